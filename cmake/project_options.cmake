@@ -1,0 +1,23 @@
+# Compile settings shared by every target, attached through INTERFACE targets.
+add_library(velmoro_warnings INTERFACE)
+if(MSVC)
+    target_compile_options(velmoro_warnings INTERFACE /W4 /permissive- /utf-8)
+else()
+    target_compile_options(velmoro_warnings INTERFACE
+        -Wall -Wextra -Wpedantic -Wshadow -Wcast-qual -Wformat=2 -Wimplicit-fallthrough
+        -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual)
+endif()
+
+# Qt-free modules also get the conversion warnings.
+add_library(velmoro_strict INTERFACE)
+target_link_libraries(velmoro_strict INTERFACE velmoro_warnings)
+if(NOT MSVC)
+    target_compile_options(velmoro_strict INTERFACE -Wconversion -Wsign-conversion)
+endif()
+
+# One include root: every include names its module.
+add_library(velmoro_root INTERFACE)
+target_include_directories(velmoro_root INTERFACE ${PROJECT_SOURCE_DIR})
+
+add_library(velmoro_qt_defs INTERFACE)
+target_compile_definitions(velmoro_qt_defs INTERFACE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)

@@ -1,0 +1,160 @@
+#include "engine/discovery.h"
+
+#include "text/unicode.h"
+
+#include <algorithm>
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ends_with_ascii_ci(std::string_view s, std::string_view lower_suffix)
+{
+    if (s.size() < lower_suffix.size())
+        return false;
+    const std::string_view tail = s.substr(s.size() - lower_suffix.size());
+    return std::equal(tail.begin(), tail.end(), lower_suffix.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
+bool is_ascii(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string lower(std::string_view s)
+{
+    if (!is_ascii(s))
+        return text::to_lower_full(s);
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+bool is_output_lowered(std::string_view name, const std::vector<std::string>& suffixes)
+{
+    for (const auto& suffix : suffixes) {
+        const std::size_t tail = suffix.size() + 5; // "_" + suffix + ".srt"
+        if (name.size() >= tail && name.compare(name.size() - 4, 4, ".srt") == 0 &&
+            name[name.size() - tail] == '_' &&
+            name.compare(name.size() - tail + 1, suffix.size(), suffix) == 0)
+            return true;
+    }
+    return name.ends_with("_new.srt");
+}
+
+bool is_source_name(std::string_view name, const std::vector<std::string>& suffixes)
+{
+    // ASCII names, the common case, are settled without a case-mapping call.
+    if (is_ascii(name) && !ends_with_ascii_ci(name, ".srt"))
+        return false;
+    const std::string lowered = lower(name);
+    return lowered.ends_with(".srt") && !is_output_lowered(lowered, suffixes);
+}
+
+// Directory entries are listed once; files and subfolders split by kind.
+struct Listing
+{
+    std::vector<std::string> source_names;
+    std::vector<fs::path> subfolders;
+};
+
+bool list_folder(const fs::path& folder, const std::vector<std::string>& suffixes, Listing& out)
+{
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return false;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            return false;
+        const fs::directory_entry& entry = *it;
+        std::error_code kind_ec;
+        const fs::file_status own = entry.symlink_status(kind_ec);
+        bool is_folder = false;
+        bool skip = false;
+        if (!kind_ec) {
+            if (fs::is_symlink(own)) {
+                std::error_code target_ec;
+                // A link to a folder is neither entered nor a file; a dangling link is a file.
+                skip = fs::is_directory(fs::status(entry.path(), target_ec));
+            } else {
+                is_folder = fs::is_directory(own);
+            }
+        }
+        if (skip)
+            continue;
+        if (is_folder) {
+            out.subfolders.push_back(entry.path());
+            continue;
+        }
+        std::string name = text::path_to_utf8(entry.path().filename());
+        if (is_source_name(name, suffixes))
+            out.source_names.push_back(std::move(name));
+    }
+    return true;
+}
+
+} // namespace
+
+bool is_output_file(std::string_view filename, const std::vector<std::string>& suffixes)
+{
+    return is_output_lowered(lower(filename), suffixes);
+}
+
+fs::path absolute_normalized(const fs::path& root)
+{
+    std::error_code ec;
+    fs::path abs = root.is_absolute() ? root : fs::absolute(root, ec);
+    if (ec)
+        abs = fs::current_path(ec) / root;
+    fs::path normal = abs.lexically_normal();
+    // lexically_normal keeps a trailing separator as an empty last element; a root keeps it.
+    if (!normal.has_filename() && normal != normal.root_path())
+        normal = normal.parent_path();
+    return normal;
+}
+
+std::vector<SourceGroup> find_batch_srt_targets(const fs::path& root_dir,
+                                                const std::vector<std::string>& suffixes)
+{
+    std::vector<SourceGroup> groups;
+    const fs::path root = absolute_normalized(root_dir);
+    std::error_code ec;
+    if (!fs::is_directory(root, ec))
+        return groups;
+
+    // Explicit stack: deep trees must not exhaust the call stack. Pushing subfolders in reverse
+    // pops them in listing order, each walked completely before its next sibling.
+    std::vector<fs::path> pending{root};
+    Listing listing;
+    while (!pending.empty()) {
+        const fs::path folder = std::move(pending.back());
+        pending.pop_back();
+        listing.source_names.clear();
+        listing.subfolders.clear();
+        if (!list_folder(folder, suffixes, listing))
+            continue;
+        if (!listing.source_names.empty()) {
+            std::sort(listing.source_names.begin(), listing.source_names.end());
+            SourceGroup group{folder, {}};
+            group.files.reserve(listing.source_names.size());
+            for (auto& name : listing.source_names) {
+                fs::path full = folder / text::utf8_to_path(name);
+                group.files.push_back({std::move(name), std::move(full)});
+            }
+            groups.push_back(std::move(group));
+        }
+        for (auto it = listing.subfolders.rbegin(); it != listing.subfolders.rend(); ++it)
+            pending.push_back(std::move(*it));
+    }
+    return groups;
+}
+
+} // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct SourceFile
+{
+    std::string name;           // UTF-8 file name
+    std::filesystem::path path; // folder joined with name
+
+    friend bool operator==(const SourceFile&, const SourceFile&) = default;
+};
+
+// One folder holding at least one source file, its files sorted by code point.
+struct SourceGroup
+{
+    std::filesystem::path folder;
+    std::vector<SourceFile> files;
+
+    friend bool operator==(const SourceGroup&, const SourceGroup&) = default;
+};
+
+// True when the name marks an output of an earlier run: "_{suffix}.srt" for any catalogue
+// suffix, or "_new.srt", after full lower-casing.
+[[nodiscard]] bool is_output_file(std::string_view filename,
+                                  const std::vector<std::string>& suffixes);
+
+// The root made absolute and normalised on its text alone (no link resolution), with no
+// trailing separator except in a root.
+[[nodiscard]] std::filesystem::path absolute_normalized(const std::filesystem::path& root);
+
+// Every ".srt" below root that is not an output, grouped by folder in pre-order walk order,
+// subfolders in listing order. Links to folders are not entered; unreadable folders are skipped.
+[[nodiscard]] std::vector<SourceGroup>
+find_batch_srt_targets(const std::filesystem::path& root_dir,
+                       const std::vector<std::string>& suffixes);
+
+} // namespace engine

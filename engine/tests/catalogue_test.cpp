@@ -1,0 +1,81 @@
+#include "engine/catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using engine::Catalogue;
+using engine::get_all_target_languages;
+using translation_client::LanguageList;
+
+std::vector<std::string> labels(const Catalogue& c)
+{
+    std::vector<std::string> out;
+    for (const auto& e : c)
+        out.push_back(e.label);
+    return out;
+}
+
+translation_client::LanguageSource answering(LanguageList list)
+{
+    return [list] { return list; };
+}
+
+TEST(Catalogue, UnavailableOrFailingClientGivesTheFallbackTableInItsOrder)
+{
+    const Catalogue fallback = get_all_target_languages(false, answering({{"thai", "th"}}));
+    EXPECT_EQ(fallback, engine::fallback_catalogue());
+    ASSERT_EQ(fallback.size(), 10U);
+    EXPECT_EQ(fallback.front().label, "Vietnamese (vi)");
+    EXPECT_EQ(fallback[2], (engine::TargetLanguage{"Chinese (Simplified) (zh-CN)", "zh-CN", "zh"}));
+
+    const auto failing = []() -> LanguageList { throw std::runtime_error("offline"); };
+    EXPECT_EQ(get_all_target_languages(true, failing), engine::fallback_catalogue());
+}
+
+TEST(Catalogue, LiveAnswerIsTitleCasedSuffixedAndSortedByCodePoint)
+{
+    const Catalogue c =
+        get_all_target_languages(true, answering({{"vietnamese", "vi"},
+                                                  {"english", "en"},
+                                                  {"chinese (traditional)", "zh-TW"},
+                                                  {"chinese (simplified)", "zh-CN"},
+                                                  {"meiteilon (manipuri)", "mni-Mtei"},
+                                                  {"\u00E9w\u00E9", "ee"},
+                                                  {"zulu", "zu"}}));
+    EXPECT_EQ(labels(c), (std::vector<std::string>{
+                             "Chinese (Simplified) (zh-CN)", "Chinese (Traditional) (zh-TW)",
+                             "English (en)", "Meiteilon (Manipuri) (mni-Mtei)", "Vietnamese (vi)",
+                             "Zulu (zu)", "\u00C9w\u00E9 (ee)"}));
+    EXPECT_EQ(c[0].suffix, "zhcn");
+    EXPECT_EQ(c[1].suffix, "zhtw");
+    EXPECT_EQ(c[3].suffix, "mnimtei");
+    EXPECT_EQ(c[3].code, "mni-Mtei");
+}
+
+TEST(Catalogue, DuplicateLabelTakesTheLaterValueAndEmptyAnswerStaysEmpty)
+{
+    const Catalogue c =
+        get_all_target_languages(true, answering({{"hebrew", "iw"}, {"HEBREW", "iw"}}));
+    ASSERT_EQ(c.size(), 1U);
+    EXPECT_EQ(c[0].label, "Hebrew (iw)");
+    EXPECT_TRUE(get_all_target_languages(true, answering({})).empty());
+}
+
+TEST(Catalogue, LookupsAndDefaultLabel)
+{
+    const Catalogue fallback = engine::fallback_catalogue();
+    EXPECT_EQ(engine::lookup_target(fallback, "Chinese (Traditional) (zh-TW)").suffix, "zhtw");
+    const auto missing = engine::lookup_target(fallback, "Klingon (tlh)");
+    EXPECT_EQ(missing.code, "vi");
+    EXPECT_EQ(missing.suffix, "vi");
+
+    EXPECT_EQ(engine::default_target_label(fallback), "Vietnamese (vi)");
+    const Catalogue no_vietnamese{{"Thai (th)", "th", "th"}, {"Zulu (zu)", "zu", "zu"}};
+    EXPECT_EQ(engine::default_target_label(no_vietnamese), "Thai (th)");
+    const Catalogue upper{{"A (a)", "a", "a"}, {"VIETNAMESE (x)", "x", "x"}};
+    EXPECT_EQ(engine::default_target_label(upper), "VIETNAMESE (x)");
+    EXPECT_EQ(engine::default_target_label({}), std::nullopt);
+}
+
+} // namespace

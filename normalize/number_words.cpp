@@ -1,0 +1,197 @@
+#include "normalize/number_words.h"
+
+#include "text/unicode.h"
+#include "text/utf8.h"
+
+#include <array>
+#include <unicode/uchar.h>
+#include <vector>
+
+namespace normalize {
+namespace {
+
+constexpr std::array<std::string_view, 10> WORDS = {"không", "một", "hai", "ba",  "bốn",
+                                                    "năm",   "sáu", "bảy", "tám", "chín"};
+
+// Decimal values of the digits of `digits`, which callers guarantee are all Nd.
+template <std::size_t N> std::array<int, N> digit_values(std::string_view digits)
+{
+    std::array<int, N> values{};
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < N && pos < digits.size(); ++i)
+        values[i] = u_charDigitValue(static_cast<UChar32>(text::next_code_point(digits, pos)));
+    return values;
+}
+
+void add(std::string& out, std::string_view word)
+{
+    if (!out.empty())
+        out.push_back(' ');
+    out.append(word);
+}
+
+// Ten and unit of a three- or four-digit number: "lẻ" for a zero ten, then the ten word.
+void add_tens_and_units(std::string& out, int ten, int unit)
+{
+    if (ten == 0) {
+        if (unit != 0) {
+            add(out, "lẻ");
+            add(out, digit_to_word(unit));
+        }
+        return;
+    }
+    if (ten == 1) {
+        add(out, "mười");
+    } else {
+        add(out, digit_to_word(ten));
+        out.append(" mươi");
+    }
+    if (unit == 1 && ten > 1)
+        add(out, "mốt");
+    else if (unit == 5)
+        add(out, "lăm");
+    else if (unit != 0)
+        add(out, digit_to_word(unit));
+}
+
+enum class Kind : unsigned char
+{
+    Other,
+    Word,  // letters, numbers of any kind, low line
+    Digit, // Nd: also a word character
+};
+
+Kind classify(char32_t c)
+{
+    if (c < 0x80) {
+        if (c >= '0' && c <= '9')
+            return Kind::Digit;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')
+            return Kind::Word;
+        return Kind::Other;
+    }
+    switch (u_charType(static_cast<UChar32>(c))) {
+    case U_DECIMAL_DIGIT_NUMBER:
+        return Kind::Digit;
+    case U_UPPERCASE_LETTER:
+    case U_LOWERCASE_LETTER:
+    case U_TITLECASE_LETTER:
+    case U_MODIFIER_LETTER:
+    case U_OTHER_LETTER:
+    case U_LETTER_NUMBER:
+    case U_OTHER_NUMBER:
+        return Kind::Word;
+    default:
+        return Kind::Other;
+    }
+}
+
+bool wants(const RunOptions& o, std::size_t run_length)
+{
+    return (run_length == 4 && o.num4) || (run_length == 3 && o.num3) ||
+           (run_length == 2 && o.num2);
+}
+
+// One pass over the maximal digit runs: the words hold no digits and a replacement never
+// touches a neighbouring run, so this equals the three number steps done one after another.
+std::string convert_numbers(std::string_view s, const RunOptions& o)
+{
+    std::string out;
+    out.reserve(s.size() + s.size() / 4);
+    std::size_t copied = 0;
+    std::size_t pos = 0;
+    Kind previous = Kind::Other;
+    while (pos < s.size()) {
+        const std::size_t run_start = pos;
+        const Kind kind = classify(text::next_code_point(s, pos));
+        if (kind != Kind::Digit) {
+            previous = kind;
+            continue;
+        }
+        std::size_t run_length = 1;
+        std::size_t run_end = pos;
+        Kind after = Kind::Other;
+        while (pos < s.size()) {
+            const Kind k = classify(text::next_code_point(s, pos));
+            if (k != Kind::Digit) {
+                after = k;
+                break;
+            }
+            ++run_length;
+            run_end = pos;
+        }
+        if (previous == Kind::Other && after == Kind::Other && wants(o, run_length)) {
+            const std::string_view digits = s.substr(run_start, run_end - run_start);
+            out.append(s.substr(copied, run_start - copied));
+            out += run_length == 4   ? convert_4_digits(digits)
+                   : run_length == 3 ? convert_3_digits(digits)
+                                     : convert_2_digits(digits);
+            copied = run_end;
+        }
+        previous = after;
+    }
+    if (copied == 0)
+        return std::string(s);
+    out.append(s.substr(copied));
+    return out;
+}
+
+} // namespace
+
+std::string_view digit_to_word(int digit)
+{
+    return WORDS.at(static_cast<std::size_t>(digit));
+}
+
+std::string convert_2_digits(std::string_view digits)
+{
+    const auto [d1, d2] = digit_values<2>(digits);
+    std::string out;
+    if (d1 == 1) {
+        out = "mười";
+    } else {
+        out = digit_to_word(d1);
+        out.append(" mươi");
+    }
+    if (d2 == 1 && d1 > 1)
+        add(out, "mốt");
+    else if (d2 == 5)
+        add(out, "lăm");
+    else if (d2 != 0)
+        add(out, digit_to_word(d2));
+    return out;
+}
+
+std::string convert_3_digits(std::string_view digits)
+{
+    const auto [d1, d2, d3] = digit_values<3>(digits);
+    std::string out(digit_to_word(d1));
+    out.append(" trăm");
+    add_tens_and_units(out, d2, d3);
+    return out;
+}
+
+std::string convert_4_digits(std::string_view digits)
+{
+    const auto [d1, d2, d3, d4] = digit_values<4>(digits);
+    std::string out(digit_to_word(d1));
+    out.append(" nghìn");
+    if (d2 == 0 && d3 == 0 && d4 == 0)
+        return out;
+    add(out, digit_to_word(d2));
+    out.append(" trăm");
+    add_tens_and_units(out, d3, d4);
+    return out;
+}
+
+std::string apply_rules(std::string_view text, const RunOptions& options)
+{
+    std::string out = (options.num4 || options.num3 || options.num2)
+                          ? convert_numbers(text, options)
+                          : std::string(text);
+    if (options.clean)
+        out = std::string(text::trim_whitespace(text::collapse_whitespace(out)));
+    return out;
+}
+
+} // namespace normalize

@@ -1,0 +1,146 @@
+#include "text/file_io.h"
+
+#include "text/unicode.h"
+#include "text/utf8.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+namespace text {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string describe(const std::error_code& ec, const fs::path& path)
+{
+    return ec.message() + ": '" + path_to_utf8(path) + "'";
+}
+
+std::string errno_text(const fs::path& path)
+{
+    const int err = errno;
+    return describe(std::error_code(err != 0 ? err : EIO, std::generic_category()), path);
+}
+
+std::mutex pending_mutex;
+std::set<fs::path>& pending_files()
+{
+    static auto* files = new std::set<fs::path>; // never destroyed: used while the process ends
+    return *files;
+}
+
+struct PendingTemp
+{
+    explicit PendingTemp(fs::path p) : path(std::move(p))
+    {
+        const std::lock_guard lock(pending_mutex);
+        pending_files().insert(path);
+    }
+    ~PendingTemp()
+    {
+        std::error_code ignored;
+        if (!committed)
+            fs::remove(path, ignored);
+        const std::lock_guard lock(pending_mutex);
+        pending_files().erase(path);
+    }
+    PendingTemp(const PendingTemp&) = delete;
+    PendingTemp& operator=(const PendingTemp&) = delete;
+
+    fs::path path;
+    bool committed = false;
+};
+
+fs::path temporary_sibling(const fs::path& target)
+{
+    static std::atomic<unsigned> counter{0};
+    fs::path name = target.filename();
+    name += ".velmoro-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+    return target.parent_path() / name;
+}
+
+} // namespace
+
+std::string normalize_line_ends(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\r') {
+            out.push_back(s[i]);
+            continue;
+        }
+        out.push_back('\n');
+        if (i + 1 < s.size() && s[i + 1] == '\n')
+            ++i;
+    }
+    return out;
+}
+
+std::string read_text_file(const fs::path& path)
+{
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw FileError(errno_text(path));
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        throw FileError(describe(std::make_error_code(std::errc::is_a_directory), path));
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw FileError(errno_text(path));
+    if (auto error = find_utf8_error(bytes))
+        throw FileError(*error);
+    if (bytes.find('\r') == std::string::npos)
+        return bytes;
+    return normalize_line_ends(bytes);
+}
+
+void write_text_file(const fs::path& path, std::string_view text, std::string_view line_end)
+{
+    std::string bytes;
+    if (line_end == "\n") {
+        bytes.assign(text);
+    } else {
+        bytes.reserve(text.size() + text.size() / 16);
+        for (const char c : text) {
+            if (c == '\n')
+                bytes.append(line_end);
+            else
+                bytes.push_back(c);
+        }
+    }
+
+    PendingTemp temp(temporary_sibling(path));
+    {
+        errno = 0;
+        std::ofstream out(temp.path, std::ios::binary | std::ios::trunc);
+        if (!out)
+            throw FileError(errno_text(path));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out)
+            throw FileError(errno_text(path));
+    }
+    std::error_code ec;
+    fs::rename(temp.path, path, ec);
+    if (ec)
+        throw FileError(describe(ec, path));
+    temp.committed = true;
+}
+
+void remove_pending_temporary_files() noexcept
+{
+    const std::lock_guard lock(pending_mutex);
+    for (const auto& p : pending_files()) {
+        std::error_code ignored;
+        fs::remove(p, ignored);
+    }
+}
+
+} // namespace text

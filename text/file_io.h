@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// A file that could not be read, decoded or written; what() is the platform's or decoder's text.
+class FileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+#ifdef _WIN32
+inline constexpr std::string_view PLATFORM_LINE_END = "\r\n";
+#else
+inline constexpr std::string_view PLATFORM_LINE_END = "\n";
+#endif
+
+// Reads a whole file as strict UTF-8. A leading byte-order mark is kept as U+FEFF;
+// CR LF and lone CR become LF. Throws FileError.
+[[nodiscard]] std::string read_text_file(const std::filesystem::path& path);
+
+// CR LF and lone CR become LF.
+[[nodiscard]] std::string normalize_line_ends(std::string_view s);
+
+// Writes UTF-8 without BOM, every LF as `line_end`. The text goes to a temporary file in the
+// same folder that is renamed over the target, so the target is either the complete new text
+// or left as it was. Throws FileError; no temporary file remains after a failure.
+void write_text_file(const std::filesystem::path& path, std::string_view text,
+                     std::string_view line_end = PLATFORM_LINE_END);
+
+// Removes the temporary files of writes still under way; for a process that ends without
+// waiting for a worker in the middle of a write.
+void remove_pending_temporary_files() noexcept;
+
+} // namespace text

@@ -1,0 +1,53 @@
+#include "tests/support/temp_tree.h"
+#include "text/file_io.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using test_support::TempTree;
+
+TEST(TextFileReading, KeepsBomAndTurnsEveryLineEndIntoLf)
+{
+    const TempTree tree;
+    const auto p = tree.write("a.srt", "\xEF\xBB\xBF"
+                                       "1\r\n2\r3\n4\r\r\n5");
+    EXPECT_EQ(text::read_text_file(p), "\uFEFF1\n2\n3\n4\n\n5");
+}
+
+TEST(TextFileReading, FailsWholeOnInvalidUtf8OrMissingFile)
+{
+    const TempTree tree;
+    const auto bad = tree.write("bad.srt", "1\nok\n\xC0\xAF");
+    try {
+        (void)text::read_text_file(bad);
+        FAIL() << "no error";
+    } catch (const text::FileError& e) {
+        EXPECT_STREQ(e.what(), "invalid UTF-8 at byte 5: overlong encoding");
+    }
+    EXPECT_THROW((void)text::read_text_file(tree.root() / "missing.srt"), text::FileError);
+    EXPECT_THROW((void)text::read_text_file(tree.mkdir("dir.srt")), text::FileError);
+}
+
+TEST(TextFileWriting, WritesLineEndsAsAskedAndReplacesTheFile)
+{
+    const TempTree tree;
+    const auto p = tree.write("out.srt", "old content that is longer");
+    text::write_text_file(p, "a\nb\n", "\r\n");
+    EXPECT_EQ(tree.read("out.srt"), "a\r\nb\r\n");
+    text::write_text_file(p, "\u00E9\n", "\n");
+    EXPECT_EQ(tree.read("out.srt"), "\xC3\xA9\n");
+    EXPECT_EQ(tree.listing(), "out.srt\n");
+}
+
+TEST(TextFileWriting, FailureLeavesNoTornFileAndNoTemporary)
+{
+    const TempTree tree;
+    tree.mkdir("Movie_vi.srt"); // a folder stands where the output goes
+    EXPECT_THROW(text::write_text_file(tree.root() / "Movie_vi.srt", "x\n"), text::FileError);
+    EXPECT_THROW(text::write_text_file(tree.root() / "no-such-dir" / "x.srt", "x\n"),
+                 text::FileError);
+    EXPECT_EQ(tree.listing(), "");
+}
+
+} // namespace

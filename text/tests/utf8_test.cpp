@@ -1,0 +1,64 @@
+#include "text/utf8.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+TEST(Utf8Validation, AcceptsWellFormedTextOfEveryLength)
+{
+    EXPECT_FALSE(text::find_utf8_error(""));
+    EXPECT_FALSE(
+        text::find_utf8_error("ascii \xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x8E\x89 \xF4\x8F\xBF\xBF"));
+    EXPECT_FALSE(text::find_utf8_error("\xEF\xBB\xBF"
+                                       "BOM is a character"));
+    EXPECT_FALSE(text::find_utf8_error("\xED\x9F\xBF \xEE\x80\x80")); // U+D7FF, U+E000
+}
+
+TEST(Utf8Validation, RejectsEachKindOfInvalidSequenceWithItsPosition)
+{
+    struct Case
+    {
+        std::string bytes;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"ab\xC0\xAF", "invalid UTF-8 at byte 2: overlong encoding"},
+        {"\xE0\x80\xAF", "invalid UTF-8 at byte 0: overlong encoding"},
+        {"\xF0\x8F\xBF\xBF", "invalid UTF-8 at byte 0: overlong encoding"},
+        {"x\xED\xA0\x80", "invalid UTF-8 at byte 1: encoded surrogate"},
+        {"\xED\xBF\xBF", "invalid UTF-8 at byte 0: encoded surrogate"},
+        {"\xF4\x90\x80\x80", "invalid UTF-8 at byte 0: code point above U+10FFFF"},
+        {"\xF5\x80\x80\x80", "invalid UTF-8 at byte 0: code point above U+10FFFF"},
+        {"\xFF", "invalid UTF-8 at byte 0: code point above U+10FFFF"},
+        {"a\x80", "invalid UTF-8 at byte 1: unexpected continuation byte"},
+        {"\xE4\xB8", "invalid UTF-8 at byte 0: truncated sequence at end of data"},
+        {"\xE4\xB8x", "invalid UTF-8 at byte 0: truncated sequence"},
+        {"ok \xF0\x9F\x8E", "invalid UTF-8 at byte 3: truncated sequence at end of data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(text::find_utf8_error(c.bytes), c.error);
+    }
+}
+
+TEST(Utf8Iteration, WalksCodePointsBothWaysAndSurvivesBadBytes)
+{
+    const std::string s = "a\xC3\xA9\xF0\x9D\x9F\x90"; // a, é, U+1D7D0
+    std::size_t pos = 0;
+    EXPECT_EQ(text::next_code_point(s, pos), U'a');
+    EXPECT_EQ(text::next_code_point(s, pos), U'\u00E9');
+    EXPECT_EQ(text::next_code_point(s, pos), U'\U0001D7D0');
+    EXPECT_EQ(pos, s.size());
+    EXPECT_EQ(text::previous_code_point(s, pos), U'\U0001D7D0');
+    EXPECT_EQ(text::previous_code_point(s, pos), U'\u00E9');
+    EXPECT_EQ(pos, 1U);
+
+    const std::string bad = "\xC3";
+    pos = 0;
+    EXPECT_EQ(text::next_code_point(bad, pos), U'\uFFFD');
+    EXPECT_EQ(pos, 1U);
+    EXPECT_EQ(text::code_point_count(s), 3U);
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#include "text/unicode.h"
+
+#include "text/utf8.h"
+
+#include <memory>
+#include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+namespace text {
+
+std::string_view trim_whitespace(std::string_view s)
+{
+    std::size_t begin = 0;
+    while (begin < s.size()) {
+        std::size_t next = begin;
+        if (!is_whitespace(next_code_point(s, next)))
+            break;
+        begin = next;
+    }
+    std::size_t end = s.size();
+    while (end > begin) {
+        std::size_t prev = end;
+        if (!is_whitespace(previous_code_point(s, prev)))
+            break;
+        end = prev;
+    }
+    return s.substr(begin, end - begin);
+}
+
+std::string collapse_whitespace(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    bool in_run = false;
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        const std::size_t start = pos;
+        const char32_t c = next_code_point(s, pos);
+        if (is_whitespace(c)) {
+            if (!in_run)
+                out.push_back(' ');
+            in_run = true;
+        } else {
+            out.append(s.substr(start, pos - start));
+            in_run = false;
+        }
+    }
+    return out;
+}
+
+bool is_blank(std::string_view s)
+{
+    return trim_whitespace(s).empty();
+}
+
+namespace {
+
+struct CaseMapCloser
+{
+    void operator()(UCaseMap* m) const { ucasemap_close(m); }
+};
+
+using CaseMap = std::unique_ptr<UCaseMap, CaseMapCloser>;
+
+CaseMap open_case_map(uint32_t options)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    CaseMap map(ucasemap_open("", options, &err));
+    return U_SUCCESS(err) ? std::move(map) : CaseMap{};
+}
+
+template <typename Fn> std::string map_case(std::string_view s, Fn&& fn)
+{
+    std::string out(s.size() * 3 + 4, '\0');
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = fn(out.data(), static_cast<int32_t>(out.size()), &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR) {
+        out.assign(static_cast<std::size_t>(n), '\0');
+        err = U_ZERO_ERROR;
+        n = fn(out.data(), static_cast<int32_t>(out.size()), &err);
+    }
+    if (U_FAILURE(err))
+        return std::string(s);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+bool is_cased(char32_t c)
+{
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED) != 0;
+}
+
+bool is_case_ignorable(char32_t c)
+{
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE) != 0;
+}
+
+// Capital sigma lower-cases to the final form when a cased letter precedes it and none follows,
+// looking through case-ignorable characters on both sides.
+bool is_final_sigma(std::string_view s, std::size_t start, std::size_t end)
+{
+    std::size_t pos = start;
+    bool cased_before = false;
+    while (pos > 0) {
+        const char32_t c = previous_code_point(s, pos);
+        if (!is_case_ignorable(c)) {
+            cased_before = is_cased(c);
+            break;
+        }
+    }
+    if (!cased_before)
+        return false;
+    pos = end;
+    while (pos < s.size()) {
+        const char32_t c = next_code_point(s, pos);
+        if (!is_case_ignorable(c))
+            return !is_cased(c);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string to_lower_full(std::string_view s)
+{
+    static const CaseMap map = open_case_map(0);
+    if (!map)
+        return std::string(s);
+    return map_case(s, [&](char* dst, int32_t cap, UErrorCode* err) {
+        return ucasemap_utf8ToLower(map.get(), dst, cap, s.data(), static_cast<int32_t>(s.size()),
+                                    err);
+    });
+}
+
+std::string title_case(std::string_view s)
+{
+    // Titles one code point at a time: the whole-string mode titles exactly the first character.
+    static const CaseMap title_map =
+        open_case_map(U_TITLECASE_WHOLE_STRING | U_TITLECASE_NO_BREAK_ADJUSTMENT);
+    std::string out;
+    out.reserve(s.size());
+    bool previous_cased = false;
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        const std::size_t start = pos;
+        const char32_t c = next_code_point(s, pos);
+        const std::string_view one = s.substr(start, pos - start);
+        const bool cased = is_cased(c);
+        if (!cased) {
+            out.append(one);
+        } else if (!previous_cased) {
+            if (title_map) {
+                out += map_case(one, [&](char* dst, int32_t cap, UErrorCode* err) {
+                    return ucasemap_utf8ToTitle(title_map.get(), dst, cap, one.data(),
+                                                static_cast<int32_t>(one.size()), err);
+                });
+            } else {
+                out.append(one);
+            }
+        } else if (c == 0x03A3) {
+            out += is_final_sigma(s, start, pos) ? "\u03C2" : "\u03C3";
+        } else {
+            out += to_lower_full(one);
+        }
+        previous_cased = cased;
+    }
+    return out;
+}
+
+std::string path_to_utf8(const std::filesystem::path& p)
+{
+    const std::u8string u8 = p.u8string();
+    return {reinterpret_cast<const char*>(u8.data()), u8.size()};
+}
+
+std::filesystem::path utf8_to_path(std::string_view s)
+{
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(s.data()), s.size()));
+}
+
+} // namespace text

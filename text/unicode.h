@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// The program's whitespace set: U+0009-U+000D, U+001C-U+001F, U+0020, U+0085, U+00A0, U+1680,
+// U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000. Not U+FEFF, U+200B or U+180E.
+[[nodiscard]] constexpr bool is_whitespace(char32_t c)
+{
+    if (c <= 0x20)
+        return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+    if (c < 0x85)
+        return false;
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Removes whitespace at both ends.
+[[nodiscard]] std::string_view trim_whitespace(std::string_view s);
+
+// Replaces every run of whitespace with one blank; does not trim.
+[[nodiscard]] std::string collapse_whitespace(std::string_view s);
+
+[[nodiscard]] bool is_blank(std::string_view s);
+
+// Full Unicode lower-case mapping, locale-independent (final sigma included).
+[[nodiscard]] std::string to_lower_full(std::string_view s);
+
+// Title-casing by the Cased property: a cased character after an uncased one (or at the start)
+// takes its full title-case mapping, one after a cased character its full lower-case mapping.
+[[nodiscard]] std::string title_case(std::string_view s);
+
+// The one crossing between paths and UTF-8 text (path.string() mangles names on Windows).
+[[nodiscard]] std::string path_to_utf8(const std::filesystem::path& p);
+[[nodiscard]] std::filesystem::path utf8_to_path(std::string_view s);
+
+} // namespace text

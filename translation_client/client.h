@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace translation_client {
+
+// A failed request; what() is a description a user can act on.
+class Error : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Languages as (lower-case English name, service code), in the service's order.
+using LanguageList = std::vector<std::pair<std::string, std::string>>;
+
+// A client for one source and one target language. Not shared between threads.
+class Client
+{
+public:
+    virtual ~Client() = default;
+
+    // One translation per text, in order; throws Error, never answers a list of another length.
+    virtual std::vector<std::string> translate_batch(const std::vector<std::string>& texts) = 0;
+
+    // Throws Error.
+    virtual std::string translate(const std::string& text) = 0;
+};
+
+// Creates a client for (source, target); may throw.
+using ClientFactory =
+    std::function<std::unique_ptr<Client>(const std::string& source, const std::string& target)>;
+
+// The supported languages; may throw.
+using LanguageSource = std::function<LanguageList()>;
+
+} // namespace translation_client
