@@ -1,0 +1,327 @@
+#include "translation_client/google_client.h"
+
+#include "text/unicode.h"
+#include "translation_client/answers.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+namespace translation_client {
+namespace {
+
+enum class FailureKind
+{
+    Network,    // no answer, or transient failures until the retries ran out
+    Blocked,    // the block page
+    GateClosed, // failing fast while the process waits out a block or repeated failures
+    TooLarge,   // 400, 413, 414: split and try smaller
+    Refused,    // another HTTP status
+    Unexpected, // an answer of the wrong shape or count
+};
+
+struct Failure : Error
+{
+    Failure(const std::string& what, FailureKind k) : Error(what), kind(k) {}
+    FailureKind kind;
+};
+
+template <typename Fn>
+std::vector<std::string> in_halves(const std::vector<std::string>& texts, Fn&& fn)
+{
+    const auto middle = texts.begin() + static_cast<std::ptrdiff_t>(texts.size() / 2);
+    std::vector<std::string> out = fn(std::vector<std::string>(texts.begin(), middle));
+    std::vector<std::string> second = fn(std::vector<std::string>(middle, texts.end()));
+    out.insert(out.end(), std::make_move_iterator(second.begin()),
+               std::make_move_iterator(second.end()));
+    return out;
+}
+
+std::vector<std::string> split_lines(const std::string& s)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const auto end = s.find('\n', start);
+        out.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return out;
+        start = end + 1;
+    }
+}
+
+std::size_t code_points(const std::string& s)
+{
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
+    }));
+}
+
+} // namespace
+
+ClientOptions options_from_environment()
+{
+    ClientOptions options;
+    if (const char* base = std::getenv("VELMORO_TRANSLATE_URL"); base != nullptr && *base != '\0') {
+        std::string url = base;
+        while (!url.empty() && url.back() == '/')
+            url.pop_back();
+        options.base_url = url;
+        options.fallback_base_url = url;
+    }
+    return options;
+}
+
+bool client_available()
+{
+    return curl_supports_https();
+}
+
+LanguageList supported_languages()
+{
+    if (!client_available())
+        throw Error("the translation client is not available");
+    return google_languages();
+}
+
+ClientFactory default_client_factory()
+{
+    return [](const std::string& source, const std::string& target) -> std::unique_ptr<Client> {
+        if (!client_available())
+            throw Error("the translation client is not available");
+        try {
+            return std::make_unique<GoogleClient>(source, target, options_from_environment());
+        } catch (const NetworkFailure& failure) {
+            throw Error(failure.description);
+        }
+    };
+}
+
+GoogleClient::GoogleClient(std::string source, std::string target, ClientOptions options)
+    : source_(std::move(source)), target_(std::move(target)), options_(std::move(options)),
+      http_(options_.http)
+{}
+
+std::vector<std::string> GoogleClient::translate_batch(const std::vector<std::string>& texts)
+{
+    std::vector<std::string> out = texts;
+    std::vector<std::size_t> todo;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!text::is_blank(texts[i]))
+            todo.push_back(i);
+    }
+    // Requests hold as many texts as the size limits allow.
+    std::size_t next = 0;
+    while (next < todo.size()) {
+        Texts chunk;
+        std::size_t bytes = 0;
+        std::size_t chars = 0;
+        while (next < todo.size()) {
+            const std::string& t = texts[todo[next]];
+            const std::size_t b = percent_encode(t).size() + 3; // "q=" and "&"
+            const std::size_t c = code_points(t) + 1;
+            if (!chunk.empty() &&
+                (bytes + b > options_.max_request_bytes || chars + c > options_.max_request_chars))
+                break;
+            chunk.push_back(t);
+            bytes += b;
+            chars += c;
+            ++next;
+        }
+        Texts translated = translate_chunk(chunk);
+        if (translated.size() != chunk.size())
+            throw Error("unexpected answer from the service: " + std::to_string(translated.size()) +
+                        " translations for " + std::to_string(chunk.size()) + " texts");
+        const std::size_t first = next - chunk.size();
+        for (std::size_t i = 0; i < translated.size(); ++i)
+            out[todo[first + i]] = std::move(translated[i]);
+    }
+    return out;
+}
+
+std::string GoogleClient::translate(const std::string& text)
+{
+    if (text::is_blank(text))
+        return text;
+    return translate_chunk({text}).front();
+}
+
+GoogleClient::Texts GoogleClient::translate_chunk(const Texts& chunk)
+{
+    if (!options_.gate->gtx_blocked) {
+        try {
+            return translate_chunk_gtx(chunk);
+        } catch (const Failure& failure) {
+            if (failure.kind != FailureKind::Blocked)
+                throw;
+            options_.gate->gtx_blocked = true;
+        }
+    }
+    try {
+        return translate_dict(chunk);
+    } catch (const Failure& failure) {
+        if (failure.kind == FailureKind::Blocked) {
+            const auto lock = options_.gate->lock();
+            options_.gate->close_for_block(Clock::now(), BLOCKED_DESCRIPTION);
+        }
+        throw;
+    }
+}
+
+GoogleClient::Texts GoogleClient::translate_chunk_gtx(const Texts& chunk)
+{
+    if (chunk.size() == 1)
+        return {translate_single_gtx(chunk.front())};
+    if (options_.gate->batch_way != BatchWay::Lines) {
+        try {
+            std::string body;
+            for (const auto& t : chunk)
+                body += (body.empty() ? "q=" : "&q=") + percent_encode(t);
+            const std::string url = options_.base_url +
+                                    "/translate_a/t?client=gtx&sl=" + percent_encode(source_) +
+                                    "&tl=" + percent_encode(target_) + "&format=text";
+            Texts out = parse_multi_answer(send(url, body), chunk.size());
+            options_.gate->batch_way = BatchWay::Multi;
+            return out;
+        } catch (const Failure& failure) {
+            if (failure.kind == FailureKind::TooLarge)
+                return in_halves(chunk,
+                                 [this](const Texts& half) { return translate_chunk_gtx(half); });
+            if (failure.kind != FailureKind::Refused)
+                throw;
+        } catch (const Error&) {
+            // parse_multi_answer: the wrong shape or count.
+        }
+        options_.gate->batch_way = BatchWay::Lines;
+    }
+    return translate_lines(chunk);
+}
+
+GoogleClient::Texts GoogleClient::translate_lines(const Texts& chunk)
+{
+    if (chunk.size() == 1)
+        return {translate_single_gtx(chunk.front())};
+    // A text holding a line feed cannot travel as one line of a joined request.
+    const auto has_line_feed = [](const std::string& t) {
+        return t.find('\n') != std::string::npos;
+    };
+    if (std::any_of(chunk.begin(), chunk.end(), has_line_feed)) {
+        Texts out(chunk.size());
+        Texts plain;
+        for (std::size_t i = 0; i < chunk.size(); ++i) {
+            if (has_line_feed(chunk[i]))
+                out[i] = translate_single_gtx(chunk[i]);
+            else
+                plain.push_back(chunk[i]);
+        }
+        Texts translated = plain.empty() ? Texts{} : translate_lines(plain);
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < chunk.size(); ++i) {
+            if (!has_line_feed(chunk[i]))
+                out[i] = std::move(translated[next++]);
+        }
+        return out;
+    }
+    std::string joined;
+    for (const auto& t : chunk)
+        joined += (joined.empty() ? "" : "\n") + t;
+    try {
+        Texts lines = split_lines(translate_single_gtx(joined));
+        if (lines.size() == chunk.size())
+            return lines;
+    } catch (const Failure& failure) {
+        if (failure.kind != FailureKind::TooLarge)
+            throw;
+    }
+    // The service merged or split lines (or refused the size): try each half on its own.
+    return in_halves(chunk, [this](const Texts& half) { return translate_lines(half); });
+}
+
+std::string GoogleClient::translate_single_gtx(const std::string& text)
+{
+    const std::string url = options_.base_url +
+                            "/translate_a/single?client=gtx&sl=" + percent_encode(source_) +
+                            "&tl=" + percent_encode(target_) + "&dt=t&ie=UTF-8&oe=UTF-8";
+    const std::string q = percent_encode(text);
+    const std::string body = url.size() + 3 + q.size() <= options_.max_get_url_bytes
+                                 ? send(url + "&q=" + q, {})
+                                 : send(url, "q=" + q);
+    return parse_single_answer(body);
+}
+
+GoogleClient::Texts GoogleClient::translate_dict(const Texts& chunk)
+{
+    const std::string url = options_.fallback_base_url +
+                            "/translate_a/t?client=dict-chrome-ex&sl=" + percent_encode(source_) +
+                            "&tl=" + percent_encode(target_);
+    std::string query;
+    for (const auto& t : chunk)
+        query += "&q=" + percent_encode(t);
+    // This client takes GET only: a chunk that makes too long a URL goes in halves.
+    if (chunk.size() > 1 && url.size() + query.size() > options_.max_get_url_bytes)
+        return in_halves(chunk, [this](const Texts& half) { return translate_dict(half); });
+    try {
+        return parse_multi_answer(send(url + query, {}), chunk.size());
+    } catch (const Failure& failure) {
+        if (failure.kind != FailureKind::TooLarge || chunk.size() == 1)
+            throw;
+        return in_halves(chunk, [this](const Texts& half) { return translate_dict(half); });
+    }
+}
+
+std::string GoogleClient::send(const std::string& url, const std::string& form_body)
+{
+    ServiceGate& gate = *options_.gate;
+    const auto lock = gate.lock(); // one request at a time in the whole process
+    std::string last_error;
+    for (std::size_t attempt = 0;; ++attempt) {
+        if (auto reason = gate.closed_reason(Clock::now()))
+            throw Failure(*reason, FailureKind::GateClosed);
+        std::this_thread::sleep_for(gate.wait_before_request(Clock::now()));
+
+        HttpResponse response;
+        try {
+            response = http_.request(url, form_body);
+        } catch (const NetworkFailure& failure) {
+            gate.on_error(Clock::now());
+            if (!failure.transient)
+                throw Failure(failure.description, FailureKind::Network);
+            last_error = failure.description;
+            if (attempt >= options_.retry_delays.size())
+                break;
+            gate.on_throttled(Clock::now(), false, std::nullopt, options_.retry_delays[attempt]);
+            continue;
+        }
+        if (response.status == 200) {
+            gate.on_success();
+            return std::move(response.body);
+        }
+        gate.on_error(Clock::now());
+        if (is_block_page(response.status, response.body) ||
+            response.location.find("/sorry") != std::string::npos)
+            throw Failure(BLOCKED_DESCRIPTION, FailureKind::Blocked);
+
+        const long status = response.status;
+        const std::string description = "HTTP " + std::to_string(status) + " from " + host_of(url);
+        if (status == 429 || status == 500 || status == 502 || status == 503 || status == 504) {
+            last_error = description;
+            if (attempt >= options_.retry_delays.size())
+                break;
+            std::optional<Millis> retry_after;
+            if (response.retry_after)
+                retry_after = std::chrono::duration_cast<Millis>(*response.retry_after);
+            gate.on_throttled(Clock::now(), status == 429, retry_after,
+                              options_.retry_delays[attempt]);
+            continue;
+        }
+        if (status == 400 || status == 413 || status == 414)
+            throw Failure(description, FailureKind::TooLarge);
+        throw Failure(description, FailureKind::Refused);
+    }
+    // Retries ran out: the calls that follow (a failed batch's single translations) fail at
+    // once for a while instead of repeating the same wait.
+    gate.close_for_failures(Clock::now(), last_error);
+    throw Failure(last_error, FailureKind::Network);
+}
+
+} // namespace translation_client

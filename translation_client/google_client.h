@@ -1,0 +1,62 @@
+#pragma once
+
+#include "translation_client/availability.h"
+#include "translation_client/client.h"
+#include "translation_client/http.h"
+#include "translation_client/service_gate.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace translation_client {
+
+inline constexpr const char* BLOCKED_DESCRIPTION =
+    "the service has temporarily blocked requests from this network (unusual traffic); "
+    "try again later";
+
+struct ClientOptions
+{
+    std::string base_url = "https://translate.googleapis.com";
+    std::string fallback_base_url = "https://clients5.google.com"; // the dict-chrome-ex client
+    HttpSettings http;
+    std::vector<Millis> retry_delays{Millis(1000), Millis(3000), Millis(7000)};
+    std::size_t max_request_bytes = 4000; // encoded text per batch request
+    std::size_t max_request_chars = 5000; // characters of text per request
+    std::size_t max_get_url_bytes = 2000; // longer single requests go as POST
+    std::shared_ptr<ServiceGate> gate = ServiceGate::process();
+};
+
+// Defaults, with VELMORO_TRANSLATE_URL (when set and not empty) replacing every host.
+[[nodiscard]] ClientOptions options_from_environment();
+
+// The client for Google's web translation. A batch goes out in as few requests as the size
+// limits allow: translate_a/t with one q per text, or the texts joined by line feeds into one
+// translate_a/single request when the first way is refused. Blank texts are answered as
+// themselves. One request takes at most 4 attempts of `total_timeout` plus 3 waits of at most
+// 10 s (30 s by default: 2 min 30 s in all).
+class GoogleClient final : public Client
+{
+public:
+    GoogleClient(std::string source, std::string target, ClientOptions options);
+
+    std::vector<std::string> translate_batch(const std::vector<std::string>& texts) override;
+    std::string translate(const std::string& text) override;
+
+private:
+    using Texts = std::vector<std::string>;
+
+    Texts translate_chunk(const Texts& chunk);
+    Texts translate_chunk_gtx(const Texts& chunk);
+    Texts translate_lines(const Texts& chunk);
+    Texts translate_dict(const Texts& chunk);
+    std::string translate_single_gtx(const std::string& text);
+    std::string send(const std::string& url, const std::string& form_body);
+
+    std::string source_;
+    std::string target_;
+    ClientOptions options_;
+    HttpSession http_;
+};
+
+} // namespace translation_client

@@ -1,0 +1,122 @@
+#include "translation_client/http.h"
+
+#include <cstring>
+#include <curl/curl.h>
+
+namespace translation_client {
+namespace {
+
+constexpr const char* USER_AGENT =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/131.0.0.0 Safari/537.36";
+
+std::size_t append_body(char* data, std::size_t size, std::size_t count, void* user)
+{
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+bool is_transient(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+CURL* handle(void* p)
+{
+    return static_cast<CURL*>(p);
+}
+
+} // namespace
+
+bool curl_supports_https()
+{
+    static const bool supported = [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            return false;
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        if (info == nullptr || info->protocols == nullptr)
+            return false;
+        for (const char* const* p = info->protocols; *p != nullptr; ++p) {
+            if (std::strcmp(*p, "https") == 0)
+                return true;
+        }
+        return false;
+    }();
+    return supported;
+}
+
+std::string host_of(const std::string& url)
+{
+    auto start = url.find("://");
+    start = start == std::string::npos ? 0 : start + 3;
+    const auto end = url.find_first_of("/?#", start);
+    return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+HttpSession::HttpSession(HttpSettings settings) : curl_(nullptr), settings_(settings)
+{
+    if (!curl_supports_https() || (curl_ = curl_easy_init()) == nullptr)
+        throw NetworkFailure{"could not initialise libcurl", false};
+}
+
+HttpSession::~HttpSession()
+{
+    curl_easy_cleanup(handle(curl_));
+}
+
+HttpResponse HttpSession::request(const std::string& url, const std::string& form_body)
+{
+    CURL* curl = handle(curl_);
+    curl_easy_reset(curl);
+    HttpResponse response;
+    char error[CURL_ERROR_SIZE] = {};
+    curl_slist* headers = nullptr;
+    if (!form_body.empty())
+        headers = curl_slist_append(
+            headers, "Content-Type: application/x-www-form-urlencoded;charset=UTF-8");
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, USER_AGENT);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, ""); // every encoding libcurl can decode
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(settings_.connect_timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.total_timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    if (!form_body.empty()) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form_body.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(form_body.size()));
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    }
+
+    const CURLcode code = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+    if (code != CURLE_OK) {
+        const std::string text = error[0] != '\0' ? error : curl_easy_strerror(code);
+        throw NetworkFailure{text, is_transient(code)};
+    }
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    curl_off_t retry_after = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retry_after) == CURLE_OK && retry_after > 0)
+        response.retry_after = std::chrono::seconds(retry_after);
+    char* location = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+        location != nullptr)
+        response.location = location;
+    return response;
+}
+
+} // namespace translation_client

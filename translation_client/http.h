@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace translation_client {
+
+struct HttpResponse
+{
+    long status = 0;
+    std::string body;
+    std::optional<std::chrono::seconds> retry_after;
+    std::string location; // of a redirect
+};
+
+// A request that got no HTTP answer; what() is libcurl's own description.
+struct NetworkFailure
+{
+    std::string description;
+    bool transient = false; // a timeout or a dropped connection, worth another try
+};
+
+struct HttpSettings
+{
+    std::chrono::milliseconds connect_timeout{10'000};
+    std::chrono::milliseconds total_timeout{30'000};
+};
+
+// One libcurl easy handle, reused so that requests share a connection.
+class HttpSession
+{
+public:
+    explicit HttpSession(HttpSettings settings);
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    // GET when `form_body` is empty, else POST as form-urlencoded. Throws NetworkFailure.
+    HttpResponse request(const std::string& url, const std::string& form_body);
+
+private:
+    void* curl_;
+    HttpSettings settings_;
+};
+
+// True once libcurl initialised and speaks https; decided on the first call.
+[[nodiscard]] bool curl_supports_https();
+
+// "host[:port]" of a URL, for error descriptions.
+[[nodiscard]] std::string host_of(const std::string& url);
+
+} // namespace translation_client

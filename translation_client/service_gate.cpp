@@ -1,0 +1,63 @@
+#include "translation_client/service_gate.h"
+
+#include <algorithm>
+
+namespace translation_client {
+
+std::shared_ptr<ServiceGate> ServiceGate::process()
+{
+    static const auto gate = std::make_shared<ServiceGate>();
+    return gate;
+}
+
+std::optional<std::string> ServiceGate::closed_reason(Clock::time_point now) const
+{
+    if (now < closed_until_)
+        return closed_reason_;
+    return std::nullopt;
+}
+
+Clock::duration ServiceGate::wait_before_request(Clock::time_point now) const
+{
+    return next_request_at_ > now ? next_request_at_ - now : Clock::duration::zero();
+}
+
+void ServiceGate::on_success()
+{
+    strikes_ = 0;
+}
+
+void ServiceGate::on_error(Clock::time_point now)
+{
+    next_request_at_ = std::max(next_request_at_, now + policy_.gap_after_error);
+}
+
+Millis ServiceGate::on_throttled(Clock::time_point now, bool too_many_requests,
+                                 std::optional<Millis> retry_after, Millis scheduled)
+{
+    Millis wait = scheduled;
+    if (too_many_requests && !policy_.cooldown_steps.empty()) {
+        const std::size_t step = std::min(strikes_, policy_.cooldown_steps.size() - 1);
+        wait = std::max(wait, policy_.cooldown_steps[step]);
+        ++strikes_;
+    }
+    if (retry_after)
+        wait = std::max(wait, std::min(*retry_after, policy_.max_retry_after));
+    wait = std::max(wait, policy_.gap_after_error);
+    next_request_at_ = std::max(next_request_at_, now + wait);
+    return wait;
+}
+
+void ServiceGate::close_for_block(Clock::time_point now, const std::string& description)
+{
+    closed_until_ = now + policy_.block_duration;
+    closed_reason_ = description;
+}
+
+void ServiceGate::close_for_failures(Clock::time_point now, const std::string& description)
+{
+    closed_until_ = std::max(closed_until_, now + policy_.failure_hold);
+    closed_reason_ = description;
+}
+
+} // namespace translation_client

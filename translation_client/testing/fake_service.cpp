@@ -1,0 +1,367 @@
+#include "translation_client/testing/fake_service.h"
+
+#include <deque>
+#include <httplib.h>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+
+namespace translation_client::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* BLOCK_PAGE =
+    "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html><head><meta "
+    "http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"><title>"
+    "http://translate.googleapis.com/translate_a/single?client=gtx&amp;...</title></head>\n"
+    "<body>... Our systems have detected unusual traffic from your computer network.  Please try "
+    "your request again later. ...\nIP address: 127.0.0.1<br>Time: now<br>URL: ...<br></body>"
+    "</html>";
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string decode(std::string_view s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            out.push_back(' ');
+        } else if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 &&
+                   hex_value(s[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> parse_form(std::string_view s)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    while (!s.empty()) {
+        const auto amp = s.find('&');
+        const std::string_view part = s.substr(0, amp);
+        const auto eq = part.find('=');
+        out.emplace_back(decode(part.substr(0, eq)),
+                         eq == std::string_view::npos ? "" : decode(part.substr(eq + 1)));
+        if (amp == std::string_view::npos)
+            break;
+        s.remove_prefix(amp + 1);
+    }
+    return out;
+}
+
+// Google escapes these inside its JSON strings; they occur nowhere else in our answers.
+std::string google_dump(const json& j)
+{
+    std::string out;
+    for (const char c : j.dump()) {
+        switch (c) {
+        case '=':
+            out += "\\u003d";
+            break;
+        case '<':
+            out += "\\u003c";
+            break;
+        case '>':
+            out += "\\u003e";
+            break;
+        case '&':
+            out += "\\u0026";
+            break;
+        default:
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> split_keep_line_feeds(std::string_view s)
+{
+    std::vector<std::string> out;
+    while (!s.empty()) {
+        const auto nl = s.find('\n');
+        const auto len = nl == std::string_view::npos ? s.size() : nl + 1;
+        out.emplace_back(s.substr(0, len));
+        s.remove_prefix(len);
+    }
+    return out;
+}
+
+} // namespace
+
+struct FakeService::Impl
+{
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    std::deque<Fault> faults;
+    bool block_gtx = false;
+    bool block_all = false;
+    bool refuse_multi = false;
+    bool multi_wrong_count = false;
+    bool merge_lines = false;
+    bool null_head = false;
+    std::size_t max_request_bytes = 0;
+    int retry_after = 0;
+    std::chrono::milliseconds latency{0};
+    std::chrono::milliseconds slow_delay{2000};
+    std::vector<RequestRecord> records;
+
+    void handle(const httplib::Request& req, httplib::Response& res);
+    static std::string single_answer(const std::string& text, const std::string& tl, bool merge,
+                                     bool null_head);
+};
+
+std::string FakeService::Impl::single_answer(const std::string& text, const std::string& tl,
+                                             bool merge, bool null_head)
+{
+    const std::string translated = FakeService::translate_text(text, tl);
+    json segments = json::array();
+    if (null_head)
+        segments.push_back(json::array({nullptr, text, nullptr, nullptr, 0}));
+    if (merge) {
+        std::string joined = translated;
+        for (auto& c : joined) {
+            if (c == '\n')
+                c = ' ';
+        }
+        segments.push_back(json::array({joined, text, nullptr, nullptr, 3}));
+    } else {
+        // One segment per line, each keeping its line feed, and sentences cut after ". ".
+        for (const auto& line : split_keep_line_feeds(translated)) {
+            const auto cut = line.find(". ");
+            if (cut != std::string::npos && cut + 2 < line.size()) {
+                segments.push_back(json::array({line.substr(0, cut + 2), "", nullptr, nullptr, 3}));
+                segments.push_back(json::array({line.substr(cut + 2), "", nullptr, nullptr, 3}));
+            } else {
+                segments.push_back(json::array({line, "", nullptr, nullptr, 3}));
+            }
+        }
+    }
+    return google_dump(
+        json::array({segments, nullptr, "en", nullptr, nullptr, nullptr, 0.9, json::array()}));
+}
+
+void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& res)
+{
+    const auto query_start = req.target.find('?');
+    auto params = parse_form(query_start == std::string::npos
+                                 ? std::string_view{}
+                                 : std::string_view(req.target).substr(query_start + 1));
+    for (auto& p : parse_form(req.body))
+        params.push_back(std::move(p));
+
+    RequestRecord record{req.method, req.path, {}, {}};
+    std::string tl = "xx";
+    for (const auto& [key, value] : params) {
+        if (key == "q")
+            record.texts.push_back(value);
+        else if (key == "client")
+            record.client = value;
+        else if (key == "tl")
+            tl = value;
+    }
+
+    std::optional<Fault> fault;
+    bool blocked = false;
+    bool refuse = false;
+    bool wrong = false;
+    bool merge = false;
+    bool null_head_segment = false;
+    std::size_t max_bytes = 0;
+    int retry = 0;
+    std::chrono::milliseconds wait{0};
+    std::chrono::milliseconds slow{0};
+    {
+        const std::lock_guard lock(mutex);
+        records.push_back(record);
+        if (!faults.empty()) {
+            fault = faults.front();
+            faults.pop_front();
+        }
+        blocked = block_all || (block_gtx && record.client == "gtx");
+        refuse = refuse_multi;
+        wrong = multi_wrong_count;
+        merge = merge_lines;
+        null_head_segment = null_head;
+        max_bytes = max_request_bytes;
+        retry = retry_after;
+        wait = latency;
+        slow = slow_delay;
+    }
+    if (wait.count() > 0)
+        std::this_thread::sleep_for(wait);
+
+    const bool multi = req.path == "/translate_a/t";
+    if (fault == Fault::Slow)
+        std::this_thread::sleep_for(slow);
+    if (blocked || fault == Fault::BlockPage) {
+        res.status = 429;
+        res.set_content(BLOCK_PAGE, "text/html");
+        return;
+    }
+    if (fault == Fault::TooManyRequests) {
+        res.status = 429;
+        if (retry > 0)
+            res.set_header("Retry-After", std::to_string(retry));
+        res.set_content("Too Many Requests", "text/plain");
+        return;
+    }
+    if (fault == Fault::ServerError) {
+        res.status = 500;
+        res.set_content("<html>Server Error</html>", "text/html");
+        return;
+    }
+    if (fault == Fault::TooLarge ||
+        (max_bytes > 0 && req.target.size() + req.body.size() > max_bytes)) {
+        res.status = 413;
+        res.set_content("<html><title>413 Request Entity Too Large</title></html>", "text/html");
+        return;
+    }
+    if (fault == Fault::NotJson) {
+        res.status = 200;
+        res.set_content("<html><body>Service changed</body></html>", "text/html");
+        return;
+    }
+    if (fault == Fault::Drop) {
+        res.set_content_provider(
+            1000, "application/json",
+            [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                sink.write("[[[\"cut", 7);
+                return false;
+            },
+            [](bool) {});
+        return;
+    }
+    if (record.texts.empty() || (!multi && req.path != "/translate_a/single") ||
+        (multi && req.method == "GET" && record.client == "gtx") ||
+        (multi && refuse && record.client == "gtx")) {
+        res.status = 404;
+        res.set_content("<html>Not Found</html>", "text/html");
+        return;
+    }
+
+    std::string body;
+    if (multi) {
+        json answer = json::array();
+        std::size_t count = record.texts.size();
+        if (wrong || fault == Fault::WrongCount)
+            --count;
+        for (std::size_t i = 0; i < count; ++i)
+            answer.push_back(json::array({translate_text(record.texts[i], tl), "en"}));
+        // One text may come back flat from the gtx client.
+        if (record.texts.size() == 1 && count == 1 && record.client == "gtx")
+            answer = answer[0];
+        body = google_dump(answer);
+    } else {
+        std::string text = record.texts.front();
+        if (fault == Fault::WrongCount)
+            text += "\nextra";
+        body = single_answer(text, tl, merge, null_head_segment);
+    }
+    res.status = 200;
+    res.set_content(body, "application/json; charset=utf-8");
+}
+
+FakeService::FakeService() : impl_(std::make_unique<Impl>())
+{
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        impl_->handle(req, res);
+    };
+    impl_->server.Get(".*", handler);
+    impl_->server.Post(".*", handler);
+    impl_->server.set_keep_alive_timeout(2);
+    impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+    while (!impl_->server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeService::~FakeService()
+{
+    impl_->server.stop();
+    impl_->thread.join();
+}
+
+std::string FakeService::base_url() const
+{
+    return "http://127.0.0.1:" + std::to_string(impl_->port);
+}
+
+void FakeService::fail_next(Fault fault, int count)
+{
+    const std::lock_guard lock(impl_->mutex);
+    for (int i = 0; i < count; ++i)
+        impl_->faults.push_back(fault);
+}
+
+#define VELMORO_FAKE_SETTER(name, member, type)                                                    \
+    void FakeService::name(type value)                                                             \
+    {                                                                                              \
+        const std::lock_guard lock(impl_->mutex);                                                  \
+        impl_->member = value;                                                                     \
+    }
+VELMORO_FAKE_SETTER(set_block_gtx, block_gtx, bool)
+VELMORO_FAKE_SETTER(set_block_all, block_all, bool)
+VELMORO_FAKE_SETTER(set_refuse_multi, refuse_multi, bool)
+VELMORO_FAKE_SETTER(set_multi_wrong_count, multi_wrong_count, bool)
+VELMORO_FAKE_SETTER(set_merge_lines, merge_lines, bool)
+VELMORO_FAKE_SETTER(set_null_head_segment, null_head, bool)
+VELMORO_FAKE_SETTER(set_max_request_bytes, max_request_bytes, std::size_t)
+VELMORO_FAKE_SETTER(set_retry_after, retry_after, int)
+VELMORO_FAKE_SETTER(set_latency, latency, std::chrono::milliseconds)
+VELMORO_FAKE_SETTER(set_slow_delay, slow_delay, std::chrono::milliseconds)
+#undef VELMORO_FAKE_SETTER
+
+std::vector<RequestRecord> FakeService::requests() const
+{
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->records;
+}
+
+std::size_t FakeService::request_count() const
+{
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->records.size();
+}
+
+void FakeService::clear_requests()
+{
+    const std::lock_guard lock(impl_->mutex);
+    impl_->records.clear();
+}
+
+std::string FakeService::translate_text(std::string_view text, std::string_view target)
+{
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        const auto nl = text.find('\n', start);
+        const std::string_view line =
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        if (!line.empty())
+            out.append("[").append(target).append("] ").append(line);
+        if (nl == std::string_view::npos)
+            return out;
+        out.push_back('\n');
+        start = nl + 1;
+    }
+}
+
+} // namespace translation_client::testing

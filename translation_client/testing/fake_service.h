@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace translation_client::testing {
+
+// One failure the fake answers with, on demand.
+enum class Fault
+{
+    BlockPage,       // 429 with Google's "unusual traffic" HTML page
+    TooManyRequests, // plain 429
+    ServerError,     // 500
+    TooLarge,        // 413 with an HTML body
+    NotJson,         // 200 with an HTML body
+    WrongCount,      // 200 with one translation fewer than texts
+    Slow,            // answers after the slow delay
+    Drop,            // closes the connection in the middle of the answer
+};
+
+struct RequestRecord
+{
+    std::string method;
+    std::string path;
+    std::string client;
+    std::vector<std::string> texts; // the q values, decoded
+};
+
+// A loopback stand-in for Google's web translation, replaying the captured answer shapes.
+// It "translates" each line of a text to "[{tl}] {line}" (empty lines stay empty).
+class FakeService
+{
+public:
+    FakeService();
+    ~FakeService();
+    FakeService(const FakeService&) = delete;
+    FakeService& operator=(const FakeService&) = delete;
+
+    // "http://127.0.0.1:{port}"
+    [[nodiscard]] std::string base_url() const;
+
+    // The next `count` requests, whatever their path, answer with `fault`.
+    void fail_next(Fault fault, int count = 1);
+    void set_block_gtx(bool on);    // every client=gtx request gets the block page
+    void set_block_all(bool on);    // every request gets the block page
+    void set_refuse_multi(bool on); // translate_a/t?client=gtx answers 404
+    void set_multi_wrong_count(bool on);
+    void set_merge_lines(bool on); // translate_a/single joins the lines of its answer
+    void set_null_head_segment(bool on);
+    void set_max_request_bytes(std::size_t bytes); // longer URL + body: 413
+    void set_retry_after(int seconds);             // sent with every plain 429
+    void set_latency(std::chrono::milliseconds latency);
+    void set_slow_delay(std::chrono::milliseconds delay);
+
+    [[nodiscard]] std::vector<RequestRecord> requests() const;
+    [[nodiscard]] std::size_t request_count() const;
+    void clear_requests();
+
+    [[nodiscard]] static std::string translate_text(std::string_view text, std::string_view target);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace translation_client::testing

@@ -1,0 +1,274 @@
+#include "translation_client/google_client.h"
+#include "translation_client/testing/fake_service.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using translation_client::BLOCKED_DESCRIPTION;
+using translation_client::ClientOptions;
+using translation_client::GoogleClient;
+using translation_client::testing::FakeService;
+using translation_client::testing::Fault;
+using Texts = std::vector<std::string>;
+
+std::string vi(std::string_view text)
+{
+    return FakeService::translate_text(text, "vi");
+}
+
+Texts expected_for(const Texts& texts)
+{
+    Texts out;
+    for (const auto& t : texts)
+        out.push_back(t.find_first_not_of(' ') == std::string::npos ? t : vi(t));
+    return out;
+}
+
+Texts cue_texts(std::size_t n, std::string_view stem = "Line number")
+{
+    Texts out;
+    for (std::size_t i = 0; i < n; ++i)
+        out.push_back(std::string(stem) + " " + std::to_string(i + 1) + ".");
+    return out;
+}
+
+class GoogleClientTest : public ::testing::Test
+{
+protected:
+    ClientOptions options()
+    {
+        ClientOptions o;
+        o.base_url = service.base_url();
+        o.fallback_base_url = service.base_url();
+        o.retry_delays = {10ms, 20ms, 30ms};
+        o.http.connect_timeout = 1000ms;
+        o.http.total_timeout = 2000ms;
+        o.gate = std::make_shared<translation_client::ServiceGate>(
+            translation_client::GatePolicy{.cooldown_steps = {10ms, 30ms, 70ms},
+                                           .gap_after_error = 5ms,
+                                           .block_duration = 60s,
+                                           .failure_hold = 60s,
+                                           .max_retry_after = 50ms});
+        return o;
+    }
+    GoogleClient client() { return GoogleClient("auto", "vi", options()); }
+
+    std::vector<std::string> paths() const
+    {
+        std::vector<std::string> out;
+        for (const auto& r : service.requests())
+            out.push_back(r.method + " " + r.path + " " + r.client + " " +
+                          std::to_string(r.texts.size()));
+        return out;
+    }
+
+    FakeService service;
+};
+
+TEST_F(GoogleClientTest, BatchOfTwentyGoesOutAsOneRequestAndBlanksStayLocal)
+{
+    Texts texts = cue_texts(20);
+    texts[3] = "";
+    texts[7] = "   ";
+    auto c = client();
+    EXPECT_EQ(c.translate_batch(texts), expected_for(texts));
+    EXPECT_EQ(paths(), Texts{"POST /translate_a/t gtx 18"});
+
+    service.clear_requests();
+    EXPECT_EQ(c.translate_batch({"", " \u3000"}), (Texts{"", " \u3000"}));
+    EXPECT_EQ(c.translate(" "), " ");
+    EXPECT_EQ(service.request_count(), 0U);
+}
+
+TEST_F(GoogleClientTest, NonAsciiCjkAndLineFeedsRoundTrip)
+{
+    const Texts texts{"Xin chào thế giới", "你好，世界 = <b>&</b>", "two\nlines", "emoji 🎬 ok"};
+    auto c = client();
+    EXPECT_EQ(c.translate_batch(texts), expected_for(texts));
+    EXPECT_EQ(c.translate("你好\n世界"), vi("你好\n世界"));
+}
+
+TEST_F(GoogleClientTest, SingleTranslationJoinsSegmentsAndSkipsNullHead)
+{
+    service.set_null_head_segment(true);
+    auto c = client();
+    EXPECT_EQ(c.translate("First. Second.\nThird"), vi("First. Second.\nThird"));
+    EXPECT_EQ(paths(), Texts{"GET /translate_a/single gtx 1"});
+
+    service.clear_requests();
+    const std::string long_text(1950, 'x'); // past the GET URL limit once encoded with the rest
+    EXPECT_EQ(c.translate(long_text + " é€"), vi(long_text + " é€"));
+    EXPECT_EQ(paths(), Texts{"POST /translate_a/single gtx 1"});
+}
+
+TEST_F(GoogleClientTest, RefusedFirstWayFallsBackToJoinedLinesAndRemembersIt)
+{
+    service.set_refuse_multi(true);
+    const Texts texts = cue_texts(20);
+    auto first = client();
+    auto o = options();
+    EXPECT_EQ(first.translate_batch(texts), expected_for(texts));
+    EXPECT_EQ(paths(), (Texts{"POST /translate_a/t gtx 20", "GET /translate_a/single gtx 1"}));
+
+    service.clear_requests();
+    EXPECT_EQ(first.translate_batch(texts), expected_for(texts));
+    EXPECT_EQ(paths(), Texts{"GET /translate_a/single gtx 1"});
+}
+
+TEST_F(GoogleClientTest, WrongCountFromFirstWayIsNeverReturned)
+{
+    service.set_multi_wrong_count(true);
+    const Texts texts = cue_texts(5);
+    auto c = client();
+    EXPECT_EQ(c.translate_batch(texts), expected_for(texts));
+    EXPECT_EQ(paths(), (Texts{"POST /translate_a/t gtx 5", "GET /translate_a/single gtx 1"}));
+}
+
+TEST_F(GoogleClientTest, JoinedLinesThatComeBackMergedAreSplitInHalves)
+{
+    service.set_refuse_multi(true);
+    service.set_merge_lines(true);
+    const Texts texts = cue_texts(4);
+    auto c = client();
+    Texts expected;
+    for (const auto& t : texts)
+        expected.push_back(vi(t));
+    EXPECT_EQ(c.translate_batch(texts), expected);
+    // 4 joined, then 2 + 2 joined, then each alone.
+    EXPECT_EQ(service.request_count(), 1U + 1U + 2U + 4U);
+}
+
+TEST_F(GoogleClientTest, LargeBatchesAreSplitBySizeAndRefusedSizesInHalves)
+{
+    const Texts texts = cue_texts(20, std::string(300, 'a'));
+    auto c = client();
+    EXPECT_EQ(c.translate_batch(texts), expected_for(texts));
+    std::size_t sent = 0;
+    for (const auto& r : service.requests()) {
+        std::size_t bytes = 0;
+        for (const auto& t : r.texts)
+            bytes += t.size() + 3;
+        EXPECT_LE(bytes, 4000U);
+        sent += r.texts.size();
+    }
+    EXPECT_EQ(sent, 20U);
+    EXPECT_EQ(service.request_count(), 2U);
+
+    service.clear_requests();
+    service.set_max_request_bytes(1200);
+    EXPECT_EQ(c.translate_batch(cue_texts(8, std::string(200, 'b'))),
+              expected_for(cue_texts(8, std::string(200, 'b'))));
+    EXPECT_GT(service.request_count(), 2U);
+}
+
+TEST_F(GoogleClientTest, TransientFailuresAreRetriedThenSucceed)
+{
+    for (const Fault fault : {Fault::TooManyRequests, Fault::ServerError, Fault::Drop}) {
+        service.clear_requests();
+        service.fail_next(fault, 2);
+        auto c = client();
+        EXPECT_EQ(c.translate("Hello"), vi("Hello"));
+        EXPECT_EQ(service.request_count(), 3U);
+    }
+}
+
+TEST_F(GoogleClientTest, RetriesRunOutWithTheStatusAndLaterCallsFailFast)
+{
+    service.fail_next(Fault::ServerError, 4);
+    auto c = client();
+    try {
+        (void)c.translate("Hello");
+        FAIL() << "no error";
+    } catch (const translation_client::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "HTTP 500 from " + service.base_url().substr(7));
+    }
+    EXPECT_EQ(service.request_count(), 4U);
+    EXPECT_THROW((void)c.translate_batch({"a", "b"}), translation_client::Error);
+    EXPECT_EQ(service.request_count(), 4U);
+}
+
+TEST_F(GoogleClientTest, TimeoutsAreBounded)
+{
+    service.set_slow_delay(1500ms);
+    service.fail_next(Fault::Slow, 4);
+    auto o = options();
+    o.http.total_timeout = 300ms;
+    GoogleClient c("auto", "vi", o);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        (void)c.translate("Hello");
+        FAIL() << "no error";
+    } catch (const translation_client::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("timed out"), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4 * 300ms + 1s);
+}
+
+TEST_F(GoogleClientTest, BlockedGtxFallsBackToDictChromeEx)
+{
+    service.set_block_gtx(true);
+    const Texts texts = cue_texts(3);
+    auto c = client();
+    EXPECT_EQ(c.translate_batch(texts), expected_for(texts));
+    EXPECT_EQ(c.translate("One more"), vi("One more"));
+    EXPECT_EQ(paths(), (Texts{"POST /translate_a/t gtx 3", "GET /translate_a/t dict-chrome-ex 3",
+                              "GET /translate_a/t dict-chrome-ex 1"}));
+}
+
+TEST_F(GoogleClientTest, BlockPageEverywhereFailsFastWithoutRetries)
+{
+    service.set_block_all(true);
+    auto c = client();
+    for (int call = 0; call < 3; ++call) {
+        try {
+            (void)c.translate_batch({"a", "b"});
+            FAIL() << "no error";
+        } catch (const translation_client::Error& e) {
+            EXPECT_STREQ(e.what(), BLOCKED_DESCRIPTION);
+        }
+    }
+    EXPECT_EQ(paths(), (Texts{"POST /translate_a/t gtx 2", "GET /translate_a/t dict-chrome-ex 2"}));
+}
+
+TEST_F(GoogleClientTest, UnexpectedAnswerAndNetworkFailuresCarryTheirDescription)
+{
+    service.fail_next(Fault::NotJson);
+    auto c = client();
+    try {
+        (void)c.translate("Hello");
+        FAIL() << "no error";
+    } catch (const translation_client::Error& e) {
+        EXPECT_STREQ(e.what(), "unexpected answer from the service: an HTML page instead of JSON");
+    }
+
+    auto o = options();
+    o.base_url = "http://127.0.0.1:1"; // nothing listens there
+    GoogleClient offline("auto", "vi", o);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        (void)offline.translate("Hello");
+        FAIL() << "no error";
+    } catch (const translation_client::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("127.0.0.1"), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s); // refused: no retries
+}
+
+TEST(ClientEnvironment, BaseUrlOverrideReplacesEveryHost)
+{
+    ::setenv("VELMORO_TRANSLATE_URL", "http://127.0.0.1:9/mirror/", 1);
+    const auto o = translation_client::options_from_environment();
+    ::unsetenv("VELMORO_TRANSLATE_URL");
+    EXPECT_EQ(o.base_url, "http://127.0.0.1:9/mirror");
+    EXPECT_EQ(o.fallback_base_url, "http://127.0.0.1:9/mirror");
+    EXPECT_EQ(translation_client::options_from_environment().base_url,
+              "https://translate.googleapis.com");
+    EXPECT_TRUE(translation_client::client_available());
+    EXPECT_EQ(translation_client::supported_languages().size(), 133U);
+}
+
+} // namespace

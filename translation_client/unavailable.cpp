@@ -1,0 +1,23 @@
+#include "translation_client/availability.h"
+
+// The build without the libcurl client: the program runs, the client is never available.
+namespace translation_client {
+
+bool client_available()
+{
+    return false;
+}
+
+LanguageList supported_languages()
+{
+    throw Error("the translation client is not available");
+}
+
+ClientFactory default_client_factory()
+{
+    return [](const std::string&, const std::string&) -> std::unique_ptr<Client> {
+        throw Error("the translation client is not available");
+    };
+}
+
+} // namespace translation_client
