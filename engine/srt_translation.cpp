@@ -1,0 +1,144 @@
+#include "engine/srt_translation.h"
+
+#include "normalize/number_words.h"
+#include "text/unicode.h"
+
+#include <exception>
+#include <thread>
+
+namespace engine {
+namespace {
+
+struct Cue
+{
+    std::string_view line1;
+    std::string_view line2;
+    std::string text;
+};
+
+Cue cut_block(std::string_view block)
+{
+    const std::string_view trimmed = text::trim_whitespace(block);
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const auto nl = trimmed.find('\n', start);
+        lines.push_back(trimmed.substr(start, nl == std::string_view::npos ? nl : nl - start));
+        if (nl == std::string_view::npos)
+            break;
+        start = nl + 1;
+    }
+    if (lines.size() < 2) {
+        // A block of fewer than two lines is sent untrimmed: a leading line feed left by three
+        // line feeds in a row is part of its text.
+        return {{}, {}, std::string(block)};
+    }
+    Cue cue{lines[0], lines[1], {}};
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        if (i > 2)
+            cue.text.push_back(' ');
+        cue.text.append(lines[i]);
+    }
+    return cue;
+}
+
+// Answers a failed batch text by text. Throws the last error when every text that needed the
+// service failed: the service is out of reach, and writing the sources back would pass an
+// untranslated file off as done.
+std::vector<std::string> translate_one_by_one(translation_client::Client& client,
+                                              const std::vector<std::string>& texts)
+{
+    std::vector<std::string> out;
+    out.reserve(texts.size());
+    std::size_t needed = 0;
+    std::size_t failed = 0;
+    std::string last_error;
+    for (const auto& t : texts) {
+        const bool needs_service = !text::is_blank(t);
+        needed += needs_service ? 1U : 0U;
+        try {
+            out.push_back(client.translate(t));
+        } catch (const std::exception& e) {
+            failed += needs_service ? 1U : 0U;
+            last_error = e.what();
+            out.push_back(t);
+        }
+    }
+    if (needed > 0 && failed == needed)
+        throw translation_client::Error(last_error);
+    return out;
+}
+
+} // namespace
+
+std::function<void(std::chrono::milliseconds)> sleeping_pause()
+{
+    return [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+}
+
+std::vector<std::string_view> split_blocks(std::string_view content)
+{
+    std::vector<std::string_view> blocks;
+    std::size_t start = 0;
+    for (;;) {
+        const auto sep = content.find("\n\n", start);
+        if (sep == std::string_view::npos) {
+            blocks.push_back(content.substr(start));
+            return blocks;
+        }
+        blocks.push_back(content.substr(start, sep - start));
+        start = sep + 2;
+    }
+}
+
+std::string translate_srt_content(std::string_view content, const std::string& target_code,
+                                  const normalize::RunOptions& options, const LogFn& log_cb,
+                                  const TranslationServices& services)
+{
+    const std::vector<std::string_view> blocks = split_blocks(content);
+    const std::unique_ptr<translation_client::Client> client =
+        services.make_client("auto", target_code);
+    if (!client)
+        throw translation_client::Error("the translation client could not be created");
+
+    std::string out;
+    out.reserve(content.size() + content.size() / 2);
+    for (std::size_t first = 0; first < blocks.size(); first += batch_size) {
+        const std::size_t last = std::min(first + batch_size, blocks.size());
+        std::vector<Cue> cues;
+        std::vector<std::string> texts;
+        for (std::size_t i = first; i < last; ++i) {
+            cues.push_back(cut_block(blocks[i]));
+            texts.push_back(cues.back().text);
+        }
+
+        std::vector<std::string> translations;
+        try {
+            translations = client->translate_batch(texts);
+            if (translations.size() != texts.size()) {
+                throw translation_client::Error(
+                    "the service answered " + std::to_string(translations.size()) +
+                    " translations for " + std::to_string(texts.size()) + " texts");
+            }
+        } catch (const std::exception& e) {
+            log_cb(std::string("      Batch translate warning (") + e.what() +
+                   "), falling back to line-by-line...");
+            translations = translate_one_by_one(*client, texts);
+        }
+
+        for (std::size_t i = 0; i < cues.size(); ++i) {
+            if (first + i > 0)
+                out.append("\n\n");
+            const std::string final_text = normalize::apply_rules(translations[i], options);
+            if (!cues[i].line1.empty() && !cues[i].line2.empty()) {
+                out.append(cues[i].line1).append("\n").append(cues[i].line2).append("\n");
+            }
+            out.append(final_text);
+        }
+        services.pause(PAUSE_AFTER_BATCH);
+    }
+    out.push_back('\n');
+    return out;
+}
+
+} // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/srt_translation.h"
+#include "normalize/run_options.h"
+#include "text/file_io.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// How a run reports. Every member may be called from the worker thread; the implementation
+// delivers the calls in order. A run makes exactly one of on_no_files, on_success and
+// on_failure, then on_finished as its last call.
+struct RunObserver
+{
+    std::function<void(const std::string& message)> log_cb;
+    std::function<void(long long current, long long total)> prog_cb;
+    std::function<void(const std::string& root_folder)> on_no_files;
+    std::function<void()> on_success;
+    std::function<void(const std::string& error)> on_failure;
+    std::function<void()> on_finished;
+};
+
+// Collaborators of a run: the translation services, the suffixes that mark earlier outputs
+// and the line end written to output files.
+struct RunServices
+{
+    TranslationServices translation;
+    std::vector<std::string> output_suffixes;
+    std::string line_end = std::string(text::PLATFORM_LINE_END);
+};
+
+// "Movie.SRT" -> "Movie_vi.SRT", "a.b.srt" -> "a.b_vi.srt", ".srt" -> ".srt_vi".
+[[nodiscard]] std::string output_name(std::string_view file_name, std::string_view suffix);
+
+// Translates every source file below root_folder and writes each output beside its source.
+// Catches everything: failures reach the observer, never the caller.
+void run_task(const std::string& root_folder, const std::string& target_code,
+              const std::string& target_suffix, const normalize::RunOptions& options,
+              const RunObserver& observer, const RunServices& services) noexcept;
+
+} // namespace engine

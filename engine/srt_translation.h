@@ -1,0 +1,44 @@
+#pragma once
+
+#include "normalize/run_options.h"
+#include "translation_client/client.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+using LogFn = std::function<void(const std::string&)>;
+
+// Cue blocks per batch translation.
+inline constexpr std::size_t batch_size = 20;
+inline constexpr std::chrono::milliseconds PAUSE_AFTER_BATCH{200};
+
+// What a file's translation needs from outside: the client and the pause after each batch.
+struct TranslationServices
+{
+    translation_client::ClientFactory make_client;
+    std::function<void(std::chrono::milliseconds)> pause;
+};
+
+// Real sleeping; the client factory is the caller's.
+[[nodiscard]] std::function<void(std::chrono::milliseconds)> sleeping_pause();
+
+// The blocks of a subtitle text: pieces between "\n\n" separators, scanned left to right.
+[[nodiscard]] std::vector<std::string_view> split_blocks(std::string_view content);
+
+// Translates one subtitle file's text (line ends already LF, trimmed by the caller). Number and
+// time lines pass through; each cue's text lines become one translated, normalised line.
+// A failed batch is logged and retried text by text, a failed single translation keeps its
+// source text; throws when the client cannot be created or when every single translation of a
+// failed batch that needed the service failed too.
+[[nodiscard]] std::string translate_srt_content(std::string_view content,
+                                                const std::string& target_code,
+                                                const normalize::RunOptions& options,
+                                                const LogFn& log_cb,
+                                                const TranslationServices& services);
+
+} // namespace engine

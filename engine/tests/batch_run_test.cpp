@@ -1,0 +1,166 @@
+#include "engine/batch_run.h"
+#include "engine/catalogue.h"
+#include "tests/support/fake_client.h"
+#include "tests/support/recording_observer.h"
+#include "tests/support/temp_tree.h"
+#include "text/unicode.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using test_support::FakeTranslator;
+using test_support::RecordingObserver;
+using test_support::TempTree;
+
+const std::string EQUALS(60, '=');
+
+class BatchRun : public ::testing::Test
+{
+protected:
+    Lines run(const std::string& root, normalize::RunOptions options = {})
+    {
+        engine::RunServices services{{fake.factory(), fake.pause()},
+                                     engine::all_suffixes(engine::fallback_catalogue()),
+                                     "\r\n"};
+        engine::run_task(root, "vi", "vi", options, recorder.observer(), services);
+        return recorder.events;
+    }
+    std::string root() const { return text::path_to_utf8(tree.root()); }
+
+    TempTree tree;
+    FakeTranslator fake;
+    RecordingObserver recorder;
+};
+
+TEST(OutputName, KeepsTheExtensionCaseAndHandlesDots)
+{
+    EXPECT_EQ(engine::output_name("Movie.SRT", "vi"), "Movie_vi.SRT");
+    EXPECT_EQ(engine::output_name("a.b.srt", "vi"), "a.b_vi.srt");
+    EXPECT_EQ(engine::output_name(".srt", "vi"), ".srt_vi");
+    EXPECT_EQ(engine::output_name("..srt", "zhtw"), "..srt_zhtw");
+    EXPECT_EQ(engine::output_name("noext", "en"), "noext_en");
+}
+
+TEST_F(BatchRun, TranscriptOfTwoFoldersWithDuplicateUnreadableAndEarlierOutput)
+{
+    tree.write("a.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello 12\r\nworld\r\n\r\n");
+    tree.write("b.srt", "  1\n00:00:01,000   -->  00:00:02,000\n\nHello 12 world  \n\n\n");
+    tree.write("c.srt", "1\n\xFF\n");
+    tree.write("a_vi.srt", "old output");
+    tree.write("sub/Movie.SRT", "\xEF\xBB\xBF"
+                                "1\n00:00:01,000 --> 00:00:02,000\nBye");
+    tree.write("sub/Movie_zh.srt", "an output of a Chinese run");
+
+    const Lines events = run(root(), {.num2 = true});
+    const Lines expected{
+        "\u25B6 Found 4 SRT file(s) across 2 subfolder(s).",
+        EQUALS,
+        "\n[Subfolder 1/2] " + text::path_to_utf8(tree.root().filename()),
+        "  \U0001F4C1 Path: " + root(),
+        "\n  (1/3) Checking: a.srt",
+        "    \u25B6 Translating -> a_vi.srt...",
+        "    \u2714 Saved: a_vi.srt",
+        "#prog 1/4",
+        "\n  (2/3) Checking: b.srt",
+        "    \u23E9 SKIPPED: Content identical to previous file in this subfolder.",
+        "#prog 2/4",
+        "\n  (3/3) Checking: c.srt",
+        "    \u274C Error reading file c.srt: invalid UTF-8 at byte 2: code point above U+10FFFF",
+        "\n[Subfolder 2/2] sub",
+        "  \U0001F4C1 Path: " + root() + "/sub",
+        "\n  (1/1) Checking: Movie.SRT",
+        "    \u25B6 Translating -> Movie_vi.SRT...",
+        "    \u2714 Saved: Movie_vi.SRT",
+        "#prog 4/4",
+        "\n" + EQUALS,
+        "\U0001F389 BATCH TRANSLATION COMPLETED! Processed 4/4 files across 2 subfolder(s).",
+        "#success",
+        "#finished",
+    };
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(tree.read("a_vi.srt"),
+              "1\r\n00:00:01,000 --> 00:00:02,000\r\n<Hello mười hai world>\r\n");
+    EXPECT_EQ(tree.read("sub/Movie_vi.SRT"), "\xEF\xBB\xBF"
+                                             "1\r\n00:00:01,000 --> 00:00:02,000\r\n<Bye>\r\n");
+    EXPECT_FALSE(tree.exists("b_vi.srt"));
+    EXPECT_FALSE(tree.exists("c_vi.srt"));
+}
+
+TEST_F(BatchRun, WhitespaceDifferencesAreDuplicatesButBomAndGluedWordsAreNot)
+{
+    tree.write("1.srt", "a b");
+    tree.write("2.srt", "ab");
+    tree.write("3.srt", "\xEF\xBB\xBF"
+                        "a b");
+    tree.write("4.srt", "\n a\t\tb \r\n");
+    tree.write("other/5.srt", "a b");
+    const Lines events = run(root());
+    EXPECT_EQ(
+        std::count(events.begin(), events.end(),
+                   "    \u23E9 SKIPPED: Content identical to previous file in this subfolder."),
+        1);
+    EXPECT_EQ(tree.listing(), "1.srt\n1_vi.srt\n2.srt\n2_vi.srt\n3.srt\n3_vi.srt\n4.srt\n"
+                              "other/5.srt\nother/5_vi.srt\n");
+}
+
+TEST_F(BatchRun, TwoEmptyFilesGiveOneEmptyCueOutput)
+{
+    tree.write("a.srt", "");
+    tree.write("b.srt", " \n\t");
+    (void)run(root());
+    EXPECT_EQ(tree.read("a_vi.srt"), "\r\n");
+    EXPECT_FALSE(tree.exists("b_vi.srt"));
+}
+
+TEST_F(BatchRun, NothingFoundReportsTheRootAsTyped)
+{
+    for (const std::string& typed : {root() + "/missing", root() + "/file.txt", root()}) {
+        tree.write("file.txt", "not a subtitle");
+        recorder.events.clear();
+        EXPECT_EQ(run(typed),
+                  (Lines{"No SRT files found in: " + typed, "#no_files " + typed, "#finished"}));
+    }
+}
+
+TEST_F(BatchRun, WriteFailureEndsTheRunAfterEarlierOutputs)
+{
+    for (const char* name : {"1.srt", "2.srt", "3.srt", "4.srt", "5.srt"})
+        tree.write(name, std::string("1\nt\n") + name);
+    tree.mkdir("3_vi.srt"); // a folder stands where the third output goes
+    const Lines events = run(root());
+    ASSERT_GE(events.size(), 3U);
+    EXPECT_EQ(events[events.size() - 3], "    \u25B6 Translating -> 3_vi.srt...");
+    EXPECT_EQ(events[events.size() - 2], "#failure Is a directory: '" + root() + "/3_vi.srt'");
+    EXPECT_EQ(events.back(), "#finished");
+    EXPECT_EQ(tree.listing(), "1.srt\n1_vi.srt\n2.srt\n2_vi.srt\n3.srt\n4.srt\n5.srt\n");
+}
+
+TEST_F(BatchRun, ServiceOutOfReachEndsTheRunInsteadOfSavingSources)
+{
+    tree.write("a.srt", "1\nt\nHello");
+    fake.fail_every_batch = true;
+    fake.fail_every_single = true;
+    const Lines events = run(root());
+    ASSERT_GE(events.size(), 3U);
+    EXPECT_EQ(events[events.size() - 3],
+              "      Batch translate warning (HTTP 503 from translate.googleapis.com), falling "
+              "back to line-by-line...");
+    EXPECT_EQ(events[events.size() - 2],
+              "#failure Could not resolve host: translate.googleapis.com");
+    EXPECT_FALSE(tree.exists("a_vi.srt"));
+}
+
+TEST_F(BatchRun, SecondRunReplacesOutputsAndDoesNotTranslateThem)
+{
+    tree.write("a.srt", "1\nt\nHello");
+    (void)run(root());
+    fake.batches.clear();
+    recorder.events.clear();
+    const Lines events = run(root());
+    EXPECT_EQ(events.front(), "\u25B6 Found 1 SRT file(s) across 1 subfolder(s).");
+    EXPECT_EQ(fake.batches, (std::vector<Lines>{{"Hello"}}));
+}
+
+} // namespace

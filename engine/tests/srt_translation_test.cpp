@@ -1,0 +1,168 @@
+#include "engine/srt_translation.h"
+#include "tests/support/fake_client.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using engine::translate_srt_content;
+using normalize::RunOptions;
+using test_support::FakeTranslator;
+
+class SrtTranslation : public ::testing::Test
+{
+protected:
+    std::string translate(std::string_view content, RunOptions options = {})
+    {
+        return translate_srt_content(content, "vi", options,
+                                     [this](const std::string& m) { log.push_back(m); },
+                                     {fake.factory(), fake.pause()});
+    }
+
+    std::string numbered_blocks(int n)
+    {
+        std::string s;
+        for (int i = 1; i <= n; ++i)
+            s += (i > 1 ? "\n\n" : "") + std::to_string(i) + "\n00:00:0" + std::to_string(i % 10) +
+                 ",000 --> 00:00:02,000\nText " + std::to_string(i);
+        return s;
+    }
+
+    FakeTranslator fake;
+    std::vector<std::string> log;
+};
+
+TEST_F(SrtTranslation, KeepsHeaderLinesAndJoinsTextLines)
+{
+    EXPECT_EQ(translate("1\n00:00:01,000 --> 00:00:02,000\nHello\nworld"),
+              "1\n00:00:01,000 --> 00:00:02,000\n<Hello world>\n");
+    EXPECT_EQ(fake.target_seen, "auto->vi");
+    EXPECT_EQ(fake.batches, (std::vector<std::vector<std::string>>{{"Hello world"}}));
+    EXPECT_EQ(fake.pauses, std::vector<std::chrono::milliseconds>{engine::PAUSE_AFTER_BATCH});
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(SrtTranslation, SlicesOfTwentyWithAPauseAfterEach)
+{
+    const std::string out = translate(numbered_blocks(45));
+    ASSERT_EQ(fake.batches.size(), 3U);
+    EXPECT_EQ(fake.batches[0].size(), 20U);
+    EXPECT_EQ(fake.batches[1].size(), 20U);
+    EXPECT_EQ(fake.batches[2].size(), 5U);
+    EXPECT_EQ(fake.batches[2][4], "Text 45");
+    EXPECT_EQ(fake.pauses.size(), 3U);
+    EXPECT_EQ(fake.clients_created, 1);
+    EXPECT_TRUE(out.ends_with("45\n00:00:05,000 --> 00:00:02,000\n<Text 45>\n"));
+}
+
+TEST_F(SrtTranslation, BlockShapes)
+{
+    struct Case
+    {
+        const char* name;
+        const char* in;
+        std::vector<std::string> sent;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"one-line block is sent untrimmed and written alone",
+         "1\n00:01 --> 00:02\nA\n\n  lone  ",
+         {"A", "  lone  "},
+         "1\n00:01 --> 00:02\n<A>\n\n<  lone  >\n"},
+        {"two-line block has an empty cue text",
+         "7\n00:01 --> 00:02  ",
+         {""},
+         "7\n00:01 --> 00:02\n\n"},
+        {"three line feeds keep both cues",
+         "1\nt1\nA\n\n\n2\nt2\nB",
+         {"A", "B"},
+         "1\nt1\n<A>\n\n2\nt2\n<B>\n"},
+        {"three line feeds before a one-line block",
+         "1\nt1\nA\n\n\nlone",
+         {"A", "\nlone"},
+         "1\nt1\n<A>\n\n<\nlone>\n"},
+        {"four line feeds make an empty block",
+         "1\nt1\nA\n\n\n\n2\nt2\nB",
+         {"A", "", "B"},
+         "1\nt1\n<A>\n\n\n\n2\nt2\n<B>\n"},
+        {"a blank line does not cut",
+         "1\nt1\nA\n \n2\nt2\nB",
+         {"A   2 t2 B"},
+         "1\nt1\n<A   2 t2 B>\n"},
+        {"BOM directly before the number", "\uFEFF1\nt1\nA", {"A"}, "\uFEFF1\nt1\n<A>\n"},
+        {"BOM on a line of its own", "\uFEFF\n1\nt1\nA", {"t1 A"}, "\uFEFF\n1\n<t1 A>\n"},
+        {"CR CR LF read as empty lines",
+         "1\n\n00:01 --> 00:02\n\nHi",
+         {"1", "00:01 --> 00:02", "Hi"},
+         "<1>\n\n<00:01 --> 00:02>\n\n<Hi>\n"},
+        {"empty content is one empty block", "", {""}, "\n"},
+        {"text lines are not trimmed", "1\nt\n a \nb ", {" a  b"}, "1\nt\n< a  b>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.batches.clear();
+        EXPECT_EQ(translate(c.in), c.out);
+        ASSERT_EQ(fake.batches.size(), 1U);
+        EXPECT_EQ(fake.batches[0], c.sent);
+    }
+}
+
+TEST_F(SrtTranslation, FailedBatchFallsBackAndAFailedSingleKeepsItsSource)
+{
+    fake.failing_batches = {0};
+    fake.failing_singles = {"B  b"};
+    const std::string out =
+        translate("1\nt\nA 12\n\n2\nt\nB  b\n\n3\nt\nC", RunOptions{.num2 = true, .clean = true});
+    EXPECT_EQ(out, "1\nt\n<A mười hai>\n\n2\nt\nB b\n\n3\nt\n<C>\n");
+    EXPECT_EQ(log, std::vector<std::string>{"      Batch translate warning (HTTP 503 from "
+                                            "translate.googleapis.com), falling back to "
+                                            "line-by-line..."});
+    EXPECT_EQ(fake.singles, (std::vector<std::string>{"A 12", "B  b", "C"}));
+}
+
+TEST_F(SrtTranslation, ShortBatchAnswerFallsBackInsteadOfDroppingCues)
+{
+    fake.short_batch_answer = true;
+    EXPECT_EQ(translate("1\nt\nA\n\n2\nt\nB"), "1\nt\n<A>\n\n2\nt\n<B>\n");
+    EXPECT_EQ(log, std::vector<std::string>{"      Batch translate warning (the service answered 1 "
+                                            "translations for 2 texts), falling back to "
+                                            "line-by-line..."});
+}
+
+TEST_F(SrtTranslation, ErrorWithoutMessageLogsEmptyParentheses)
+{
+    fake.fail_every_batch = true;
+    fake.batch_error = "";
+    (void)translate("1\nt\nA");
+    EXPECT_EQ(log, std::vector<std::string>{
+                       "      Batch translate warning (), falling back to line-by-line..."});
+}
+
+TEST_F(SrtTranslation, SliceWhoseEverySingleFailsEndsTheFile)
+{
+    fake.failing_batches = {1};
+    fake.fail_every_single = true;
+    try {
+        (void)translate(numbered_blocks(25));
+        FAIL() << "no error";
+    } catch (const translation_client::Error& e) {
+        EXPECT_STREQ(e.what(), "Could not resolve host: translate.googleapis.com");
+    }
+    EXPECT_EQ(fake.singles.size(), 5U);
+    EXPECT_EQ(log.size(), 1U);
+
+    // Blank texts need no service: their "failure" does not count.
+    fake = {};
+    fake.fail_every_batch = true;
+    fake.failing_singles = {"A"};
+    EXPECT_EQ(translate("1\nt\nA\n\n2\nt\nB"), "1\nt\nA\n\n2\nt\n<B>\n");
+}
+
+TEST_F(SrtTranslation, ClientCreationFailureLeavesAtOnce)
+{
+    fake.fail_creation = true;
+    EXPECT_THROW((void)translate("1\nt\nA"), translation_client::Error);
+    EXPECT_TRUE(fake.pauses.empty());
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "translation_client/client.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// What the fake clients of a test did and how they behave; owned by the test, so that it
+// outlives the clients the engine creates and destroys.
+struct FakeTranslator
+{
+    std::string target_seen;
+    int clients_created = 0;
+    std::vector<std::vector<std::string>> batches; // every batch call, in order
+    std::vector<std::string> singles;              // every single call, in order
+    std::vector<std::chrono::milliseconds> pauses;
+
+    std::set<std::size_t> failing_batches; // 0-based batch call numbers that fail
+    bool fail_every_batch = false;
+    std::string batch_error = "HTTP 503 from translate.googleapis.com";
+    bool short_batch_answer = false;       // answer one translation fewer than texts
+    std::set<std::string> failing_singles; // texts whose single translation fails
+    bool fail_every_single = false;
+    bool fail_creation = false;
+
+    // Blank texts come back as they are, like the real client.
+    static std::string translate(const std::string& text)
+    {
+        return text.find_first_not_of(" \t\n") == std::string::npos ? text : "<" + text + ">";
+    }
+
+    translation_client::ClientFactory factory();
+    std::function<void(std::chrono::milliseconds)> pause()
+    {
+        return [this](std::chrono::milliseconds d) { pauses.push_back(d); };
+    }
+};
+
+class FakeClient final : public translation_client::Client
+{
+public:
+    explicit FakeClient(FakeTranslator& t) : t_(t) {}
+
+    std::vector<std::string> translate_batch(const std::vector<std::string>& texts) override
+    {
+        const std::size_t call = t_.batches.size();
+        t_.batches.push_back(texts);
+        if (t_.fail_every_batch || t_.failing_batches.count(call) > 0)
+            throw translation_client::Error(t_.batch_error);
+        std::vector<std::string> out;
+        for (const auto& text : texts)
+            out.push_back(FakeTranslator::translate(text));
+        if (t_.short_batch_answer && !out.empty())
+            out.pop_back();
+        return out;
+    }
+
+    std::string translate(const std::string& text) override
+    {
+        t_.singles.push_back(text);
+        if (t_.fail_every_single || t_.failing_singles.count(text) > 0)
+            throw translation_client::Error("Could not resolve host: translate.googleapis.com");
+        return FakeTranslator::translate(text);
+    }
+
+private:
+    FakeTranslator& t_;
+};
+
+inline translation_client::ClientFactory FakeTranslator::factory()
+{
+    return [this](const std::string& source,
+                  const std::string& target) -> std::unique_ptr<translation_client::Client> {
+        if (fail_creation)
+            throw translation_client::Error("could not initialise libcurl");
+        target_seen = source + "->" + target;
+        ++clients_created;
+        return std::make_unique<FakeClient>(*this);
+    };
+}
+
+} // namespace test_support
