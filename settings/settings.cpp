@@ -1,0 +1,131 @@
+#include "settings/settings.h"
+
+#include <cstdlib>
+
+namespace settings {
+namespace fs = std::filesystem;
+
+fs::path CONFIG_DIR;
+fs::path CONFIG_FILE;
+
+namespace {
+
+constexpr std::string_view FOLDER_NAME = "VelmoroBatchSRTTranslator";
+
+Settings defaults()
+{
+    return {{"language", "English"}, {"target_lang", ""}, {"opt_num4", false},
+            {"opt_num3", false},     {"opt_num2", false}, {"opt_clean", false}};
+}
+
+// An environment variable as a path; on Windows read as UTF-16, so non-ASCII names survive.
+std::optional<fs::path> environment_path(const char* name)
+{
+#ifdef _WIN32
+    const std::wstring wide(name, name + std::char_traits<char>::length(name));
+    const wchar_t* value = _wgetenv(wide.c_str());
+#else
+    const char* value = std::getenv(name);
+#endif
+    if (value == nullptr)
+        return std::nullopt;
+    return fs::path(value);
+}
+
+fs::path home_directory()
+{
+#ifdef _WIN32
+    auto home = environment_path("USERPROFILE");
+#else
+    auto home = environment_path("HOME");
+#endif
+    if (home && !home->empty())
+        return *home;
+    std::error_code ec;
+    return fs::current_path(ec);
+}
+
+std::string string_member(const Settings& s, const char* key, std::string fallback)
+{
+    const auto it = s.find(key);
+    return it != s.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+bool bool_member(const Settings& s, const char* key)
+{
+    const auto it = s.find(key);
+    return it != s.end() && it->is_boolean() && it->get<bool>();
+}
+
+} // namespace
+
+ConfigLocation config_location(const std::optional<fs::path>& local_app_data, const fs::path& home)
+{
+    const fs::path base = local_app_data ? *local_app_data : home;
+    fs::path dir = base / FOLDER_NAME;
+    fs::path file = dir / "config.json";
+    return {std::move(dir), std::move(file)};
+}
+
+ConfigLocation config_location_from_environment()
+{
+    return config_location(environment_path("LOCALAPPDATA"), home_directory());
+}
+
+Settings load_config(const fs::path& config_file)
+{
+    try {
+        std::error_code ec;
+        if (!fs::exists(config_file, ec))
+            return defaults();
+        const std::string content = text::read_text_file(config_file);
+        // The JSON reader would skip a byte-order mark; the file format does not allow one.
+        if (content.starts_with("\xEF\xBB\xBF"))
+            return defaults();
+        Settings parsed = Settings::parse(content, nullptr, false);
+        return parsed.is_discarded() ? defaults() : parsed;
+    } catch (...) {
+        return defaults();
+    }
+}
+
+Choices read_choices(const Settings& s)
+{
+    Choices c;
+    if (!s.is_object())
+        return c;
+    c.language = string_member(s, "language", c.language);
+    c.target_lang = string_member(s, "target_lang", c.target_lang);
+    c.options = {.num4 = bool_member(s, "opt_num4"),
+                 .num3 = bool_member(s, "opt_num3"),
+                 .num2 = bool_member(s, "opt_num2"),
+                 .clean = bool_member(s, "opt_clean")};
+    return c;
+}
+
+std::string format_config(const Choices& c)
+{
+    nlohmann::ordered_json out;
+    out["language"] = c.language;
+    out["target_lang"] = c.target_lang;
+    out["opt_num4"] = c.options.num4;
+    out["opt_num3"] = c.options.num3;
+    out["opt_num2"] = c.options.num2;
+    out["opt_clean"] = c.options.clean;
+    // dump escapes exactly ", \, \b \t \n \f \r and other controls as lower-case \u00xx.
+    return out.dump(2, ' ', false);
+}
+
+void save_config(const ConfigLocation& location, const Choices& choices,
+                 std::string_view line_end) noexcept
+{
+    try {
+        std::error_code ec;
+        fs::create_directories(location.dir, ec);
+        text::write_text_file(location.file, format_config(choices), line_end);
+    } catch (...) {
+        // Settings that cannot be kept are simply not kept.
+    }
+}
+
+} // namespace settings

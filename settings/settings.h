@@ -1,0 +1,59 @@
+#pragma once
+
+#include "normalize/run_options.h"
+#include "text/file_io.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace settings {
+
+// The parsed settings file: whatever JSON value it held, unchanged.
+using Settings = nlohmann::json;
+
+// The six values the window keeps between starts.
+struct Choices
+{
+    std::string language = "English";
+    std::string target_lang;
+    normalize::RunOptions options;
+
+    friend bool operator==(const Choices&, const Choices&) = default;
+};
+
+struct ConfigLocation
+{
+    std::filesystem::path dir;
+    std::filesystem::path file;
+};
+
+// LOCALAPPDATA (nullopt when unset) joined with "VelmoroBatchSRTTranslator"; the home folder
+// stands in when it is unset, and a set but empty value leaves the folder relative.
+[[nodiscard]] ConfigLocation
+config_location(const std::optional<std::filesystem::path>& local_app_data,
+                const std::filesystem::path& home);
+[[nodiscard]] ConfigLocation config_location_from_environment();
+
+// Fixed once at start-up.
+extern std::filesystem::path CONFIG_DIR;
+extern std::filesystem::path CONFIG_FILE;
+
+// The parsed file, or the defaults when it is missing, unreadable, not UTF-8, not JSON or
+// starts with a byte-order mark. Never throws.
+[[nodiscard]] Settings load_config(const std::filesystem::path& config_file);
+
+// The six members read as the window reads them: a missing member or one of another JSON type
+// takes its default, and so does everything when the file's value is not an object.
+[[nodiscard]] Choices read_choices(const Settings& settings);
+
+// The file's text: six members, two-blank indent, LF line ends, no line end after "}".
+[[nodiscard]] std::string format_config(const Choices& choices);
+
+// Creates the folder and replaces the file; failures are ignored.
+void save_config(const ConfigLocation& location, const Choices& choices,
+                 std::string_view line_end = text::PLATFORM_LINE_END) noexcept;
+
+} // namespace settings

@@ -1,0 +1,118 @@
+#include "settings/settings.h"
+#include "tests/support/temp_tree.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using settings::Choices;
+using test_support::TempTree;
+
+const Choices DEFAULTS{};
+
+class SettingsFile : public ::testing::Test
+{
+protected:
+    Choices load(std::string_view bytes)
+    {
+        tree.write("config.json", bytes);
+        return settings::read_choices(settings::load_config(tree.root() / "config.json"));
+    }
+    TempTree tree;
+};
+
+TEST_F(SettingsFile, WritesTheSampleByteForByte)
+{
+    const settings::ConfigLocation where{tree.root() / "new" / "dir",
+                                         tree.root() / "new" / "dir" / "config.json"};
+    settings::save_config(
+        where, {"VietNam", "Chinese (Simplified) (zh-CN)", {.num4 = true, .clean = true}}, "\n");
+    EXPECT_EQ(tree.read("new/dir/config.json"),
+              "{\n"
+              "  \"language\": \"VietNam\",\n"
+              "  \"target_lang\": \"Chinese (Simplified) (zh-CN)\",\n"
+              "  \"opt_num4\": true,\n"
+              "  \"opt_num3\": false,\n"
+              "  \"opt_num2\": false,\n"
+              "  \"opt_clean\": true\n"
+              "}");
+    settings::save_config(where, {}, "\r\n");
+    EXPECT_TRUE(
+        tree.read("new/dir/config.json").starts_with("{\r\n  \"language\": \"English\",\r\n"));
+}
+
+TEST_F(SettingsFile, EscapesOnlyWhatJsonNeeds)
+{
+    const std::string label = std::string("q\"b\\s/\b\t\n\f\r\x01\x1F\x7F") + "\u00E9\u2028\u4E2D";
+    EXPECT_EQ(settings::format_config({"English", label, {}}),
+              "{\n  \"language\": \"English\",\n  \"target_lang\": "
+              "\"q\\\"b\\\\s/\\b\\t\\n\\f\\r\\u0001\\u001f\x7F\u00E9\u2028\u4E2D\",\n"
+              "  \"opt_num4\": false,\n  \"opt_num3\": false,\n  \"opt_num2\": false,\n"
+              "  \"opt_clean\": false\n}");
+    const settings::ConfigLocation where{tree.root(), tree.root() / "config.json"};
+    settings::save_config(where, {"China", label, {.num2 = true}});
+    EXPECT_EQ(settings::read_choices(settings::load_config(where.file)),
+              (Choices{"China", label, {.num2 = true}}));
+}
+
+TEST_F(SettingsFile, DefaultsForMissingInvalidOrBomFiles)
+{
+    EXPECT_EQ(settings::read_choices(settings::load_config(tree.root() / "none.json")), DEFAULTS);
+    EXPECT_EQ(load("{\"language\": \"China\""), DEFAULTS);
+    EXPECT_EQ(load("\xEF\xBB\xBF{\"language\": \"China\"}"), DEFAULTS);
+    EXPECT_EQ(load("{\"language\": \"Chin\xC0\xAF\"}"), DEFAULTS);
+    EXPECT_EQ(load("{\"opt_num2\": NaN}"), DEFAULTS);
+    tree.mkdir("dir.json");
+    EXPECT_EQ(settings::read_choices(settings::load_config(tree.root() / "dir.json")), DEFAULTS);
+}
+
+TEST_F(SettingsFile, ReadsMembersByTypeAndTheLastDuplicateWins)
+{
+    EXPECT_EQ(load("{\"opt_num2\": true}"), (Choices{"English", "", {.num2 = true}}));
+    EXPECT_EQ(load("{\"language\": \"English\", \"language\": \"China\", \"x\": [1]}").language,
+              "China");
+    EXPECT_EQ(load("{\"language\": 3, \"target_lang\": null, \"opt_num4\": \"true\", "
+                   "\"opt_clean\": 1}"),
+              DEFAULTS);
+    EXPECT_EQ(load("[\"China\"]"), DEFAULTS);
+    // The parsed object is kept as it is: an unknown interface language is the window's concern.
+    EXPECT_EQ(load("{\"language\": \"Klingon\"}").language, "Klingon");
+}
+
+TEST_F(SettingsFile, SeventhMemberIsDroppedAtTheNextSave)
+{
+    tree.write("config.json", "{\"language\": \"China\", \"extra\": 1}");
+    const settings::ConfigLocation where{tree.root(), tree.root() / "config.json"};
+    settings::save_config(where, settings::read_choices(settings::load_config(where.file)), "\n");
+    EXPECT_EQ(tree.read("config.json").find("extra"), std::string::npos);
+}
+
+TEST_F(SettingsFile, UnwritableLocationIsIgnored)
+{
+    tree.write("blocker", "a file where the folder should be");
+    settings::save_config({tree.root() / "blocker", tree.root() / "blocker" / "config.json"}, {});
+    EXPECT_EQ(tree.listing(), "blocker\n");
+}
+
+TEST(SettingsLocation, LocalAppDataOrHome)
+{
+    const auto set = settings::config_location(fs::path("/users/a/AppData/Local"), "/home/a");
+    EXPECT_EQ(set.dir, fs::path("/users/a/AppData/Local/VelmoroBatchSRTTranslator"));
+    EXPECT_EQ(set.file, fs::path("/users/a/AppData/Local/VelmoroBatchSRTTranslator/config.json"));
+    EXPECT_EQ(settings::config_location(std::nullopt, "/home/a").file,
+              fs::path("/home/a/VelmoroBatchSRTTranslator/config.json"));
+    EXPECT_EQ(settings::config_location(fs::path(""), "/home/a").file,
+              fs::path("VelmoroBatchSRTTranslator/config.json"));
+
+    ::unsetenv("LOCALAPPDATA");
+    EXPECT_EQ(settings::config_location_from_environment().dir,
+              fs::path(std::getenv("HOME")) / "VelmoroBatchSRTTranslator");
+    ::setenv("LOCALAPPDATA", "", 1);
+    EXPECT_EQ(settings::config_location_from_environment().dir,
+              fs::path("VelmoroBatchSRTTranslator"));
+    ::unsetenv("LOCALAPPDATA");
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+#include "ui/texts.h"
+
+namespace ui_texts {
+
+const std::array<std::pair<std::string_view, UiTexts>, 3> LANGUAGES = {{
+    {"English",
+     {
+         .title = "Velmoro Batch SRT Translator",
+         .header = "Velmoro Batch SRT Translator",
+         .lang_label = "🌐 App Interface:",
+         .lbl_input = "📁 Input Folder (containing subfolders with SRT files):",
+         .btn_browse_in = "Browse...",
+         .lbl_target_lang = "🎯 Target Output Language:",
+         .lbl_options_title = "⚙️ Normalization & Filter Options (Default: Unchecked):",
+         .opt_num4 = "Convert 4-digit numbers to words (2000 -> hai nghìn)",
+         .opt_num3 = "Convert 3-digit numbers to words (345 -> ba trăm bốn mươi lăm)",
+         .opt_num2 = "Convert 2-digit numbers to words (25 -> hai mươi lăm)",
+         .opt_clean = "Remove extra whitespace & normalize text",
+         .btn_start = "►   START BATCH TRANSLATING & NORMALIZING",
+         .btn_start_running = "⏳   PROCESSING BATCH... PLEASE WAIT",
+         .lbl_log = "📜 Activity Log:",
+         .err_invalid_input = "Please select a valid Input folder!",
+         .err_no_translator = "Velmoro Translate Client not found. Please run install.bat!",
+         .success_msg = "Batch subtitle translation completed successfully!",
+         .err_msg = "An error occurred:",
+         .browse_in_title = "Select Input Folder",
+         .log_start = "Starting batch subtitle translation for folder:",
+     }},
+    {"VietNam",
+     {
+         .title = "Velmoro Batch SRT Translator",
+         .header = "Velmoro Batch SRT Translator",
+         .lang_label = "🌐 Giao diện:",
+         .lbl_input = "📁 Thư mục Input (chứa các thư mục con có file SRT):",
+         .btn_browse_in = "Chọn thư mục...",
+         .lbl_target_lang = "🎯 Ngôn ngữ Output cần dịch sang:",
+         .lbl_options_title =
+             "⚙️ Tùy chọn chuẩn hóa bộ lọc (Mặc định không chọn):",
+         .opt_num4 = "Đổi số 4 chữ số thành chữ (2000 -> hai nghìn)",
+         .opt_num3 = "Đổi số 3 chữ số thành chữ (345 -> ba trăm bốn mươi lăm)",
+         .opt_num2 = "Đổi số 2 chữ số thành chữ (25 -> hai mươi lăm)",
+         .opt_clean = "Xóa khoảng trắng thừa & chuẩn hóa",
+         .btn_start = "►   BẮT ĐẦU DỊCH BATCH & CHUẨN HÓA PHỤ ĐỀ",
+         .btn_start_running = "⏳   ĐANG XỬ LÝ BATCH... VUI LÒNG ĐỢI",
+         .lbl_log = "📜 Nhật ký xử lý:",
+         .err_invalid_input = "Vui lòng chọn một thư mục Input hợp lệ!",
+         .err_no_translator =
+             "Chưa cài đặt Velmoro Translate Client. Vui lòng chạy install.bat để cài đặt!",
+         .success_msg = "Đã dịch và chuẩn hóa phụ đề batch thành công!",
+         .err_msg = "Có lỗi xảy ra:",
+         .browse_in_title = "Chọn thư mục Input",
+         .log_start = "Bắt đầu xử lý dịch batch phụ đề cho thư mục:",
+     }},
+    {"China",
+     {
+         .title = "Velmoro Batch SRT Translator",
+         .header = "Velmoro Batch SRT Translator",
+         .lang_label = "🌐 界面语言:",
+         .lbl_input = "📁 输入文件夹 (包含 SRT 字幕子文件夹):",
+         .btn_browse_in = "选择文件夹...",
+         .lbl_target_lang = "🎯 目标输出语言:",
+         .lbl_options_title = "⚙️ 规范化与过滤选项 (默认未勾选):",
+         .opt_num4 = "将4位数转换为文字 (2000 -> hai nghìn)",
+         .opt_num3 = "将3位数转换为文字 (345 -> ba trăm bốn mươi lăm)",
+         .opt_num2 = "将2位数转换为文字 (25 -> hai mươi lăm)",
+         .opt_clean = "删除多余空格并规范化文本",
+         .btn_start = "►   开始批量翻译与规范化字幕",
+         .btn_start_running = "⏳   正在批量处理... 请稍候",
+         .lbl_log = "📜 运行日志:",
+         .err_invalid_input = "请选择有效的输入文件夹！",
+         .err_no_translator = "未安装 Velmoro Translate Client，请运行 install.bat 进行安装！",
+         .success_msg = "批量 SRT 字幕翻译与规范化成功！",
+         .err_msg = "发生错误:",
+         .browse_in_title = "选择输入文件夹",
+         .log_start = "开始为以下文件夹批量翻译字幕:",
+     }},
+}};
+
+bool is_interface_language(std::string_view name)
+{
+    for (const auto& [lang, texts] : LANGUAGES) {
+        if (lang == name)
+            return true;
+    }
+    return false;
+}
+
+const UiTexts& texts_for(std::string_view language)
+{
+    for (const auto& [lang, texts] : LANGUAGES) {
+        if (lang == language)
+            return texts;
+    }
+    return LANGUAGES[0].second;
+}
+
+} // namespace ui_texts

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace ui_texts {
+
+// Every text of the window that changes with the interface language.
+struct UiTexts
+{
+    std::string_view title;
+    std::string_view header;
+    std::string_view lang_label;
+    std::string_view lbl_input;
+    std::string_view btn_browse_in;
+    std::string_view lbl_target_lang;
+    std::string_view lbl_options_title;
+    std::string_view opt_num4;
+    std::string_view opt_num3;
+    std::string_view opt_num2;
+    std::string_view opt_clean;
+    std::string_view btn_start;
+    std::string_view btn_start_running;
+    std::string_view lbl_log;
+    std::string_view err_invalid_input;
+    std::string_view err_no_translator;
+    std::string_view success_msg;
+    std::string_view err_msg;
+    std::string_view browse_in_title;
+    std::string_view log_start;
+};
+
+// The interface languages in drop-down order, with their texts.
+extern const std::array<std::pair<std::string_view, UiTexts>, 3> LANGUAGES;
+
+inline constexpr std::string_view DEFAULT_LANGUAGE = "English";
+
+// True for "English", "VietNam" and "China".
+[[nodiscard]] bool is_interface_language(std::string_view name);
+
+// The texts of a language; English for any other name.
+[[nodiscard]] const UiTexts& texts_for(std::string_view language);
+
+} // namespace ui_texts
