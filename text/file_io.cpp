@@ -28,6 +28,7 @@ std::string errno_text(const fs::path& path)
 }
 
 std::mutex pending_mutex;
+bool writes_abandoned = false; // guarded by pending_mutex
 std::set<fs::path>& pending_files()
 {
     static auto* files = new std::set<fs::path>; // never destroyed: used while the process ends
@@ -39,6 +40,8 @@ struct PendingTemp
     explicit PendingTemp(fs::path p) : path(std::move(p))
     {
         const std::lock_guard lock(pending_mutex);
+        if (writes_abandoned)
+            throw FileError("the program is closing");
         pending_files().insert(path);
     }
     ~PendingTemp()
@@ -134,9 +137,10 @@ void write_text_file(const fs::path& path, std::string_view text, std::string_vi
     temp.committed = true;
 }
 
-void remove_pending_temporary_files() noexcept
+void abandon_writes() noexcept
 {
     const std::lock_guard lock(pending_mutex);
+    writes_abandoned = true;
     for (const auto& p : pending_files()) {
         std::error_code ignored;
         fs::remove(p, ignored);

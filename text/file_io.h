@@ -33,8 +33,8 @@ inline constexpr std::string_view PLATFORM_LINE_END = "\n";
 void write_text_file(const std::filesystem::path& path, std::string_view text,
                      std::string_view line_end = PLATFORM_LINE_END);
 
-// Removes the temporary files of writes still under way; for a process that ends without
-// waiting for a worker in the middle of a write.
-void remove_pending_temporary_files() noexcept;
+// For a process that ends without waiting for a worker in the middle of a write: removes the
+// temporary files of writes under way and makes every later write fail before it starts.
+void abandon_writes() noexcept;
 
 } // namespace text

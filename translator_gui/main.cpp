@@ -1,0 +1,41 @@
+#include "engine/catalogue.h"
+#include "engine/srt_translation.h"
+#include "settings/settings.h"
+#include "text/file_io.h"
+#include "translation_client/availability.h"
+#include "ui/srt_translator_app.h"
+
+#include <QApplication>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    // The program reads no arguments: Qt gets the program name only.
+    int qt_argc = argc > 0 ? 1 : 0;
+    QApplication app(qt_argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+
+    const bool available = translation_client::client_available();
+    engine::TARGET_LANGUAGES =
+        engine::get_all_target_languages(available, translation_client::supported_languages);
+    const settings::ConfigLocation config = settings::config_location_from_environment();
+    settings::CONFIG_DIR = config.dir;
+    settings::CONFIG_FILE = config.file;
+
+    ui::AppContext context{
+        engine::TARGET_LANGUAGES,
+        available,
+        config,
+        {{translation_client::default_client_factory(), engine::sleeping_pause()},
+         engine::all_suffixes(engine::TARGET_LANGUAGES)},
+        ui::default_hooks(),
+    };
+    ui::SRTTranslatorApp window(std::move(context));
+    window.show();
+    const int rc = QApplication::exec();
+
+    // A busy run is abandoned, not waited for: the file it was writing is left as it was, and
+    // nothing is destroyed under its feet.
+    text::abandon_writes();
+    std::quick_exit(rc);
+}

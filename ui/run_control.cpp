@@ -1,0 +1,137 @@
+#include "text/unicode.h"
+#include "ui/palette.h"
+#include "ui/srt_translator_app.h"
+#include "ui/texts.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <filesystem>
+
+namespace ui {
+
+namespace {
+
+const QString TITLE_ERROR = QStringLiteral("Error");
+const QString TITLE_INFO = QStringLiteral("Info");
+const QString TITLE_OK = QStringLiteral("OK");
+
+} // namespace
+
+void SRTTranslatorApp::start_processing()
+{
+    const ui_texts::UiTexts& t = ui_texts::texts_for(utf8(current_lang));
+    const std::string typed = utf8(entry_input->text());
+    const std::string in_folder(text::trim_whitespace(typed));
+    std::error_code ec;
+    if (in_folder.empty() || !std::filesystem::exists(text::utf8_to_path(in_folder), ec)) {
+        context_.hooks.show_error(this, TITLE_ERROR, qs(t.err_invalid_input));
+        return;
+    }
+    if (!context_.client_available) {
+        context_.hooks.show_error(this, TITLE_ERROR, qs(t.err_no_translator));
+        return;
+    }
+
+    btn_start->setEnabled(false);
+    set_start_background(QString::fromLatin1(Palette::BTN_BG));
+    btn_start->setText(qs(t.btn_start_running));
+    progress_bar->setValue(0);
+    lbl_progress->setText(QStringLiteral("0%"));
+    log_box->clear();
+
+    const std::string selected_target = utf8(target_lang_var);
+    const engine::CodeAndSuffix target = engine::lookup_target(context_.catalogue, selected_target);
+    log(qs(t.log_start));
+    log(qs("  Input Root Folder: " + in_folder));
+    log(qs("  Target Language  : " + selected_target + " (code: '" + target.code + "', suffix: '" +
+           target.suffix + "')"));
+    log(QString(60, QLatin1Char('-')));
+
+    const normalize::RunOptions options{
+        .num4 = opt_num4, .num3 = opt_num3, .num2 = opt_num2, .clean = opt_clean};
+    context_.hooks.launch_run(
+        [in_folder, target, options, observer = make_observer(), services = context_.run_services] {
+            engine::run_task(in_folder, target.code, target.suffix, options, observer, services);
+        });
+}
+
+void SRTTranslatorApp::log(const QString& message)
+{
+    log_box->appendPlainText(message);
+    log_box->verticalScrollBar()->setValue(log_box->verticalScrollBar()->maximum());
+}
+
+void SRTTranslatorApp::update_progress(long long current, long long total)
+{
+    if (total <= 0) {
+        progress_bar->setValue(0);
+        lbl_progress->setText(QStringLiteral("0%"));
+        return;
+    }
+    // Quotient first, then times 100: 29 of 100 shows 28%, as the arithmetic gives.
+    const int pct =
+        static_cast<int>(static_cast<double>(current) / static_cast<double>(total) * 100.0);
+    progress_bar->setValue(pct);
+    lbl_progress->setText(QStringLiteral("%1% (%2/%3)").arg(pct).arg(current).arg(total));
+}
+
+void SRTTranslatorApp::reset_button()
+{
+    btn_start->setEnabled(true);
+    set_start_background(QString::fromLatin1(Palette::ACCENT_GREEN));
+    btn_start->setText(qs(ui_texts::texts_for(utf8(current_lang)).btn_start));
+}
+
+engine::RunObserver SRTTranslatorApp::make_observer()
+{
+    // Every call crosses to the UI thread in order; the application object outlives the window,
+    // and a window already gone drops the call.
+    const QPointer<SRTTranslatorApp> self(this);
+    const auto post = [self](std::function<void(SRTTranslatorApp&)> task) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, task = std::move(task)] {
+                if (self)
+                    task(*self);
+            },
+            Qt::QueuedConnection);
+    };
+    return {
+        [post](const std::string& message) {
+            post([m = qs(message)](SRTTranslatorApp& app) { app.log(m); });
+        },
+        [post](long long current, long long total) {
+            post([=](SRTTranslatorApp& app) { app.update_progress(current, total); });
+        },
+        [post](const std::string& root) {
+            post([r = qs(root)](SRTTranslatorApp& app) {
+                app.context_.hooks.show_info(&app, TITLE_INFO,
+                                             QStringLiteral("No SRT files found in: ") + r);
+            });
+        },
+        [post] {
+            post([](SRTTranslatorApp& app) {
+                const auto& t = ui_texts::texts_for(utf8(app.current_lang));
+                app.context_.hooks.show_info(&app, TITLE_OK, qs(t.success_msg));
+            });
+        },
+        [post](const std::string& error) {
+            post([e = qs(error)](SRTTranslatorApp& app) {
+                const auto& t = ui_texts::texts_for(utf8(app.current_lang));
+                app.log(QStringLiteral("\n[") + qs(t.err_msg) + QStringLiteral("]: ") + e);
+                app.context_.hooks.show_error(&app, TITLE_ERROR,
+                                              qs(t.err_msg) + QLatin1Char(' ') + e);
+            });
+        },
+        [post] { post([](SRTTranslatorApp& app) { app.reset_button(); }); },
+    };
+}
+
+} // namespace ui

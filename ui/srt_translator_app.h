@@ -1,0 +1,84 @@
+#pragma once
+
+#include "settings/settings.h"
+#include "ui/window_hooks.h"
+
+#include <QMainWindow>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace ui {
+
+// The program's one window and the owner of all interface state. Widgets carry their member
+// names as object names.
+class SRTTranslatorApp final : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit SRTTranslatorApp(AppContext context, QWidget* parent = nullptr);
+
+    // Checks the input, enters the busy state, logs the header lines and starts the run.
+    void start_processing();
+    // Appends one message and a line feed to the log and scrolls to its end.
+    void log(const QString& message);
+    void update_progress(long long current, long long total);
+    void reset_button();
+    void apply_language();
+    void browse_input();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setup_styles();
+    void build_ui();
+    void add_hover_effect(QPushButton* button, const QString& normal, const QString& hover);
+    void set_start_background(const QString& background);
+    void on_close();
+    [[nodiscard]] engine::RunObserver make_observer();
+
+    AppContext context_;
+    settings::Settings saved_cfg;
+    QString input_var;
+    QString current_lang;
+    QString target_lang_var;
+    bool opt_num4 = false;
+    bool opt_num3 = false;
+    bool opt_num2 = false;
+    bool opt_clean = false;
+    QString start_background_;
+
+    QLabel* lbl_header = nullptr;
+    QLabel* lbl_lang = nullptr;
+    QComboBox* cb_lang = nullptr;
+    QLabel* lbl_input = nullptr;
+    QLineEdit* entry_input = nullptr;
+    QPushButton* btn_browse_in = nullptr;
+    QLabel* lbl_target_lang = nullptr;
+    QComboBox* cb_target_lang = nullptr;
+    QLabel* lbl_options_title = nullptr;
+    QFrame* opt_card_frame = nullptr;
+    QCheckBox* cb1 = nullptr;
+    QCheckBox* cb2 = nullptr;
+    QCheckBox* cb3 = nullptr;
+    QCheckBox* cb4 = nullptr;
+    QPushButton* btn_start = nullptr;
+    QProgressBar* progress_bar = nullptr;
+    QLabel* lbl_progress = nullptr;
+    QLabel* lbl_log = nullptr;
+    QPlainTextEdit* log_box = nullptr;
+};
+
+// UTF-8 engine text to and from the window's text.
+[[nodiscard]] QString qs(std::string_view utf8);
+[[nodiscard]] std::string utf8(const QString& s);
+
+} // namespace ui

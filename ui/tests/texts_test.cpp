@@ -1,0 +1,90 @@
+#include "ui/texts.h"
+
+#include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::string_view> all_texts(const ui_texts::UiTexts& t)
+{
+    return {t.title,
+            t.header,
+            t.lang_label,
+            t.lbl_input,
+            t.btn_browse_in,
+            t.lbl_target_lang,
+            t.lbl_options_title,
+            t.opt_num4,
+            t.opt_num3,
+            t.opt_num2,
+            t.opt_clean,
+            t.btn_start,
+            t.btn_start_running,
+            t.lbl_log,
+            t.err_invalid_input,
+            t.err_no_translator,
+            t.success_msg,
+            t.err_msg,
+            t.browse_in_title,
+            t.log_start};
+}
+
+bool is_nfc(std::string_view s)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(err);
+    const auto u =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    return U_SUCCESS(err) && nfc->isNormalized(u, err) && U_SUCCESS(err);
+}
+
+TEST(InterfaceTexts, ThreeLanguagesInDropDownOrderAllInNfc)
+{
+    ASSERT_EQ(ui_texts::LANGUAGES[0].first, "English");
+    ASSERT_EQ(ui_texts::LANGUAGES[1].first, "VietNam");
+    ASSERT_EQ(ui_texts::LANGUAGES[2].first, "China");
+    for (const auto& [lang, texts] : ui_texts::LANGUAGES) {
+        for (const auto text : all_texts(texts)) {
+            EXPECT_FALSE(text.empty()) << lang;
+            EXPECT_TRUE(is_nfc(text)) << text;
+        }
+    }
+    EXPECT_EQ(&ui_texts::texts_for("Klingon"), &ui_texts::LANGUAGES[0].second);
+}
+
+TEST(InterfaceTexts, SpecialCharactersAreExact)
+{
+    for (const auto& [lang, t] : ui_texts::LANGUAGES) {
+        SCOPED_TRACE(lang);
+        EXPECT_TRUE(t.lbl_options_title.starts_with("\u2699\uFE0F "));
+        EXPECT_TRUE(t.btn_start.starts_with("\u25BA   "));
+        EXPECT_TRUE(t.btn_start_running.starts_with("\u23F3   "));
+        EXPECT_TRUE(t.lang_label.starts_with("\U0001F310 "));
+        EXPECT_TRUE(t.lbl_input.starts_with("\U0001F4C1 "));
+        EXPECT_TRUE(t.lbl_target_lang.starts_with("\U0001F3AF "));
+        EXPECT_TRUE(t.lbl_log.starts_with("\U0001F4DC "));
+        EXPECT_NE(t.err_no_translator.find("install.bat"), std::string_view::npos);
+        EXPECT_NE(t.err_no_translator.find("Velmoro Translate Client"), std::string_view::npos);
+    }
+    const auto& en = ui_texts::texts_for("English");
+    const auto& vi = ui_texts::texts_for("VietNam");
+    const auto& zh = ui_texts::texts_for("China");
+    EXPECT_EQ(en.err_no_translator, "Velmoro Translate Client not found. Please run install.bat!");
+    EXPECT_TRUE(vi.err_no_translator.ends_with("!"));
+    EXPECT_NE(vi.err_no_translator.find(". "), std::string_view::npos);
+    EXPECT_TRUE(zh.err_no_translator.ends_with("\uFF01"));
+    EXPECT_NE(zh.err_no_translator.find("\uFF0C"), std::string_view::npos);
+    for (const auto text : all_texts(zh)) {
+        const bool may_have_comma = text == zh.err_no_translator;
+        const bool may_have_bang =
+            text == zh.err_no_translator || text == zh.err_invalid_input || text == zh.success_msg;
+        EXPECT_EQ(text.find("\uFF0C") != std::string_view::npos, may_have_comma) << text;
+        EXPECT_EQ(text.find("\uFF01") != std::string_view::npos, may_have_bang) << text;
+        EXPECT_EQ(text.find("\uFF1A"), std::string_view::npos) << text; // colons are ASCII
+        EXPECT_EQ(text.find("\uFF08"), std::string_view::npos) << text; // and parentheses
+    }
+}
+
+} // namespace

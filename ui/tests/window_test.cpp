@@ -1,0 +1,352 @@
+#include "engine/catalogue.h"
+#include "tests/support/fake_client.h"
+#include "tests/support/temp_tree.h"
+#include "text/unicode.h"
+#include "ui/palette.h"
+#include "ui/srt_translator_app.h"
+#include "ui/texts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+#include <thread>
+
+using ui::qs;
+
+namespace {
+
+struct Dialog
+{
+    QString kind;
+    QString title;
+    QString text;
+};
+
+} // namespace
+
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test_support::TempTree> tree;
+    std::unique_ptr<test_support::FakeTranslator> fake;
+    std::vector<Dialog> dialogs;
+    QString chosen_folder;
+
+    ui::AppContext context(engine::Catalogue catalogue = engine::fallback_catalogue(),
+                           bool available = true)
+    {
+        const auto dir = tree->root() / "appdata" / "VelmoroBatchSRTTranslator";
+        ui::AppContext c{
+            catalogue,
+            available,
+            {dir, dir / "config.json"},
+            {{fake->factory(), fake->pause()}, engine::all_suffixes(catalogue), "\n"},
+            {},
+        };
+        c.hooks.show_info = [this](QWidget*, const QString& t, const QString& x) {
+            dialogs.push_back({QStringLiteral("info"), t, x});
+        };
+        c.hooks.show_error = [this](QWidget*, const QString& t, const QString& x) {
+            dialogs.push_back({QStringLiteral("error"), t, x});
+        };
+        c.hooks.choose_folder = [this](QWidget*, const QString& title) {
+            dialogs.push_back({QStringLiteral("chooser"), title, {}});
+            return chosen_folder;
+        };
+        c.hooks.launch_run = [](std::function<void()> job) {
+            std::thread(std::move(job)).detach();
+        };
+        return c;
+    }
+
+    void write_config(std::string_view json)
+    {
+        tree->write("appdata/VelmoroBatchSRTTranslator/config.json", json);
+    }
+
+    template <typename T> static T* child(QWidget& w, const char* name)
+    {
+        T* found = w.findChild<T*>(QString::fromLatin1(name));
+        if (found == nullptr)
+            qFatal("no widget %s", name);
+        return found;
+    }
+
+    static QStringList log_lines(QWidget& w)
+    {
+        return child<QPlainTextEdit>(w, "log_box")->toPlainText().split(QLatin1Char('\n'));
+    }
+
+    static void wait_ready(QWidget& w)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(w, "btn_start")->isEnabled(), 10000);
+    }
+
+    static void check_labels(QWidget& w, const char* lang)
+    {
+        const auto& t = ui_texts::texts_for(lang);
+        QCOMPARE(child<QLabel>(w, "lbl_header")->text(), qs(t.header));
+        QCOMPARE(child<QLabel>(w, "lbl_lang")->text(), qs(t.lang_label));
+        QCOMPARE(child<QLabel>(w, "lbl_input")->text(), qs(t.lbl_input));
+        QCOMPARE(child<QPushButton>(w, "btn_browse_in")->text(), qs(t.btn_browse_in));
+        QCOMPARE(child<QLabel>(w, "lbl_target_lang")->text(), qs(t.lbl_target_lang));
+        QCOMPARE(child<QLabel>(w, "lbl_options_title")->text(), qs(t.lbl_options_title));
+        QCOMPARE(child<QCheckBox>(w, "cb1")->text(), qs(t.opt_num4));
+        QCOMPARE(child<QCheckBox>(w, "cb2")->text(), qs(t.opt_num3));
+        QCOMPARE(child<QCheckBox>(w, "cb3")->text(), qs(t.opt_num2));
+        QCOMPARE(child<QCheckBox>(w, "cb4")->text(), qs(t.opt_clean));
+        QCOMPARE(child<QLabel>(w, "lbl_log")->text(), qs(t.lbl_log));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Velmoro Batch SRT Translator"));
+    }
+
+private slots:
+    void init()
+    {
+        tree = std::make_unique<test_support::TempTree>();
+        fake = std::make_unique<test_support::FakeTranslator>();
+        dialogs.clear();
+        chosen_folder.clear();
+    }
+
+    void firstStartPreselectsVietnameseInEnglish()
+    {
+        ui::SRTTranslatorApp w(context(engine::fallback_catalogue(), false));
+        QCOMPARE(child<QComboBox>(w, "cb_target_lang")->currentText(),
+                 QStringLiteral("Vietnamese (vi)"));
+        QCOMPARE(child<QComboBox>(w, "cb_target_lang")->count(), 10);
+        QCOMPARE(child<QComboBox>(w, "cb_lang")->currentText(), QStringLiteral("English"));
+        for (const char* box : {"cb1", "cb2", "cb3", "cb4"})
+            QVERIFY(!child<QCheckBox>(w, box)->isChecked());
+        check_labels(w, "English");
+        QCOMPARE(w.minimumSize(), QSize(720, 520));
+        QCOMPARE(child<QLabel>(w, "lbl_progress")->text(), QStringLiteral("0%"));
+    }
+
+    void savedChinaFileOpensInChinese()
+    {
+        write_config(R"({"language": "China", "target_lang": "Japanese (ja)", "opt_num3": true})");
+        ui::SRTTranslatorApp w(context());
+    QCOMPARE(child<QComboBox>(w, "cb_lang")->currentText(), QStringLiteral("China"));
+    QCOMPARE(child<QComboBox>(w, "cb_target_lang")->currentText(), QStringLiteral("Japanese (ja)"));
+    QVERIFY(child<QCheckBox>(w, "cb2")->isChecked());
+    QVERIFY(!child<QCheckBox>(w, "cb1")->isChecked());
+    check_labels(w, "China");
+    QCOMPARE(child<QPushButton>(w, "btn_start")->text(),
+             qs(ui_texts::texts_for("China").btn_start));
+    }
+
+    void unknownSavedValuesFallBack()
+    {
+        write_config(R"({"language": "Klingon", "target_lang": "Thai (th)"})");
+        ui::SRTTranslatorApp w(context());
+    check_labels(w, "English");
+    QCOMPARE(child<QComboBox>(w, "cb_target_lang")->currentText(),
+             QStringLiteral("Vietnamese (vi)"));
+    }
+
+    void relabelsInEveryLanguageIncludingTheBusyButton()
+    {
+        ui::SRTTranslatorApp w(context());
+        auto* lang = child<QComboBox>(w, "cb_lang");
+        auto* start = child<QPushButton>(w, "btn_start");
+        for (const char* name : {"VietNam", "China", "English"}) {
+            lang->setCurrentText(QString::fromLatin1(name));
+            check_labels(w, name);
+            QCOMPARE(start->text(), qs(ui_texts::texts_for(name).btn_start));
+        }
+        start->setEnabled(false); // as in a busy run
+        lang->setCurrentText(QStringLiteral("VietNam"));
+        QCOMPARE(start->text(), qs(ui_texts::texts_for("VietNam").btn_start_running));
+    }
+
+    void refusedStartsLeaveTheLogUntouched()
+    {
+        ui::SRTTranslatorApp w(context());
+        auto* entry = child<QLineEdit>(w, "entry_input");
+        w.log(QStringLiteral("earlier line"));
+        for (const QString& input : {QString(), QStringLiteral(" \t "),
+                                     qs(text::path_to_utf8(tree->root() / "missing"))}) {
+            dialogs.clear();
+            entry->setText(input);
+            w.start_processing();
+            QCOMPARE(dialogs.size(), std::size_t{1});
+            QCOMPARE(dialogs[0].title, QStringLiteral("Error"));
+            QCOMPARE(dialogs[0].text, qs(ui_texts::texts_for("English").err_invalid_input));
+        }
+        QCOMPARE(log_lines(w), QStringList{QStringLiteral("earlier line")});
+        QVERIFY(child<QPushButton>(w, "btn_start")->isEnabled());
+
+        ui::SRTTranslatorApp offline(context(engine::fallback_catalogue(), false));
+        child<QComboBox>(offline, "cb_lang")->setCurrentText(QStringLiteral("VietNam"));
+        child<QLineEdit>(offline, "entry_input")->setText(qs(text::path_to_utf8(tree->root())));
+        dialogs.clear();
+        offline.start_processing();
+        QCOMPARE(dialogs.size(), std::size_t{1});
+        QCOMPARE(dialogs[0].text, qs(ui_texts::texts_for("VietNam").err_no_translator));
+        QVERIFY(child<QPlainTextEdit>(offline, "log_box")->toPlainText().isEmpty());
+    }
+
+    void wholeRunThroughTheObserver()
+    {
+        tree->write("in/a.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello 12");
+        tree->write("in/b.srt", "1\n00:00:01,000 --> 00:00:02,000\n\nHello   12\n");
+        tree->write("in/c.srt", "1\n00:00:01,000 --> 00:00:02,000\nBye");
+        ui::SRTTranslatorApp w(context());
+        child<QCheckBox>(w, "cb3")->setChecked(true);
+        const QString root = qs(text::path_to_utf8(tree->root() / "in"));
+        child<QLineEdit>(w, "entry_input")
+            ->setText(QStringLiteral("  ") + root + QStringLiteral(" "));
+        auto* progress = child<QLabel>(w, "lbl_progress");
+        QStringList shown;
+        connect(child<QPlainTextEdit>(w, "log_box"), &QPlainTextEdit::textChanged, this, [&] {
+            if (shown.isEmpty() || shown.back() != progress->text())
+                shown.push_back(progress->text());
+        });
+        w.start_processing();
+        auto* start = child<QPushButton>(w, "btn_start");
+        QVERIFY(!start->isEnabled());
+        QCOMPARE(start->text(), qs(ui_texts::texts_for("English").btn_start_running));
+        QVERIFY(start->styleSheet().contains(QString::fromLatin1(ui::Palette::BTN_BG)));
+        // The pointer over the busy button leaves it as it is.
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(start, &enter);
+        QVERIFY(
+            !start->styleSheet().contains(QString::fromLatin1(ui::Palette::ACCENT_GREEN_HOVER)));
+        wait_ready(w);
+
+        const QStringList lines = log_lines(w);
+        QCOMPARE(lines.mid(0, 4),
+                 (QStringList{QStringLiteral("Starting batch subtitle translation for folder:"),
+                              QStringLiteral("  Input Root Folder: ") + root,
+                              QStringLiteral("  Target Language  : Vietnamese (vi) (code: 'vi', "
+                                             "suffix: 'vi')"),
+                              QString(60, QLatin1Char('-'))}));
+        QCOMPARE(lines.back(), QStringLiteral("\U0001F389 BATCH TRANSLATION COMPLETED! Processed "
+                                              "3/3 files across 1 subfolder(s)."));
+        QCOMPARE(shown, (QStringList{QStringLiteral("0%"), QStringLiteral("33% (1/3)"),
+                                     QStringLiteral("66% (2/3)"), QStringLiteral("100% (3/3)")}));
+        QCOMPARE(child<QProgressBar>(w, "progress_bar")->value(), 100);
+        QCOMPARE(dialogs.size(), std::size_t{1});
+        QCOMPARE(dialogs[0].title, QStringLiteral("OK"));
+        QCOMPARE(dialogs[0].text, qs(ui_texts::texts_for("English").success_msg));
+        QCOMPARE(start->text(), qs(ui_texts::texts_for("English").btn_start));
+        QCOMPARE(tree->read("in/a_vi.srt"),
+                 std::string("1\n00:00:01,000 --> 00:00:02,000\n<Hello mười hai>\n"));
+
+        // Start again: the log is emptied and the progress label reset before the new lines.
+        w.update_progress(3, 3);
+        child<QCheckBox>(w, "cb3")->setChecked(false);
+        w.start_processing();
+        QCOMPARE(progress->text(), QStringLiteral("0%"));
+        QCOMPARE(log_lines(w).size(), 4);
+        wait_ready(w);
+    }
+
+    void failureAndNoFilesDialogs()
+    {
+        tree->write("in/a.srt", "1\nt\nA");
+        tree->write("in/b.srt", "1\nt\nB");
+        tree->mkdir("in/b_vi.srt");
+        ui::SRTTranslatorApp w(context());
+        child<QLineEdit>(w, "entry_input")->setText(qs(text::path_to_utf8(tree->root() / "in")));
+        w.start_processing();
+        wait_ready(w);
+        const QString error = QStringLiteral("Is a directory: '") +
+                              qs(text::path_to_utf8(tree->root() / "in" / "b_vi.srt")) +
+                              QStringLiteral("'");
+        const QStringList lines = log_lines(w);
+        QCOMPARE(lines.mid(lines.size() - 2),
+                 (QStringList{QString(), QStringLiteral("[An error occurred:]: ") + error}));
+        QCOMPARE(dialogs.size(), std::size_t{1});
+        QCOMPARE(dialogs[0].title, QStringLiteral("Error"));
+        QCOMPARE(dialogs[0].text, QStringLiteral("An error occurred: ") + error);
+
+        dialogs.clear();
+        const QString file = qs(text::path_to_utf8(tree->write("note.txt", "x")));
+        child<QLineEdit>(w, "entry_input")->setText(file);
+        w.start_processing();
+        wait_ready(w);
+        QCOMPARE(log_lines(w).back(), QStringLiteral("No SRT files found in: ") + file);
+        QCOMPARE(dialogs.size(), std::size_t{1});
+        QCOMPARE(dialogs[0].title, QStringLiteral("Info"));
+        QCOMPARE(dialogs[0].text, QStringLiteral("No SRT files found in: ") + file);
+    }
+
+    void progressArithmeticTruncatesTheDoubleQuotient()
+    {
+        ui::SRTTranslatorApp w(context());
+        auto* label = child<QLabel>(w, "lbl_progress");
+        w.update_progress(29, 100);
+        QCOMPARE(label->text(), QStringLiteral("28% (29/100)"));
+        w.update_progress(57, 100);
+        QCOMPARE(label->text(), QStringLiteral("56% (57/100)"));
+        QCOMPARE(child<QProgressBar>(w, "progress_bar")->value(), 56);
+        w.update_progress(0, 0);
+        QCOMPARE(label->text(), QStringLiteral("0%"));
+    }
+
+    void browseReplacesTheFieldUnlessCancelled()
+    {
+        ui::SRTTranslatorApp w(context());
+        child<QComboBox>(w, "cb_lang")->setCurrentText(QStringLiteral("China"));
+        auto* entry = child<QLineEdit>(w, "entry_input");
+        entry->setText(QStringLiteral("typed"));
+        QTest::mouseClick(child<QPushButton>(w, "btn_browse_in"), Qt::LeftButton);
+        QCOMPARE(entry->text(), QStringLiteral("typed"));
+        QCOMPARE(dialogs.back().title, qs(ui_texts::texts_for("China").browse_in_title));
+        chosen_folder = QStringLiteral("/chosen/folder");
+        QTest::mouseClick(child<QPushButton>(w, "btn_browse_in"), Qt::LeftButton);
+        QCOMPARE(entry->text(), QStringLiteral("/chosen/folder"));
+    }
+
+    void closingWritesTheChangedChoices()
+    {
+        {
+            ui::SRTTranslatorApp w(context());
+            child<QComboBox>(w, "cb_lang")->setCurrentText(QStringLiteral("VietNam"));
+            child<QComboBox>(w, "cb_target_lang")->setCurrentText(QStringLiteral("German (de)"));
+            child<QCheckBox>(w, "cb1")->setChecked(true);
+            child<QCheckBox>(w, "cb4")->setChecked(true);
+            w.show();
+            QVERIFY(w.close());
+        }
+        QCOMPARE(
+            tree->read("appdata/VelmoroBatchSRTTranslator/config.json"),
+            std::string("{\n  \"language\": \"VietNam\",\n  \"target_lang\": \"German (de)\",\n"
+                        "  \"opt_num4\": true,\n  \"opt_num3\": false,\n  \"opt_num2\": false,\n"
+                        "  \"opt_clean\": true\n}"));
+        ui::SRTTranslatorApp again(context());
+        QCOMPARE(child<QComboBox>(again, "cb_target_lang")->currentText(),
+                 QStringLiteral("German (de)"));
+        check_labels(again, "VietNam");
+    }
+
+    void emptyCatalogueKeepsTheSavedLabel()
+    {
+        write_config(R"({"target_lang": "Chinese (Simplified) (zh-CN)"})");
+    {
+        ui::SRTTranslatorApp w(context({}));
+        auto* target = child<QComboBox>(w, "cb_target_lang");
+        QCOMPARE(target->count(), 0);
+        QCOMPARE(target->currentText(), QStringLiteral("Chinese (Simplified) (zh-CN)"));
+        w.show();
+        w.close();
+    }
+    QVERIFY(tree->read("appdata/VelmoroBatchSRTTranslator/config.json")
+                .find("\"target_lang\": \"Chinese (Simplified) (zh-CN)\"") != std::string::npos);
+    }
+    }
+    ;
+
+    QTEST_MAIN(WindowTest)
+#include "window_test.moc"
