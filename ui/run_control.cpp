@@ -41,7 +41,7 @@ void SRTTranslatorApp::start_processing()
 
     btn_start->setEnabled(false);
     set_start_background(QString::fromLatin1(Palette::BTN_BG));
-    btn_start->setText(qs(t.btn_start_running));
+    btn_start->setText(button_text(t.btn_start_running));
     progress_bar->setValue(0);
     lbl_progress->setText(QStringLiteral("0%"));
     log_box->clear();
@@ -86,7 +86,7 @@ void SRTTranslatorApp::reset_button()
 {
     btn_start->setEnabled(true);
     set_start_background(QString::fromLatin1(Palette::ACCENT_GREEN));
-    btn_start->setText(qs(ui_texts::texts_for(utf8(current_lang)).btn_start));
+    btn_start->setText(button_text(ui_texts::texts_for(utf8(current_lang)).btn_start));
 }
 
 engine::RunObserver SRTTranslatorApp::make_observer()

@@ -19,6 +19,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+// Resources of a static library are registered by hand, at global scope.
+static void register_resources()
+{
+    Q_INIT_RESOURCE(ui);
+}
+
 namespace ui {
 namespace {
 
@@ -68,9 +74,15 @@ std::string utf8(const QString& s)
     return s.toStdString();
 }
 
+QString button_text(std::string_view s)
+{
+    return qs(s).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 SRTTranslatorApp::SRTTranslatorApp(AppContext context, QWidget* parent)
     : QMainWindow(parent), context_(std::move(context))
 {
+    register_resources();
     saved_cfg = settings::load_config(context_.config.file);
     const settings::Choices saved = settings::read_choices(saved_cfg);
 
@@ -111,11 +123,15 @@ void SRTTranslatorApp::setup_styles()
             "QCheckBox { background: %4; color: %5; spacing: 8px; outline: none; }"
             "QCheckBox:hover { background: %4; color: %6; }"
             "QCheckBox:focus { outline: none; border: none; }"
+            "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid #6c7086; "
+            "background: %1; }"
+            "QCheckBox::indicator:hover { border: 1px solid %6; }"
+            "QCheckBox::indicator:checked { background: %3; border: 1px solid %3; "
+            "image: url(:/ui/check.png); }"
             "QComboBox { background: %7; color: %8; border: 1px solid %9; padding: 3px 8px; }"
             "QComboBox:editable { background: %7; }"
             "QComboBox::drop-down { background: %7; border-left: 1px solid %9; width: 20px; }"
-            "QComboBox::down-arrow { width: 0; height: 0; border-left: 5px solid transparent; "
-            "border-right: 5px solid transparent; border-top: 6px solid %9; }")
+            "QComboBox::down-arrow { image: url(:/ui/arrow-down.png); width: 10px; height: 6px; }")
             .arg(c(P::BG_INPUT), c(P::BG_MAIN), c(P::ACCENT_GREEN), c(P::BG_OPT_CARD),
                  c(P::FG_TEXT), c(P::ACCENT_CYAN), c(P::COMBO_BG), c(P::COMBO_TEXT),
                  c(P::COMBO_EDGE));
@@ -334,15 +350,15 @@ void SRTTranslatorApp::apply_language()
     lbl_header->setText(qs(t.header));
     lbl_lang->setText(qs(t.lang_label));
     lbl_input->setText(qs(t.lbl_input));
-    btn_browse_in->setText(qs(t.btn_browse_in));
+    btn_browse_in->setText(button_text(t.btn_browse_in));
     lbl_target_lang->setText(qs(t.lbl_target_lang));
     lbl_options_title->setText(qs(t.lbl_options_title));
-    cb1->setText(qs(t.opt_num4));
-    cb2->setText(qs(t.opt_num3));
-    cb3->setText(qs(t.opt_num2));
-    cb4->setText(qs(t.opt_clean));
+    cb1->setText(button_text(t.opt_num4));
+    cb2->setText(button_text(t.opt_num3));
+    cb3->setText(button_text(t.opt_num2));
+    cb4->setText(button_text(t.opt_clean));
     lbl_log->setText(qs(t.lbl_log));
-    btn_start->setText(qs(btn_start->isEnabled() ? t.btn_start : t.btn_start_running));
+    btn_start->setText(button_text(btn_start->isEnabled() ? t.btn_start : t.btn_start_running));
 }
 
 void SRTTranslatorApp::browse_input()

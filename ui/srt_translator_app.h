@@ -77,6 +77,9 @@ private:
     QPlainTextEdit* log_box = nullptr;
 };
 
+// A text for a button or check box: "&" shows as itself, not as a shortcut mark.
+[[nodiscard]] QString button_text(std::string_view utf8);
+
 // UTF-8 engine text to and from the window's text.
 [[nodiscard]] QString qs(std::string_view utf8);
 [[nodiscard]] std::string utf8(const QString& s);

@@ -6,6 +6,7 @@
 #include "ui/srt_translator_app.h"
 #include "ui/texts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -82,6 +83,12 @@ private:
         return found;
     }
 
+    // What a button shows: "&&" is one "&".
+    static QString shown(QAbstractButton* b)
+    {
+        return b->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    }
+
     static QStringList log_lines(QWidget& w)
     {
         return child<QPlainTextEdit>(w, "log_box")->toPlainText().split(QLatin1Char('\n'));
@@ -98,13 +105,13 @@ private:
         QCOMPARE(child<QLabel>(w, "lbl_header")->text(), qs(t.header));
         QCOMPARE(child<QLabel>(w, "lbl_lang")->text(), qs(t.lang_label));
         QCOMPARE(child<QLabel>(w, "lbl_input")->text(), qs(t.lbl_input));
-        QCOMPARE(child<QPushButton>(w, "btn_browse_in")->text(), qs(t.btn_browse_in));
+        QCOMPARE(shown(child<QPushButton>(w, "btn_browse_in")), qs(t.btn_browse_in));
         QCOMPARE(child<QLabel>(w, "lbl_target_lang")->text(), qs(t.lbl_target_lang));
         QCOMPARE(child<QLabel>(w, "lbl_options_title")->text(), qs(t.lbl_options_title));
-        QCOMPARE(child<QCheckBox>(w, "cb1")->text(), qs(t.opt_num4));
-        QCOMPARE(child<QCheckBox>(w, "cb2")->text(), qs(t.opt_num3));
-        QCOMPARE(child<QCheckBox>(w, "cb3")->text(), qs(t.opt_num2));
-        QCOMPARE(child<QCheckBox>(w, "cb4")->text(), qs(t.opt_clean));
+        QCOMPARE(shown(child<QCheckBox>(w, "cb1")), qs(t.opt_num4));
+        QCOMPARE(shown(child<QCheckBox>(w, "cb2")), qs(t.opt_num3));
+        QCOMPARE(shown(child<QCheckBox>(w, "cb3")), qs(t.opt_num2));
+        QCOMPARE(shown(child<QCheckBox>(w, "cb4")), qs(t.opt_clean));
         QCOMPARE(child<QLabel>(w, "lbl_log")->text(), qs(t.lbl_log));
         QCOMPARE(w.windowTitle(), QStringLiteral("Velmoro Batch SRT Translator"));
     }
@@ -130,28 +137,43 @@ private slots:
         check_labels(w, "English");
         QCOMPARE(w.minimumSize(), QSize(720, 520));
         QCOMPARE(child<QLabel>(w, "lbl_progress")->text(), QStringLiteral("0%"));
+
+        auto* start = child<QPushButton>(w, "btn_start");
+        const auto background = [start] {
+            return start->styleSheet()
+                .section(QLatin1Char(';'), 0, 0)
+                .section(QLatin1Char(' '), -1);
+        };
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(start, &enter);
+        QCOMPARE(background(), QString::fromLatin1(ui::Palette::ACCENT_GREEN_HOVER));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(start, &leave);
+        QCOMPARE(background(), QString::fromLatin1(ui::Palette::ACCENT_GREEN));
     }
 
     void savedChinaFileOpensInChinese()
     {
-        write_config(R"({"language": "China", "target_lang": "Japanese (ja)", "opt_num3": true})");
+        write_config(
+            R"json({"language": "China", "target_lang": "Japanese (ja)", "opt_num3": true})json");
         ui::SRTTranslatorApp w(context());
-    QCOMPARE(child<QComboBox>(w, "cb_lang")->currentText(), QStringLiteral("China"));
-    QCOMPARE(child<QComboBox>(w, "cb_target_lang")->currentText(), QStringLiteral("Japanese (ja)"));
-    QVERIFY(child<QCheckBox>(w, "cb2")->isChecked());
-    QVERIFY(!child<QCheckBox>(w, "cb1")->isChecked());
-    check_labels(w, "China");
-    QCOMPARE(child<QPushButton>(w, "btn_start")->text(),
-             qs(ui_texts::texts_for("China").btn_start));
+        QCOMPARE(child<QComboBox>(w, "cb_lang")->currentText(), QStringLiteral("China"));
+        QCOMPARE(child<QComboBox>(w, "cb_target_lang")->currentText(),
+                 QStringLiteral("Japanese (ja)"));
+        QVERIFY(child<QCheckBox>(w, "cb2")->isChecked());
+        QVERIFY(!child<QCheckBox>(w, "cb1")->isChecked());
+        check_labels(w, "China");
+        QCOMPARE(shown(child<QPushButton>(w, "btn_start")),
+                 qs(ui_texts::texts_for("China").btn_start));
     }
 
     void unknownSavedValuesFallBack()
     {
-        write_config(R"({"language": "Klingon", "target_lang": "Thai (th)"})");
+        write_config(R"json({"language": "Klingon", "target_lang": "Thai (th)"})json");
         ui::SRTTranslatorApp w(context());
-    check_labels(w, "English");
-    QCOMPARE(child<QComboBox>(w, "cb_target_lang")->currentText(),
-             QStringLiteral("Vietnamese (vi)"));
+        check_labels(w, "English");
+        QCOMPARE(child<QComboBox>(w, "cb_target_lang")->currentText(),
+                 QStringLiteral("Vietnamese (vi)"));
     }
 
     void relabelsInEveryLanguageIncludingTheBusyButton()
@@ -162,11 +184,11 @@ private slots:
         for (const char* name : {"VietNam", "China", "English"}) {
             lang->setCurrentText(QString::fromLatin1(name));
             check_labels(w, name);
-            QCOMPARE(start->text(), qs(ui_texts::texts_for(name).btn_start));
+            QCOMPARE(shown(start), qs(ui_texts::texts_for(name).btn_start));
         }
         start->setEnabled(false); // as in a busy run
         lang->setCurrentText(QStringLiteral("VietNam"));
-        QCOMPARE(start->text(), qs(ui_texts::texts_for("VietNam").btn_start_running));
+        QCOMPARE(shown(start), qs(ui_texts::texts_for("VietNam").btn_start_running));
     }
 
     void refusedStartsLeaveTheLogUntouched()
@@ -207,21 +229,22 @@ private slots:
         child<QLineEdit>(w, "entry_input")
             ->setText(QStringLiteral("  ") + root + QStringLiteral(" "));
         auto* progress = child<QLabel>(w, "lbl_progress");
-        QStringList shown;
+        QStringList progress_seen;
         connect(child<QPlainTextEdit>(w, "log_box"), &QPlainTextEdit::textChanged, this, [&] {
-            if (shown.isEmpty() || shown.back() != progress->text())
-                shown.push_back(progress->text());
+            if (progress_seen.isEmpty() || progress_seen.back() != progress->text())
+                progress_seen.push_back(progress->text());
         });
         w.start_processing();
         auto* start = child<QPushButton>(w, "btn_start");
         QVERIFY(!start->isEnabled());
-        QCOMPARE(start->text(), qs(ui_texts::texts_for("English").btn_start_running));
-        QVERIFY(start->styleSheet().contains(QString::fromLatin1(ui::Palette::BTN_BG)));
+        QCOMPARE(shown(start), qs(ui_texts::texts_for("English").btn_start_running));
+        const QString busy_background =
+            QStringLiteral("QPushButton { background: ") + QString::fromLatin1(ui::Palette::BTN_BG);
+        QVERIFY(start->styleSheet().startsWith(busy_background));
         // The pointer over the busy button leaves it as it is.
         QEvent enter(QEvent::Enter);
         QApplication::sendEvent(start, &enter);
-        QVERIFY(
-            !start->styleSheet().contains(QString::fromLatin1(ui::Palette::ACCENT_GREEN_HOVER)));
+        QVERIFY(start->styleSheet().startsWith(busy_background));
         wait_ready(w);
 
         const QStringList lines = log_lines(w);
@@ -233,13 +256,14 @@ private slots:
                               QString(60, QLatin1Char('-'))}));
         QCOMPARE(lines.back(), QStringLiteral("\U0001F389 BATCH TRANSLATION COMPLETED! Processed "
                                               "3/3 files across 1 subfolder(s)."));
-        QCOMPARE(shown, (QStringList{QStringLiteral("0%"), QStringLiteral("33% (1/3)"),
-                                     QStringLiteral("66% (2/3)"), QStringLiteral("100% (3/3)")}));
+        QCOMPARE(progress_seen,
+                 (QStringList{QStringLiteral("0%"), QStringLiteral("33% (1/3)"),
+                              QStringLiteral("66% (2/3)"), QStringLiteral("100% (3/3)")}));
         QCOMPARE(child<QProgressBar>(w, "progress_bar")->value(), 100);
         QCOMPARE(dialogs.size(), std::size_t{1});
         QCOMPARE(dialogs[0].title, QStringLiteral("OK"));
         QCOMPARE(dialogs[0].text, qs(ui_texts::texts_for("English").success_msg));
-        QCOMPARE(start->text(), qs(ui_texts::texts_for("English").btn_start));
+        QCOMPARE(shown(start), qs(ui_texts::texts_for("English").btn_start));
         QCOMPARE(tree->read("in/a_vi.srt"),
                  std::string("1\n00:00:01,000 --> 00:00:02,000\n<Hello mười hai>\n"));
 
@@ -333,20 +357,20 @@ private slots:
 
     void emptyCatalogueKeepsTheSavedLabel()
     {
-        write_config(R"({"target_lang": "Chinese (Simplified) (zh-CN)"})");
-    {
-        ui::SRTTranslatorApp w(context({}));
-        auto* target = child<QComboBox>(w, "cb_target_lang");
-        QCOMPARE(target->count(), 0);
-        QCOMPARE(target->currentText(), QStringLiteral("Chinese (Simplified) (zh-CN)"));
-        w.show();
-        w.close();
+        write_config(R"json({"target_lang": "Chinese (Simplified) (zh-CN)"})json");
+        {
+            ui::SRTTranslatorApp w(context({}));
+            auto* target = child<QComboBox>(w, "cb_target_lang");
+            QCOMPARE(target->count(), 0);
+            QCOMPARE(target->currentText(), QStringLiteral("Chinese (Simplified) (zh-CN)"));
+            w.show();
+            w.close();
+        }
+        QVERIFY(tree->read("appdata/VelmoroBatchSRTTranslator/config.json")
+                    .find("\"target_lang\": \"Chinese (Simplified) (zh-CN)\"") !=
+                std::string::npos);
     }
-    QVERIFY(tree->read("appdata/VelmoroBatchSRTTranslator/config.json")
-                .find("\"target_lang\": \"Chinese (Simplified) (zh-CN)\"") != std::string::npos);
-    }
-    }
-    ;
+};
 
-    QTEST_MAIN(WindowTest)
+QTEST_MAIN(WindowTest)
 #include "window_test.moc"
