@@ -1,0 +1,217 @@
+#include "cli/batch_cli.h"
+
+#include "text/unicode.h"
+#include "ui/texts.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace cli {
+namespace {
+
+constexpr const char* USAGE =
+    "Usage: velmoro-srt-batch [options] FOLDER\n"
+    "Translates every .srt file below FOLDER and writes each output beside its source.\n"
+    "\n"
+    "  -t, --target LANG     a catalogue label (\"Vietnamese (vi)\") or a code (\"vi\", "
+    "\"zh-CN\");\n"
+    "                        default: the catalogue's default label\n"
+    "      --num4 --num3 --num2\n"
+    "                        spell out 4-, 3- and 2-digit numbers as Vietnamese words\n"
+    "      --clean           collapse runs of whitespace\n"
+    "      --list-languages  print the catalogue as label<TAB>code<TAB>suffix lines and exit\n"
+    "  -h, --help            show this help; --version: the version\n"
+    "\n"
+    "Exit codes: 0 completed, 1 the run stopped on an error, 2 bad usage or input,\n"
+    "3 no source files found.\n";
+
+struct Arguments
+{
+    std::optional<std::string> target;
+    normalize::RunOptions options;
+    bool list_languages = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> folders;
+};
+
+// Parses the arguments; an error message when they make no sense.
+std::optional<std::string> parse(const std::vector<std::string>& args, Arguments& a)
+{
+    bool options_done = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
+            a.folders.push_back(arg);
+        } else if (arg == "--") {
+            options_done = true;
+        } else if (arg == "-t" || arg == "--target") {
+            if (i + 1 >= args.size())
+                return arg + " needs a language";
+            a.target = args[++i];
+        } else if (arg.starts_with("--target=")) {
+            a.target = arg.substr(9);
+        } else if (arg == "--num4") {
+            a.options.num4 = true;
+        } else if (arg == "--num3") {
+            a.options.num3 = true;
+        } else if (arg == "--num2") {
+            a.options.num2 = true;
+        } else if (arg == "--clean") {
+            a.options.clean = true;
+        } else if (arg == "--list-languages") {
+            a.list_languages = true;
+        } else if (arg == "-h" || arg == "--help") {
+            a.help = true;
+        } else if (arg == "--version") {
+            a.version = true;
+        } else {
+            return "unknown option " + arg;
+        }
+    }
+    return std::nullopt;
+}
+
+void print_line(std::FILE* f, const std::string& line)
+{
+    std::fputs(line.c_str(), f);
+    std::fputc('\n', f);
+    std::fflush(f);
+}
+
+// The terminal's progress line, redrawn in place and kept below the log lines.
+class ProgressLine
+{
+public:
+    ProgressLine(std::FILE* err, bool enabled) : err_(err), enabled_(enabled) {}
+
+    void show(long long current, long long total)
+    {
+        if (!enabled_)
+            return;
+        text_ = total > 0 ? percent(current, total) : "0%";
+        redraw();
+    }
+    void clear() const
+    {
+        if (enabled_ && !text_.empty())
+            std::fputs("\r\x1b[K", err_);
+    }
+    void redraw() const
+    {
+        if (enabled_ && !text_.empty()) {
+            std::fputs(("\r" + text_ + "\x1b[K").c_str(), err_);
+            std::fflush(err_);
+        }
+    }
+    void finish()
+    {
+        if (enabled_ && !text_.empty())
+            std::fputc('\n', err_);
+        text_.clear();
+    }
+
+private:
+    static std::string percent(long long current, long long total)
+    {
+        const int pct =
+            static_cast<int>(static_cast<double>(current) / static_cast<double>(total) * 100.0);
+        return std::to_string(pct) + "% (" + std::to_string(current) + "/" + std::to_string(total) +
+               ")";
+    }
+
+    std::FILE* err_;
+    bool enabled_;
+    std::string text_;
+};
+
+} // namespace
+
+int run_cli(const std::vector<std::string>& args, const CliContext& context)
+{
+    const ui_texts::UiTexts& english = ui_texts::texts_for("English");
+    Arguments a;
+    if (const auto error = parse(args, a)) {
+        print_line(context.err, "velmoro-srt-batch: " + *error);
+        std::fputs(USAGE, context.err);
+        return EXIT_BAD_INPUT;
+    }
+    if (a.help) {
+        std::fputs(USAGE, context.out);
+        return EXIT_COMPLETED;
+    }
+    if (a.version) {
+        print_line(context.out, std::string("velmoro-srt-batch ") + VELMORO_VERSION);
+        return EXIT_COMPLETED;
+    }
+    if (a.list_languages) {
+        for (const auto& e : context.catalogue)
+            print_line(context.out, e.label + "\t" + e.code + "\t" + e.suffix);
+        return EXIT_COMPLETED;
+    }
+    if (a.folders.size() != 1) {
+        print_line(context.err, a.folders.empty() ? "velmoro-srt-batch: FOLDER is missing"
+                                                  : "velmoro-srt-batch: give one FOLDER only");
+        std::fputs(USAGE, context.err);
+        return EXIT_BAD_INPUT;
+    }
+
+    const std::string in_folder(text::trim_whitespace(a.folders.front()));
+    std::error_code ec;
+    if (in_folder.empty() || !std::filesystem::exists(text::utf8_to_path(in_folder), ec)) {
+        print_line(context.err, std::string(english.err_invalid_input));
+        return EXIT_BAD_INPUT;
+    }
+    if (!context.client_available) {
+        print_line(context.err, std::string(english.err_no_translator));
+        return EXIT_BAD_INPUT;
+    }
+
+    std::string label = engine::default_target_label(context.catalogue).value_or("");
+    if (a.target) {
+        const auto& c = context.catalogue;
+        auto it =
+            std::find_if(c.begin(), c.end(), [&](const auto& e) { return e.label == *a.target; });
+        if (it == c.end())
+            it = std::find_if(c.begin(), c.end(),
+                              [&](const auto& e) { return e.code == *a.target; });
+        if (it == c.end()) {
+            print_line(context.err, "velmoro-srt-batch: unknown target language '" + *a.target +
+                                        "'; run 'velmoro-srt-batch --list-languages' to see the "
+                                        "labels and codes");
+            return EXIT_BAD_INPUT;
+        }
+        label = it->label;
+    }
+    const engine::CodeAndSuffix target = engine::lookup_target(context.catalogue, label);
+
+    std::FILE* out = context.out;
+    ProgressLine progress(context.err, context.err_is_terminal);
+    const auto log = [&](const std::string& line) {
+        progress.clear();
+        print_line(out, line);
+        progress.redraw();
+    };
+    log(std::string(english.log_start));
+    log("  Input Root Folder: " + in_folder);
+    log("  Target Language  : " + label + " (code: '" + target.code + "', suffix: '" +
+        target.suffix + "')");
+    log(std::string(60, '-'));
+
+    int exit_code = EXIT_COMPLETED;
+    const engine::RunObserver observer{
+        log,
+        [&](long long current, long long total) { progress.show(current, total); },
+        [&](const std::string&) { exit_code = EXIT_NO_FILES; },
+        [&] { exit_code = EXIT_COMPLETED; },
+        [&](const std::string& error) {
+            log("\n[" + std::string(english.err_msg) + "]: " + error);
+            exit_code = EXIT_RUN_FAILED;
+        },
+        [&] { progress.finish(); },
+    };
+    engine::run_task(in_folder, target.code, target.suffix, a.options, observer, context.services);
+    return exit_code;
+}
+
+} // namespace cli

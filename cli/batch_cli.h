@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/batch_run.h"
+#include "engine/catalogue.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+enum ExitCode : int
+{
+    EXIT_COMPLETED = 0,
+    EXIT_RUN_FAILED = 1,
+    EXIT_BAD_INPUT = 2,
+    EXIT_NO_FILES = 3,
+};
+
+// What the command needs from the program: the catalogue, the client's availability and
+// the run's collaborators.
+struct CliContext
+{
+    engine::Catalogue catalogue;
+    bool client_available = false;
+    engine::RunServices services;
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
+    bool err_is_terminal = false; // draw a progress line on err
+};
+
+// Runs velmoro-srt-batch with its arguments (without the program name); returns the exit code.
+[[nodiscard]] int run_cli(const std::vector<std::string>& args, const CliContext& context);
+
+} // namespace cli

@@ -1,0 +1,67 @@
+#include "cli/batch_cli.h"
+#include "translation_client/availability.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+bool stderr_is_terminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(fileno(stderr)) != 0;
+#endif
+}
+
+#ifdef _WIN32
+// Windows hands arguments over as UTF-16; the engine speaks UTF-8.
+std::vector<std::string> arguments(int argc, wchar_t** argv)
+{
+    std::vector<std::string> out;
+    for (int i = 1; i < argc; ++i) {
+        const int n = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, arg.data(), n, nullptr, nullptr);
+        out.push_back(std::move(arg));
+    }
+    return out;
+}
+#else
+std::vector<std::string> arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+#endif
+
+} // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv)
+#else
+int main(int argc, char** argv)
+#endif
+{
+    const bool available = translation_client::client_available();
+    engine::TARGET_LANGUAGES =
+        engine::get_all_target_languages(available, translation_client::supported_languages);
+    const cli::CliContext context{
+        engine::TARGET_LANGUAGES,
+        available,
+        {{translation_client::default_client_factory(), engine::sleeping_pause()},
+         engine::all_suffixes(engine::TARGET_LANGUAGES)},
+        stdout,
+        stderr,
+        stderr_is_terminal(),
+    };
+    return cli::run_cli(arguments(argc, argv), context);
+}

@@ -1,0 +1,162 @@
+#include "tests/support/temp_tree.h"
+#include "text/unicode.h"
+#include "translation_client/testing/fake_service.h"
+#include "ui/texts.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace {
+
+using test_support::TempTree;
+
+struct Result
+{
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& s)
+{
+    std::string q = "'";
+    for (const char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class Cli : public ::testing::Test
+{
+protected:
+    Result run(const std::vector<std::string>& args)
+    {
+        std::string command =
+            "VELMORO_TRANSLATE_URL=" + quoted(service.base_url()) + " " + quoted(VELMORO_CLI_PATH);
+        for (const auto& a : args)
+            command += " " + quoted(a);
+        const std::string err_file = text::path_to_utf8(tree.root() / "stderr.txt");
+        command += " 2>" + quoted(err_file) + " </dev/null";
+        Result r;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            r.out.append(buffer, n);
+        const int status = ::pclose(pipe);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = tree.read("stderr.txt");
+        std::remove(err_file.c_str());
+        return r;
+    }
+    std::string path(const std::string& relative) const
+    {
+        return text::path_to_utf8(tree.root() / text::utf8_to_path(relative));
+    }
+
+    translation_client::testing::FakeService service;
+    TempTree tree;
+};
+
+TEST_F(Cli, CompletedRunPrintsTheWindowsLogLinesAndWritesOutputs)
+{
+    tree.write("in/a.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello 2024\n");
+    tree.write("in/b.srt", "1\n00:00:01,000 --> 00:00:02,000\n\nHello   2024");
+    const std::string root = path("in");
+    const Result r = run({"--num4", "-t", "zh-CN", "  " + root + " "});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string equals(60, '=');
+    EXPECT_EQ(r.out,
+              "Starting batch subtitle translation for folder:\n"
+              "  Input Root Folder: " +
+                  root +
+                  "\n"
+                  "  Target Language  : Chinese (Simplified) (zh-CN) (code: 'zh-CN', suffix: "
+                  "'zhcn')\n" +
+                  std::string(60, '-') +
+                  "\n"
+                  "\u25B6 Found 2 SRT file(s) across 1 subfolder(s).\n" +
+                  equals +
+                  "\n"
+                  "\n[Subfolder 1/1] in\n"
+                  "  \U0001F4C1 Path: " +
+                  root +
+                  "\n"
+                  "\n  (1/2) Checking: a.srt\n"
+                  "    \u25B6 Translating -> a_zhcn.srt...\n"
+                  "    \u2714 Saved: a_zhcn.srt\n"
+                  "\n  (2/2) Checking: b.srt\n"
+                  "    \u23E9 SKIPPED: Content identical to previous file in this subfolder.\n"
+                  "\n" +
+                  equals +
+                  "\n"
+                  "\U0001F389 BATCH TRANSLATION COMPLETED! Processed 2/2 files across 1 "
+                  "subfolder(s).\n");
+    EXPECT_EQ(
+        tree.read("in/a_zhcn.srt"),
+        "1\n00:00:01,000 --> 00:00:02,000\n[zh-CN] Hello hai nghìn không trăm hai mươi bốn\n");
+    EXPECT_EQ(tree.listing(), "in/a.srt\nin/a_zhcn.srt\nin/b.srt\n");
+}
+
+TEST_F(Cli, ExitCodesForEachOutcome)
+{
+    tree.write("in/a.srt", "1\nt\nA");
+    tree.mkdir("in/a_vi.srt"); // the output cannot be written
+    const Result failed = run({path("in")});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_TRUE(failed.out.ends_with("\n\n[An error occurred:]: Is a directory: '" +
+                                     path("in/a_vi.srt") + "'\n"))
+        << failed.out;
+
+    tree.write("empty/readme.txt", "x");
+    const Result none = run({path("empty")});
+    EXPECT_EQ(none.code, 3);
+    EXPECT_TRUE(none.out.ends_with("No SRT files found in: " + path("empty") + "\n"));
+
+    const std::string invalid =
+        std::string(ui_texts::texts_for("English").err_invalid_input) + "\n";
+    for (const std::string& bad : {path("missing"), std::string("   ")}) {
+        const Result r = run({bad});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, invalid);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(run({}).code, 2);
+    EXPECT_EQ(run({"--bogus", path("in")}).code, 2);
+    EXPECT_EQ(run({"--help"}).code, 0);
+}
+
+TEST_F(Cli, UnknownTargetSaysHowToSeeTheLabels)
+{
+    tree.write("in/a.srt", "1\nt\nA");
+    const Result r = run({"--target", "Klingon (tlh)", path("in")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "velmoro-srt-batch: unknown target language 'Klingon (tlh)'; run "
+                     "'velmoro-srt-batch --list-languages' to see the labels and codes\n");
+    EXPECT_FALSE(tree.exists("in/a_vi.srt"));
+}
+
+TEST_F(Cli, ListsTheLiveCatalogueInOrder)
+{
+    const Result r = run({"--list-languages"});
+    EXPECT_EQ(r.code, 0);
+    std::size_t lines = 0;
+    std::string previous;
+    std::size_t start = 0;
+    while (start < r.out.size()) {
+        const auto end = r.out.find('\n', start);
+        const std::string line = r.out.substr(start, end - start);
+        EXPECT_LT(previous, line);
+        previous = line;
+        ++lines;
+        start = end + 1;
+    }
+    EXPECT_EQ(lines, 133U);
+    EXPECT_TRUE(r.out.starts_with("Afrikaans (af)\taf\taf\n"));
+    EXPECT_NE(r.out.find("\nChinese (Simplified) (zh-CN)\tzh-CN\tzhcn\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nMeiteilon (Manipuri) (mni-Mtei)\tmni-Mtei\tmnimtei\n"),
+              std::string::npos);
+}
+
+} // namespace
