@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release) and runs them; compares discovery with `find DIR -type f`.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target bench_normalize bench_discovery bench_srt_translation bench_client
+
+b=build/bench/bench
+"$b/bench_normalize"
+"$b/bench_srt_translation"
+tree=$(mktemp -d)/tree
+"$b/bench_discovery" "$tree"
+echo "find DIR -type f on the same tree (best of 5):"
+for _ in 1 2 3 4 5; do
+    /usr/bin/time -f "%e s" find "$tree" -type f >/dev/null
+done 2>&1 | sort -n | head -1
+rm -rf "$(dirname "$tree")"
+"$b/bench_client"
