@@ -5,7 +5,6 @@
 #include "translation_client/testing/fake_service.h"
 
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 
 namespace {
@@ -29,7 +28,8 @@ void BM_ClientBatchesOfTwenty(benchmark::State& state)
         translation_client::GoogleClient client("auto", "vi", options);
         service.clear_requests();
         for (std::size_t first = 0; first < cues.size(); first += 20) {
-            const auto end = cues.begin() + static_cast<std::ptrdiff_t>(std::min(first + 20, cues.size()));
+            const auto end =
+                cues.begin() + static_cast<std::ptrdiff_t>(std::min(first + 20, cues.size()));
             benchmark::DoNotOptimize(client.translate_batch(
                 std::vector<std::string>(cues.begin() + static_cast<std::ptrdiff_t>(first), end)));
         }

@@ -4,7 +4,6 @@
 #include "engine/discovery.h"
 
 #include <benchmark/benchmark.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,7 +16,7 @@ fs::path tree_root;
 void make_tree(const fs::path& root)
 {
     // 200 series of 10 seasons; each season holds 10 files: sources, outputs and others.
-    const char* names[] = {"E01.srt", "E02.srt", "E03.SRT", "E04.srt", "E05.srt",
+    const char* names[] = {"E01.srt",    "E02.srt",    "E03.SRT",     "E04.srt",   "E05.srt",
                            "E01_vi.srt", "E02_en.srt", "E03_new.srt", "notes.txt", "E05.srt.bak"};
     for (int s = 0; s < 200; ++s) {
         for (int season = 0; season < 10; ++season) {

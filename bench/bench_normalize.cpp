@@ -2,7 +2,6 @@
 #include "normalize/number_words.h"
 
 #include <benchmark/benchmark.h>
-
 #include <string>
 #include <vector>
 

@@ -20,8 +20,8 @@ std::string subtitle_file(int cues)
 {
     std::string s;
     for (int i = 1; i <= cues; ++i) {
-        s += std::to_string(i) + "\n00:" + std::to_string(10 + i % 50) + ":01,000 --> 00:" +
-             std::to_string(10 + i % 50) + ":03,500\n";
+        s += std::to_string(i) + "\n00:" + std::to_string(10 + i % 50) +
+             ":01,000 --> 00:" + std::to_string(10 + i % 50) + ":03,500\n";
         s += i % 2 ? "In 2024 we walked 365 miles,\n12 of them in the rain."
                    : "Năm 2024 có 365 ngày\nvà 12 tháng.";
         s += "\n\n";

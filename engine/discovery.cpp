@@ -75,17 +75,19 @@ bool list_folder(const fs::path& folder, const std::vector<std::string>& suffixe
         if (ec)
             return false;
         const fs::directory_entry& entry = *it;
+        // The entry's kind comes from the listing itself where the platform gives it, so
+        // only links cost a status call.
         std::error_code kind_ec;
-        const fs::file_status own = entry.symlink_status(kind_ec);
+        const bool is_link = entry.is_symlink(kind_ec);
         bool is_folder = false;
         bool skip = false;
         if (!kind_ec) {
-            if (fs::is_symlink(own)) {
+            if (is_link) {
                 std::error_code target_ec;
                 // A link to a folder is neither entered nor a file; a dangling link is a file.
                 skip = fs::is_directory(fs::status(entry.path(), target_ec));
             } else {
-                is_folder = fs::is_directory(own);
+                is_folder = entry.is_directory(kind_ec);
             }
         }
         if (skip)

@@ -80,9 +80,12 @@ HttpResponse HttpSession::request(const std::string& url, const std::string& for
     HttpResponse response;
     char error[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
-    if (!form_body.empty())
+    if (!form_body.empty()) {
         headers = curl_slist_append(
             headers, "Content-Type: application/x-www-form-urlencoded;charset=UTF-8");
+        // No "Expect: 100-continue" round trip before the body, as a browser sends none.
+        headers = curl_slist_append(headers, "Expect:");
+    }
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -287,6 +287,9 @@ FakeService::FakeService() : impl_(std::make_unique<Impl>())
     impl_->server.Get(".*", handler);
     impl_->server.Post(".*", handler);
     impl_->server.set_keep_alive_timeout(2);
+    // Headers and body go out as separate writes: without this, Nagle's algorithm and delayed
+    // acknowledgements add tens of milliseconds to every answer.
+    impl_->server.set_tcp_nodelay(true);
     impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
     while (!impl_->server.is_running())
