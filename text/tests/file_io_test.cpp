@@ -51,3 +51,27 @@ TEST(TextFileWriting, FailureLeavesNoTornFileAndNoTemporary)
 }
 
 } // namespace
+
+namespace {
+
+// A process ending in the middle of a run: temporaries go, later writes fail before they start.
+TEST(TextFileWritingDeathTest, AbandonedWritesLeaveNoTemporaryAndStartNoNewOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TempTree tree;
+    EXPECT_EXIT(
+        {
+            text::abandon_writes();
+            bool refused = false;
+            try {
+                text::write_text_file(tree.root() / "late.srt", "x\n");
+            } catch (const text::FileError&) {
+                refused = true;
+            }
+            std::exit(refused && tree.listing().empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(tree.listing(), "");
+}
+
+} // namespace

@@ -47,12 +47,7 @@ protected:
         o.retry_delays = {10ms, 20ms, 30ms};
         o.http.connect_timeout = 1000ms;
         o.http.total_timeout = 2000ms;
-        o.gate = std::make_shared<translation_client::ServiceGate>(
-            translation_client::GatePolicy{.cooldown_steps = {10ms, 30ms, 70ms},
-                                           .gap_after_error = 5ms,
-                                           .block_duration = 60s,
-                                           .failure_hold = 60s,
-                                           .max_retry_after = 50ms});
+        o.gate = gate;
         return o;
     }
     GoogleClient client() { return GoogleClient("auto", "vi", options()); }
@@ -67,6 +62,14 @@ protected:
     }
 
     FakeService service;
+    // Shared by every client of a test, as the process gate is in the program.
+    std::shared_ptr<translation_client::ServiceGate> gate =
+        std::make_shared<translation_client::ServiceGate>(
+            translation_client::GatePolicy{.cooldown_steps = {10ms, 30ms, 70ms},
+                                           .gap_after_error = 5ms,
+                                           .block_duration = 60s,
+                                           .failure_hold = 60s,
+                                           .max_retry_after = 50ms});
 };
 
 TEST_F(GoogleClientTest, BatchOfTwentyGoesOutAsOneRequestAndBlanksStayLocal)
@@ -110,12 +113,12 @@ TEST_F(GoogleClientTest, RefusedFirstWayFallsBackToJoinedLinesAndRemembersIt)
     service.set_refuse_multi(true);
     const Texts texts = cue_texts(20);
     auto first = client();
-    auto o = options();
     EXPECT_EQ(first.translate_batch(texts), expected_for(texts));
     EXPECT_EQ(paths(), (Texts{"POST /translate_a/t gtx 20", "GET /translate_a/single gtx 1"}));
 
     service.clear_requests();
-    EXPECT_EQ(first.translate_batch(texts), expected_for(texts));
+    auto later = client(); // the process remembers which way works
+    EXPECT_EQ(later.translate_batch(texts), expected_for(texts));
     EXPECT_EQ(paths(), Texts{"GET /translate_a/single gtx 1"});
 }
 
@@ -232,6 +235,23 @@ TEST_F(GoogleClientTest, BlockPageEverywhereFailsFastWithoutRetries)
         }
     }
     EXPECT_EQ(paths(), (Texts{"POST /translate_a/t gtx 2", "GET /translate_a/t dict-chrome-ex 2"}));
+
+    // Another client of the process meets the same closed gate.
+    auto other = client();
+    EXPECT_THROW((void)other.translate("x"), translation_client::Error);
+    EXPECT_EQ(service.request_count(), 2U);
+}
+
+TEST_F(GoogleClientTest, TooManyRequestsSlowsEveryClientDown)
+{
+    service.set_retry_after(1);
+    service.fail_next(Fault::TooManyRequests, 2);
+    auto first = client();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(first.translate("Hello"), vi("Hello"));
+    // Retry-After (1 s) is capped at 50 ms here; the cooldown steps are 10 and 30 ms.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+    EXPECT_EQ(service.request_count(), 3U);
 }
 
 TEST_F(GoogleClientTest, UnexpectedAnswerAndNetworkFailuresCarryTheirDescription)
