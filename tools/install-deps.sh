@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config git clang-format
     qt6-base-dev libgl-dev libicu-dev libcurl4-openssl-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-    xvfb xauth imagemagick fonts-noto-color-emoji fonts-dejavu-core fonts-wqy-microhei
+    xvfb xauth fonts-noto-color-emoji fonts-dejavu-core fonts-wqy-microhei
 )
 
 missing=()
