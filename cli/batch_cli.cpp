@@ -114,8 +114,7 @@ public:
 private:
     static std::string percent(long long current, long long total)
     {
-        const int pct =
-            static_cast<int>(static_cast<double>(current) / static_cast<double>(total) * 100.0);
+        const int pct = engine::progress_percent(current, total);
         return std::to_string(pct) + "% (" + std::to_string(current) + "/" + std::to_string(total) +
                ")";
     }

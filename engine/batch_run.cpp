@@ -89,6 +89,13 @@ void run(const std::string& root_folder, const std::string& target_code,
 
 } // namespace
 
+int progress_percent(long long current, long long total)
+{
+    if (total <= 0)
+        return 0;
+    return static_cast<int>(static_cast<double>(current) / static_cast<double>(total) * 100.0);
+}
+
 std::string output_name(std::string_view file_name, std::string_view suffix)
 {
     const auto dot = file_name.rfind('.');

@@ -32,6 +32,10 @@ struct RunServices
     std::string line_end = std::string(text::PLATFORM_LINE_END);
 };
 
+// Whole percent of a run's progress: the double quotient times 100, truncated (29 of 100 is 28);
+// 0 when total is not positive.
+[[nodiscard]] int progress_percent(long long current, long long total);
+
 // "Movie.SRT" -> "Movie_vi.SRT", "a.b.srt" -> "a.b_vi.srt", ".srt" -> ".srt_vi".
 [[nodiscard]] std::string output_name(std::string_view file_name, std::string_view suffix);
 

@@ -1,6 +1,7 @@
 #include "translation_client/google_client.h"
 
 #include "text/unicode.h"
+#include "text/utf8.h"
 #include "translation_client/answers.h"
 
 #include <algorithm>
@@ -48,13 +49,6 @@ std::vector<std::string> split_lines(const std::string& s)
             return out;
         start = end + 1;
     }
-}
-
-std::size_t code_points(const std::string& s)
-{
-    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
-    }));
 }
 
 } // namespace
@@ -119,7 +113,7 @@ std::vector<std::string> GoogleClient::translate_batch(const std::vector<std::st
         while (next < todo.size()) {
             const std::string& t = texts[todo[next]];
             const std::size_t b = percent_encode(t).size() + 3; // "q=" and "&"
-            const std::size_t c = code_points(t) + 1;
+            const std::size_t c = text::code_point_count(t) + 1;
             if (!chunk.empty() &&
                 (bytes + b > options_.max_request_bytes || chars + c > options_.max_request_chars))
                 break;

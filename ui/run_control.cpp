@@ -3,7 +3,6 @@
 #include "ui/srt_translator_app.h"
 #include "ui/texts.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,9 +74,7 @@ void SRTTranslatorApp::update_progress(long long current, long long total)
         lbl_progress->setText(QStringLiteral("0%"));
         return;
     }
-    // Quotient first, then times 100: 29 of 100 shows 28%, as the arithmetic gives.
-    const int pct =
-        static_cast<int>(static_cast<double>(current) / static_cast<double>(total) * 100.0);
+    const int pct = engine::progress_percent(current, total);
     progress_bar->setValue(pct);
     lbl_progress->setText(QStringLiteral("%1% (%2/%3)").arg(pct).arg(current).arg(total));
 }
