@@ -3,6 +3,7 @@
 #include "normalize/number_words.h"
 #include "text/unicode.h"
 
+#include <algorithm>
 #include <exception>
 #include <thread>
 
@@ -42,31 +43,29 @@ Cue cut_block(std::string_view block)
     return cue;
 }
 
-// Answers a failed batch text by text. Throws the last error when every text that needed the
-// service failed: the service is out of reach, and writing the sources back would pass an
+// Answers a failed batch text by text; a text the service refuses keeps its source text. Only
+// a service that no text can get through ends the file: writing the sources back would pass an
 // untranslated file off as done.
 std::vector<std::string> translate_one_by_one(translation_client::Client& client,
                                               const std::vector<std::string>& texts)
 {
     std::vector<std::string> out;
     out.reserve(texts.size());
-    std::size_t needed = 0;
-    std::size_t failed = 0;
-    std::string last_error;
     for (const auto& t : texts) {
-        const bool needs_service = !text::is_blank(t);
-        needed += needs_service ? 1U : 0U;
         try {
             out.push_back(client.translate(t));
-        } catch (const std::exception& e) {
-            failed += needs_service ? 1U : 0U;
-            last_error = e.what();
+        } catch (const translation_client::ServiceUnavailable&) {
+            throw;
+        } catch (const std::exception&) {
             out.push_back(t);
         }
     }
-    if (needed > 0 && failed == needed)
-        throw translation_client::Error(last_error);
     return out;
+}
+
+std::size_t line_feeds(std::string_view s)
+{
+    return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
 }
 
 } // namespace
@@ -129,7 +128,9 @@ std::string translate_srt_content(std::string_view content, const std::string& t
         for (std::size_t i = 0; i < cues.size(); ++i) {
             if (first + i > 0)
                 out.append("\n\n");
-            const std::string final_text = normalize::apply_rules(translations[i], options);
+            // No answer may add a line, or an empty line that would start a new cue.
+            const std::string final_text = normalize::apply_rules(
+                text::fold_extra_line_feeds(translations[i], line_feeds(texts[i])), options);
             if (!cues[i].line1.empty() && !cues[i].line2.empty()) {
                 out.append(cues[i].line1).append("\n").append(cues[i].line2).append("\n");
             }

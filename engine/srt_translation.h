@@ -33,8 +33,8 @@ struct TranslationServices
 // Translates one subtitle file's text (line ends already LF, trimmed by the caller). Number and
 // time lines pass through; each cue's text lines become one translated, normalised line.
 // A failed batch is logged and retried text by text, a failed single translation keeps its
-// source text; throws when the client cannot be created or when every single translation of a
-// failed batch that needed the service failed too.
+// source text; throws when the client cannot be created or the service is out of reach
+// (translation_client::ServiceUnavailable).
 [[nodiscard]] std::string translate_srt_content(std::string_view content,
                                                 const std::string& target_code,
                                                 const normalize::RunOptions& options,

@@ -54,6 +54,23 @@ bool is_blank(std::string_view s)
     return trim_whitespace(s).empty();
 }
 
+std::string fold_extra_line_feeds(std::string_view s, std::size_t kept)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\n' || kept > 0) {
+            kept -= s[i] == '\n' ? 1U : 0U;
+            out.push_back(s[i]);
+            continue;
+        }
+        while (i + 1 < s.size() && s[i + 1] == '\n')
+            ++i;
+        out.push_back(' ');
+    }
+    return out;
+}
+
 namespace {
 
 struct CaseMapCloser

@@ -26,6 +26,10 @@ namespace text {
 
 [[nodiscard]] bool is_blank(std::string_view s);
 
+// Keeps the first `kept` line feeds of `s` and turns every later run of line feeds into one
+// blank, so that a translation holds no more lines than the text that was sent.
+[[nodiscard]] std::string fold_extra_line_feeds(std::string_view s, std::size_t kept);
+
 // Full Unicode lower-case mapping, locale-independent (final sigma included).
 [[nodiscard]] std::string to_lower_full(std::string_view s);
 

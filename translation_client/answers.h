@@ -1,11 +1,21 @@
 #pragma once
 
+#include "translation_client/client.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace translation_client {
+
+// A well-formed answer that does not line up with the texts sent (another count, lines merged
+// or reordered): the service is reachable, but the answer must not be used.
+class MisalignedAnswer : public Error
+{
+public:
+    using Error::Error;
+};
 
 // Percent-encodes UTF-8 for a URL query or a form body; unreserved characters stay.
 [[nodiscard]] std::string percent_encode(std::string_view s);
@@ -14,11 +24,22 @@ namespace translation_client {
 // Throws Error ("unexpected answer from the service: ...") on any other shape.
 [[nodiscard]] std::string parse_single_answer(std::string_view body);
 
-// The translations in a translate_a/t answer to `count` texts sent with sl=auto.
-// Throws Error when the shape or the number of entries is not what was asked for.
-[[nodiscard]] std::vector<std::string> parse_multi_answer(std::string_view body, std::size_t count);
+// The translations of `lines` sent joined by line feeds as one translate_a/single text. Each
+// segment carries the source text it was translated from: the segments are mapped back to the
+// lines by it, and an answer that does not map one to one (lines merged into one segment,
+// reordered, altered or missing) throws MisalignedAnswer; another shape throws Error. Line feeds
+// inside a line's translation become blanks: a line sent comes back as one line.
+[[nodiscard]] std::vector<std::string>
+parse_joined_lines_answer(std::string_view body, const std::vector<std::string>& lines);
 
-// True for Google's "unusual traffic" page.
-[[nodiscard]] bool is_block_page(long status, std::string_view body);
+// The translations in a translate_a/t answer to `count` texts. With `source_auto` (sl=auto)
+// the last slot of an entry is the detected language; every other string slot of an entry
+// belongs to its translation, which the service sometimes splits. Throws MisalignedAnswer for
+// another number of entries, Error for another shape.
+[[nodiscard]] std::vector<std::string> parse_multi_answer(std::string_view body, std::size_t count,
+                                                          bool source_auto = true);
+
+// True for Google's "unusual traffic" HTML page, whatever status it came with.
+[[nodiscard]] bool is_block_page(std::string_view body);
 
 } // namespace translation_client

@@ -16,6 +16,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The service is out of reach for every text (blocked, no network, or failing request after
+// request): a run cannot go on, unlike a failure that only one text meets.
+class ServiceUnavailable : public Error
+{
+public:
+    using Error::Error;
+};
+
 // Languages as (lower-case English name, service code), in the service's order.
 using LanguageList = std::vector<std::pair<std::string, std::string>>;
 
@@ -25,10 +33,11 @@ class Client
 public:
     virtual ~Client() = default;
 
-    // One translation per text, in order; throws Error, never answers a list of another length.
+    // One translation per text, in order; throws Error (ServiceUnavailable when no text can get
+    // through), never answers a list of another length.
     virtual std::vector<std::string> translate_batch(const std::vector<std::string>& texts) = 0;
 
-    // Throws Error.
+    // Throws Error, or ServiceUnavailable when no text can get through.
     virtual std::string translate(const std::string& text) = 0;
 };
 

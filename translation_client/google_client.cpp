@@ -13,14 +13,15 @@ namespace {
 
 enum class FailureKind
 {
-    Network,    // no answer, or transient failures until the retries ran out
+    Network,    // transient failures until the retries ran out
     Blocked,    // the block page
-    GateClosed, // failing fast while the process waits out a block or repeated failures
     TooLarge,   // 400, 413, 414: split and try smaller
     Refused,    // another HTTP status
-    Unexpected, // an answer of the wrong shape or count
+    Unexpected, // an answer of the wrong shape, or one that does not line up with the texts
 };
 
+// A failure of one request that other texts may get past. ServiceUnavailable is thrown as
+// itself, never as a Failure.
 struct Failure : Error
 {
     Failure(const std::string& what, FailureKind k) : Error(what), kind(k) {}
@@ -36,19 +37,6 @@ std::vector<std::string> in_halves(const std::vector<std::string>& texts, Fn&& f
     out.insert(out.end(), std::make_move_iterator(second.begin()),
                std::make_move_iterator(second.end()));
     return out;
-}
-
-std::vector<std::string> split_lines(const std::string& s)
-{
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (;;) {
-        const auto end = s.find('\n', start);
-        out.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return out;
-        start = end + 1;
-    }
 }
 
 } // namespace
@@ -154,11 +142,11 @@ GoogleClient::Texts GoogleClient::translate_chunk(const Texts& chunk)
     try {
         return translate_dict(chunk);
     } catch (const Failure& failure) {
-        if (failure.kind == FailureKind::Blocked) {
-            const auto lock = options_.gate->lock();
-            options_.gate->close_for_block(Clock::now(), BLOCKED_DESCRIPTION);
-        }
-        throw;
+        if (failure.kind != FailureKind::Blocked)
+            throw;
+        const auto lock = options_.gate->lock();
+        options_.gate->close_for_block(Clock::now(), BLOCKED_DESCRIPTION);
+        throw ServiceUnavailable(BLOCKED_DESCRIPTION);
     }
 }
 
@@ -166,7 +154,8 @@ GoogleClient::Texts GoogleClient::translate_chunk_gtx(const Texts& chunk)
 {
     if (chunk.size() == 1)
         return {translate_single_gtx(chunk.front())};
-    if (options_.gate->batch_way != BatchWay::Lines) {
+    ServiceGate& gate = *options_.gate;
+    if (gate.multi_form_allowed(Clock::now())) {
         try {
             std::string body;
             for (const auto& t : chunk)
@@ -174,19 +163,22 @@ GoogleClient::Texts GoogleClient::translate_chunk_gtx(const Texts& chunk)
             const std::string url = options_.base_url +
                                     "/translate_a/t?client=gtx&sl=" + percent_encode(source_) +
                                     "&tl=" + percent_encode(target_) + "&format=text";
-            Texts out = parse_multi_answer(send(url, body), chunk.size());
-            options_.gate->batch_way = BatchWay::Multi;
+            Texts out;
+            send(url, body, [&](const std::string& answer) {
+                out = parse_multi_answer(answer, chunk.size(), source_ == "auto");
+            });
             return out;
         } catch (const Failure& failure) {
             if (failure.kind == FailureKind::TooLarge)
                 return in_halves(chunk,
                                  [this](const Texts& half) { return translate_chunk_gtx(half); });
-            if (failure.kind != FailureKind::Refused)
+            // A plain refusal of the form sets it aside for a while; an unusable answer only
+            // sends this chunk the other way.
+            if (failure.kind == FailureKind::Refused)
+                gate.refuse_multi_form(Clock::now());
+            else if (failure.kind != FailureKind::Unexpected)
                 throw;
-        } catch (const Error&) {
-            // parse_multi_answer: the wrong shape or count.
         }
-        options_.gate->batch_way = BatchWay::Lines;
     }
     return translate_lines(chunk);
 }
@@ -220,27 +212,37 @@ GoogleClient::Texts GoogleClient::translate_lines(const Texts& chunk)
     for (const auto& t : chunk)
         joined += (joined.empty() ? "" : "\n") + t;
     try {
-        Texts lines = split_lines(translate_single_gtx(joined));
-        if (lines.size() == chunk.size())
-            return lines;
+        Texts out;
+        send_single_gtx(joined, [&](const std::string& answer) {
+            out = parse_joined_lines_answer(answer, chunk);
+        });
+        return out;
     } catch (const Failure& failure) {
-        if (failure.kind != FailureKind::TooLarge)
+        if (failure.kind != FailureKind::TooLarge && failure.kind != FailureKind::Unexpected)
             throw;
     }
-    // The service merged or split lines (or refused the size): try each half on its own.
+    // The service merged, split or reordered lines (or refused the size): each half alone.
     return in_halves(chunk, [this](const Texts& half) { return translate_lines(half); });
 }
 
 std::string GoogleClient::translate_single_gtx(const std::string& text)
 {
+    std::string out;
+    send_single_gtx(text, [&](const std::string& answer) { out = parse_single_answer(answer); });
+    return out;
+}
+
+void GoogleClient::send_single_gtx(const std::string& text,
+                                   const std::function<void(const std::string&)>& use)
+{
     const std::string url = options_.base_url +
                             "/translate_a/single?client=gtx&sl=" + percent_encode(source_) +
                             "&tl=" + percent_encode(target_) + "&dt=t&ie=UTF-8&oe=UTF-8";
     const std::string q = percent_encode(text);
-    const std::string body = url.size() + 3 + q.size() <= options_.max_get_url_bytes
-                                 ? send(url + "&q=" + q, {})
-                                 : send(url, "q=" + q);
-    return parse_single_answer(body);
+    if (url.size() + 3 + q.size() <= options_.max_get_url_bytes)
+        send(url + "&q=" + q, {}, use);
+    else
+        send(url, "q=" + q, use);
 }
 
 GoogleClient::Texts GoogleClient::translate_dict(const Texts& chunk)
@@ -255,22 +257,38 @@ GoogleClient::Texts GoogleClient::translate_dict(const Texts& chunk)
     if (chunk.size() > 1 && url.size() + query.size() > options_.max_get_url_bytes)
         return in_halves(chunk, [this](const Texts& half) { return translate_dict(half); });
     try {
-        return parse_multi_answer(send(url + query, {}), chunk.size());
+        Texts out;
+        send(url + query, {}, [&](const std::string& answer) {
+            out = parse_multi_answer(answer, chunk.size(), source_ == "auto");
+        });
+        return out;
     } catch (const Failure& failure) {
-        if (failure.kind != FailureKind::TooLarge || chunk.size() == 1)
+        const bool splittable =
+            failure.kind == FailureKind::TooLarge || failure.kind == FailureKind::Unexpected;
+        if (!splittable || chunk.size() == 1)
             throw;
         return in_halves(chunk, [this](const Texts& half) { return translate_dict(half); });
     }
 }
 
-std::string GoogleClient::send(const std::string& url, const std::string& form_body)
+void GoogleClient::send(const std::string& url, const std::string& form_body,
+                        const std::function<void(const std::string&)>& use)
 {
     ServiceGate& gate = *options_.gate;
     const auto lock = gate.lock(); // one request at a time in the whole process
+    const std::size_t key = std::hash<std::string>{}(url + '\n' + form_body);
+    // A request that failed for good: this text's failure, unless the service is out of reach.
+    const auto give_up = [&](const std::string& description, FailureKind kind,
+                             bool connection_level) {
+        if (gate.on_request_failed(Clock::now(), key, description, connection_level))
+            throw ServiceUnavailable(description);
+        throw Failure(description, kind);
+    };
     std::string last_error;
+    bool last_was_connection = false;
     for (std::size_t attempt = 0;; ++attempt) {
         if (auto reason = gate.closed_reason(Clock::now()))
-            throw Failure(*reason, FailureKind::GateClosed);
+            throw ServiceUnavailable(*reason);
         std::this_thread::sleep_for(gate.wait_before_request(Clock::now()));
 
         HttpResponse response;
@@ -279,26 +297,45 @@ std::string GoogleClient::send(const std::string& url, const std::string& form_b
         } catch (const NetworkFailure& failure) {
             gate.on_error(Clock::now());
             if (!failure.transient)
-                throw Failure(failure.description, FailureKind::Network);
+                give_up(failure.description, FailureKind::Network, true);
             last_error = failure.description;
+            last_was_connection = true;
             if (attempt >= options_.retry_delays.size())
                 break;
             gate.on_throttled(Clock::now(), false, std::nullopt, options_.retry_delays[attempt]);
             continue;
         }
+        if (is_block_page(response.body) || response.location.find("/sorry") != std::string::npos) {
+            gate.on_error(Clock::now());
+            throw Failure(BLOCKED_DESCRIPTION, FailureKind::Blocked);
+        }
+        if (response.too_large) {
+            gate.on_error(Clock::now());
+            give_up("unexpected answer from the service: larger than " +
+                        std::to_string(options_.http.max_body_bytes) + " bytes from " +
+                        host_of(url),
+                    FailureKind::Unexpected, false);
+        }
         if (response.status == 200) {
+            try {
+                use(response.body);
+            } catch (const MisalignedAnswer& misaligned) {
+                gate.on_success(); // the service answers, only not in step with the texts
+                throw Failure(misaligned.what(), FailureKind::Unexpected);
+            } catch (const Error& unusable) {
+                gate.on_error(Clock::now());
+                give_up(unusable.what(), FailureKind::Unexpected, false);
+            }
             gate.on_success();
-            return std::move(response.body);
+            return;
         }
         gate.on_error(Clock::now());
-        if (is_block_page(response.status, response.body) ||
-            response.location.find("/sorry") != std::string::npos)
-            throw Failure(BLOCKED_DESCRIPTION, FailureKind::Blocked);
 
         const long status = response.status;
         const std::string description = "HTTP " + std::to_string(status) + " from " + host_of(url);
         if (status == 429 || status == 500 || status == 502 || status == 503 || status == 504) {
             last_error = description;
+            last_was_connection = false;
             if (attempt >= options_.retry_delays.size())
                 break;
             std::optional<Millis> retry_after;
@@ -310,12 +347,10 @@ std::string GoogleClient::send(const std::string& url, const std::string& form_b
         }
         if (status == 400 || status == 413 || status == 414)
             throw Failure(description, FailureKind::TooLarge);
-        throw Failure(description, FailureKind::Refused);
+        give_up(description, FailureKind::Refused, false);
     }
-    // Retries ran out: the calls that follow (a failed batch's single translations) fail at
-    // once for a while instead of repeating the same wait.
-    gate.close_for_failures(Clock::now(), last_error);
-    throw Failure(last_error, FailureKind::Network);
+    // Retries ran out. A connection that keeps timing out or dropping lets no text through.
+    give_up(last_error, FailureKind::Network, last_was_connection);
 }
 
 } // namespace translation_client

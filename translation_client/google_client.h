@@ -5,6 +5,7 @@
 #include "translation_client/http.h"
 #include "translation_client/service_gate.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,9 +33,11 @@ struct ClientOptions
 
 // The client for Google's web translation. A batch goes out in as few requests as the size
 // limits allow: translate_a/t with one q per text, or the texts joined by line feeds into one
-// translate_a/single request when the first way is refused. Blank texts are answered as
-// themselves. One request takes at most 4 attempts of `total_timeout` plus 3 waits of at most
-// 10 s (30 s by default: 2 min 30 s in all).
+// translate_a/single request when the first way is refused or its answer is unusable; the
+// joined answer is mapped back line by line through the source text of each segment. Blank
+// texts are answered as themselves. One request takes at most 4 attempts of `total_timeout`
+// plus 3 waits of at most 10 s (30 s by default: 2 min 30 s in all). A text the service keeps
+// refusing fails with Error; ServiceUnavailable means no text can get through.
 class GoogleClient final : public Client
 {
 public:
@@ -51,7 +54,12 @@ private:
     Texts translate_lines(const Texts& chunk);
     Texts translate_dict(const Texts& chunk);
     std::string translate_single_gtx(const std::string& text);
-    std::string send(const std::string& url, const std::string& form_body);
+    void send_single_gtx(const std::string& text,
+                         const std::function<void(const std::string&)>& use);
+    // Sends one request (with retries) and hands a 200 answer to `use`, whose Error makes the
+    // request a failed one.
+    void send(const std::string& url, const std::string& form_body,
+              const std::function<void(const std::string&)>& use);
 
     std::string source_;
     std::string target_;

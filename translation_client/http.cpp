@@ -10,9 +10,21 @@ constexpr const char* USER_AGENT =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/131.0.0.0 Safari/537.36";
 
+struct BodySink
+{
+    std::string* body;
+    std::size_t limit;
+    bool overflow = false;
+};
+
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* user)
 {
-    static_cast<std::string*>(user)->append(data, size * count);
+    auto* sink = static_cast<BodySink*>(user);
+    if (sink->body->size() + size * count > sink->limit) {
+        sink->overflow = true;
+        return 0; // libcurl stops the transfer
+    }
+    sink->body->append(data, size * count);
     return size * count;
 }
 
@@ -97,7 +109,10 @@ HttpResponse HttpSession::request(const std::string& url, const std::string& for
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.total_timeout.count()));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    BodySink sink{&response.body, settings_.max_body_bytes};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(settings_.max_body_bytes));
     if (!form_body.empty()) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form_body.c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
@@ -107,6 +122,12 @@ HttpResponse HttpSession::request(const std::string& url, const std::string& for
 
     const CURLcode code = curl_easy_perform(curl);
     curl_slist_free_all(headers);
+    if (sink.overflow || code == CURLE_FILESIZE_EXCEEDED) {
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+        response.body.clear();
+        response.too_large = true;
+        return response;
+    }
     if (code != CURLE_OK) {
         const std::string text = error[0] != '\0' ? error : curl_easy_strerror(code);
         throw NetworkFailure{text, is_transient(code)};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -11,7 +12,8 @@ struct HttpResponse
     long status = 0;
     std::string body;
     std::optional<std::chrono::seconds> retry_after;
-    std::string location; // of a redirect
+    std::string location;   // of a redirect
+    bool too_large = false; // the answer passed max_body_bytes and was cut off; body is empty
 };
 
 // A request that got no HTTP answer; what() is libcurl's own description.
@@ -25,6 +27,7 @@ struct HttpSettings
 {
     std::chrono::milliseconds connect_timeout{10'000};
     std::chrono::milliseconds total_timeout{30'000};
+    std::size_t max_body_bytes = 4U << 20U; // far above any real answer
 };
 
 // One libcurl easy handle, reused so that requests share a connection.

@@ -24,7 +24,8 @@ Clock::duration ServiceGate::wait_before_request(Clock::time_point now) const
 
 void ServiceGate::on_success()
 {
-    strikes_ = 0;
+    cooldown_strikes_ = 0;
+    failed_requests_.clear();
 }
 
 void ServiceGate::on_error(Clock::time_point now)
@@ -37,9 +38,9 @@ Millis ServiceGate::on_throttled(Clock::time_point now, bool too_many_requests,
 {
     Millis wait = scheduled;
     if (too_many_requests && !policy_.cooldown_steps.empty()) {
-        const std::size_t step = std::min(strikes_, policy_.cooldown_steps.size() - 1);
+        const std::size_t step = std::min(cooldown_strikes_, policy_.cooldown_steps.size() - 1);
         wait = std::max(wait, policy_.cooldown_steps[step]);
-        ++strikes_;
+        ++cooldown_strikes_;
     }
     if (retry_after)
         wait = std::max(wait, std::min(*retry_after, policy_.max_retry_after));
@@ -54,10 +55,26 @@ void ServiceGate::close_for_block(Clock::time_point now, const std::string& desc
     closed_reason_ = description;
 }
 
-void ServiceGate::close_for_failures(Clock::time_point now, const std::string& description)
+bool ServiceGate::on_request_failed(Clock::time_point now, std::size_t request_key,
+                                    const std::string& description, bool connection_level)
 {
-    closed_until_ = std::max(closed_until_, now + policy_.failure_hold);
+    failed_requests_.insert(request_key);
+    if (!connection_level && failed_requests_.size() < policy_.breaker_threshold)
+        return false;
+    failed_requests_.clear();
+    closed_until_ = std::max(closed_until_, now + policy_.breaker_hold);
     closed_reason_ = description;
+    return true;
+}
+
+bool ServiceGate::multi_form_allowed(Clock::time_point now) const
+{
+    return now.time_since_epoch().count() >= multi_refused_until_.load();
+}
+
+void ServiceGate::refuse_multi_form(Clock::time_point now)
+{
+    multi_refused_until_ = (now + policy_.multi_retry_after).time_since_epoch().count();
 }
 
 } // namespace translation_client

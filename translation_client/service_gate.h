@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,20 +20,16 @@ struct GatePolicy
     std::vector<Millis> cooldown_steps{Millis(1000), Millis(3000), Millis(7000)}; // after 429s
     Millis gap_after_error{500};                    // between requests after any error
     Millis block_duration{std::chrono::minutes(5)}; // block page: fail fast this long
-    Millis failure_hold{std::chrono::seconds(20)};  // retries exhausted: fail fast this long
-    Millis max_retry_after{10'000};                 // cap on a Retry-After header
-};
-
-enum class BatchWay
-{
-    Unknown,
-    Multi, // translate_a/t with one q per text
-    Lines, // the texts joined by line feeds into one translate_a/single request
+    Millis breaker_hold{std::chrono::seconds(20)};  // service out of reach: fail fast this long
+    std::size_t breaker_threshold = 3; // different requests failing in a row open the breaker
+    Millis max_retry_after{10'000};    // cap on a Retry-After header
+    Millis multi_retry_after{std::chrono::minutes(5)}; // try the refused multi-text form again
 };
 
 // State shared by every client of the process: one request at a time, the cooldown after
-// 429s, the closed gate after a block page, which batch way works and whether client=gtx is
-// blocked. The timing members are used under `lock()`.
+// 429s, the closed gate after a block page or while the service is out of reach, whether the
+// multi-text form is refused and whether client=gtx is blocked. The timing members are used
+// under `lock()`.
 class ServiceGate
 {
 public:
@@ -50,15 +47,25 @@ public:
     // How long to wait before the next request may go out.
     [[nodiscard]] Clock::duration wait_before_request(Clock::time_point now) const;
 
+    // A request whose answer was used: the service is reachable.
     void on_success();
     void on_error(Clock::time_point now);
     // A 429 or 5xx: escalate the cooldown (429 only) and honour Retry-After; returns the wait.
     Millis on_throttled(Clock::time_point now, bool too_many_requests,
                         std::optional<Millis> retry_after, Millis scheduled);
     void close_for_block(Clock::time_point now, const std::string& description);
-    void close_for_failures(Clock::time_point now, const std::string& description);
 
-    std::atomic<BatchWay> batch_way{BatchWay::Unknown};
+    // A request that failed for good, identified by `request_key`. One text the service keeps
+    // refusing is that text's failure; the breaker opens (and the gate closes) when
+    // `connection_level` or when `breaker_threshold` different requests failed with no success
+    // between them. Returns true when the breaker is open.
+    bool on_request_failed(Clock::time_point now, std::size_t request_key,
+                           const std::string& description, bool connection_level);
+
+    // Whether to try the multi-text form now; it is refused for a while after a plain refusal.
+    [[nodiscard]] bool multi_form_allowed(Clock::time_point now) const;
+    void refuse_multi_form(Clock::time_point now);
+
     std::atomic<bool> gtx_blocked{false}; // use the dict-chrome-ex client from now on
 
 private:
@@ -67,7 +74,10 @@ private:
     Clock::time_point next_request_at_{};
     Clock::time_point closed_until_{};
     std::string closed_reason_;
-    std::size_t strikes_ = 0;
+    std::size_t cooldown_strikes_ = 0;
+    std::set<std::size_t> failed_requests_; // since the last success
+    std::atomic<Clock::rep> multi_refused_until_{
+        Clock::time_point::min().time_since_epoch().count()};
 };
 
 } // namespace translation_client

@@ -141,7 +141,7 @@ TEST_F(BatchRun, ServiceOutOfReachEndsTheRunInsteadOfSavingSources)
 {
     tree.write("a.srt", "1\nt\nHello");
     fake.fail_every_batch = true;
-    fake.fail_every_single = true;
+    fake.service_gone = true;
     const Lines events = run(root());
     ASSERT_GE(events.size(), 3U);
     EXPECT_EQ(events[events.size() - 3],

@@ -2,6 +2,7 @@
 #include "tests/support/fake_client.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -138,24 +139,56 @@ TEST_F(SrtTranslation, ErrorWithoutMessageLogsEmptyParentheses)
                        "      Batch translate warning (), falling back to line-by-line..."});
 }
 
-TEST_F(SrtTranslation, SliceWhoseEverySingleFailsEndsTheFile)
+TEST_F(SrtTranslation, EveryTranslationFailingKeepsEverySourceText)
+{
+    // Also a slice of one text: its failure is that text's, the file is still written.
+    fake.fail_every_batch = true;
+    fake.fail_every_single = true;
+    EXPECT_EQ(translate(numbered_blocks(21), RunOptions{.num2 = true}).substr(0, 40),
+              "1\n00:00:01,000 --> 00:00:02,000\nText 1\n\n");
+    EXPECT_EQ(log.size(), 2U);
+    EXPECT_EQ(fake.singles.size(), 21U);
+}
+
+TEST_F(SrtTranslation, ServiceOutOfReachEndsTheFile)
 {
     fake.failing_batches = {1};
-    fake.fail_every_single = true;
+    fake.service_gone = true;
     try {
         (void)translate(numbered_blocks(25));
         FAIL() << "no error";
-    } catch (const translation_client::Error& e) {
+    } catch (const translation_client::ServiceUnavailable& e) {
         EXPECT_STREQ(e.what(), "Could not resolve host: translate.googleapis.com");
     }
-    EXPECT_EQ(fake.singles.size(), 5U);
+    EXPECT_EQ(fake.singles.size(), 1U);
     EXPECT_EQ(log.size(), 1U);
+}
 
-    // Blank texts need no service: their "failure" does not count.
-    fake = {};
-    fake.fail_every_batch = true;
-    fake.failing_singles = {"A"};
-    EXPECT_EQ(translate("1\nt\nA\n\n2\nt\nB"), "1\nt\nA\n\n2\nt\n<B>\n");
+TEST_F(SrtTranslation, AnAnswerCannotAddLines)
+{
+    struct Case
+    {
+        const char* name;
+        const char* in;
+        std::map<std::string, std::string> answers;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"a line feed in a one-line text becomes a blank",
+         "1\nt\nA",
+         {{"A", "x\ny"}},
+         "1\nt\nx y\n"},
+        {"an empty line cannot start a cue", "1\nt\nA", {{"A", "x\n\n2\nt\ny"}}, "1\nt\nx 2 t y\n"},
+        {"line feeds that were sent stay",
+         "1\nt\nA\n\n\nlone",
+         {{"A", "p\nq"}, {"\nlone", "\nx\ny"}},
+         "1\nt\np q\n\n\nx y\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.answers = c.answers;
+        EXPECT_EQ(translate(c.in), c.out);
+    }
 }
 
 TEST_F(SrtTranslation, ClientCreationFailureLeavesAtOnce)

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,11 +28,15 @@ struct FakeTranslator
     bool short_batch_answer = false;       // answer one translation fewer than texts
     std::set<std::string> failing_singles; // texts whose single translation fails
     bool fail_every_single = false;
+    bool service_gone = false; // single translations fail as a service no text gets through
     bool fail_creation = false;
+    std::map<std::string, std::string> answers; // texts answered with these instead
 
     // Blank texts come back as they are, like the real client.
-    static std::string translate(const std::string& text)
+    std::string translate(const std::string& text) const
     {
+        if (const auto it = answers.find(text); it != answers.end())
+            return it->second;
         return text.find_first_not_of(" \t\n") == std::string::npos ? text : "<" + text + ">";
     }
 
@@ -55,7 +60,7 @@ public:
             throw translation_client::Error(t_.batch_error);
         std::vector<std::string> out;
         for (const auto& text : texts)
-            out.push_back(FakeTranslator::translate(text));
+            out.push_back(t_.translate(text));
         if (t_.short_batch_answer && !out.empty())
             out.pop_back();
         return out;
@@ -64,9 +69,12 @@ public:
     std::string translate(const std::string& text) override
     {
         t_.singles.push_back(text);
+        if (t_.service_gone)
+            throw translation_client::ServiceUnavailable(
+                "Could not resolve host: translate.googleapis.com");
         if (t_.fail_every_single || t_.failing_singles.count(text) > 0)
             throw translation_client::Error("Could not resolve host: translate.googleapis.com");
-        return FakeTranslator::translate(text);
+        return t_.translate(text);
     }
 
 private:

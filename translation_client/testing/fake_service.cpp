@@ -116,6 +116,11 @@ struct FakeService::Impl
     bool refuse_multi = false;
     bool multi_wrong_count = false;
     bool merge_lines = false;
+    LineMischief mischief = LineMischief::None;
+    std::string poison;
+    bool split_dict_slots = false;
+    int block_status = 429;
+    std::size_t huge_answer = 0;
     bool null_head = false;
     std::size_t max_request_bytes = 0;
     int retry_after = 0;
@@ -124,35 +129,70 @@ struct FakeService::Impl
     std::vector<RequestRecord> records;
 
     void handle(const httplib::Request& req, httplib::Response& res);
-    static std::string single_answer(const std::string& text, const std::string& tl, bool merge,
-                                     bool null_head);
+    static std::string single_answer(const std::string& text, const std::string& tl,
+                                     LineMischief mischief, bool null_head);
 };
 
 std::string FakeService::Impl::single_answer(const std::string& text, const std::string& tl,
-                                             bool merge, bool null_head)
+                                             LineMischief mischief, bool null_head)
 {
-    const std::string translated = FakeService::translate_text(text, tl);
-    json segments = json::array();
-    if (null_head)
-        segments.push_back(json::array({nullptr, text, nullptr, nullptr, 0}));
-    if (merge) {
-        std::string joined = translated;
-        for (auto& c : joined) {
+    // Segments as Google cuts them: at every line end (keeping the line feed) and after ". ",
+    // each with [translation, source].
+    std::vector<std::vector<std::pair<std::string, std::string>>> lines;
+    for (const auto& line : split_keep_line_feeds(text)) {
+        std::vector<std::pair<std::string, std::string>> pieces;
+        const auto cut = line.find(". ");
+        const bool has_text = line != "\n";
+        const std::string lead = has_text ? "[" + tl + "] " : "";
+        if (cut != std::string::npos && cut + 2 < line.size()) {
+            pieces.emplace_back(lead + line.substr(0, cut + 2), line.substr(0, cut + 2));
+            pieces.emplace_back(line.substr(cut + 2), line.substr(cut + 2));
+        } else {
+            pieces.emplace_back(lead + line, line);
+        }
+        lines.push_back(std::move(pieces));
+    }
+    const auto whole = [](const std::vector<std::pair<std::string, std::string>>& pieces) {
+        std::pair<std::string, std::string> out;
+        for (const auto& [t, o] : pieces) {
+            out.first += t;
+            out.second += o;
+        }
+        return out;
+    };
+    if (mischief == LineMischief::MergeAll) {
+        std::pair<std::string, std::string> all;
+        for (const auto& pieces : lines) {
+            auto [t, o] = whole(pieces);
+            all.first += t;
+            all.second += o;
+        }
+        for (auto& c : all.first) {
             if (c == '\n')
                 c = ' ';
         }
-        segments.push_back(json::array({joined, text, nullptr, nullptr, 3}));
-    } else {
-        // One segment per line, each keeping its line feed, and sentences cut after ". ".
-        for (const auto& line : split_keep_line_feeds(translated)) {
-            const auto cut = line.find(". ");
-            if (cut != std::string::npos && cut + 2 < line.size()) {
-                segments.push_back(json::array({line.substr(0, cut + 2), "", nullptr, nullptr, 3}));
-                segments.push_back(json::array({line.substr(cut + 2), "", nullptr, nullptr, 3}));
-            } else {
-                segments.push_back(json::array({line, "", nullptr, nullptr, 3}));
-            }
-        }
+        lines = {{all}};
+    } else if (mischief == LineMischief::MergeAndSplit && lines.size() >= 3) {
+        auto first = whole(lines[0]);
+        auto second = whole(lines[1]);
+        first.first.back() = ' ';
+        lines[0] = {{first.first + second.first, first.second + second.second}};
+        lines.erase(lines.begin() + 1);
+        auto third = whole(lines[1]);
+        third.first.insert(third.first.size() / 2, "\n");
+        lines[1] = {third};
+    } else if (mischief == LineMischief::Reorder && lines.size() >= 3) {
+        std::swap(lines[0], lines[1]);
+    } else if (mischief == LineMischief::ExtraLine && !lines.empty()) {
+        lines.back().back().first += "\n[extra]";
+    }
+
+    json segments = json::array();
+    if (null_head)
+        segments.push_back(json::array({nullptr, nullptr, "romanised", "source romanised"}));
+    for (const auto& pieces : lines) {
+        for (const auto& [t, o] : pieces)
+            segments.push_back(json::array({t, o, nullptr, nullptr, 3}));
     }
     return google_dump(
         json::array({segments, nullptr, "en", nullptr, nullptr, nullptr, 0.9, json::array()}));
@@ -182,7 +222,11 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
     bool blocked = false;
     bool refuse = false;
     bool wrong = false;
-    bool merge = false;
+    LineMischief line_mischief = LineMischief::None;
+    bool poisoned = false;
+    bool split_slots = false;
+    int block_code = 429;
+    std::size_t huge = 0;
     bool null_head_segment = false;
     std::size_t max_bytes = 0;
     int retry = 0;
@@ -198,7 +242,16 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
         blocked = block_all || (block_gtx && record.client == "gtx");
         refuse = refuse_multi;
         wrong = multi_wrong_count;
-        merge = merge_lines;
+        line_mischief = merge_lines ? LineMischief::MergeAll : mischief;
+        split_slots = split_dict_slots;
+        block_code = block_status;
+        huge = huge_answer;
+        for (const auto& t : record.texts) {
+            if (!poison.empty() &&
+                (t == poison || t.starts_with(poison + "\n") || t.ends_with("\n" + poison) ||
+                 t.find("\n" + poison + "\n") != std::string::npos))
+                poisoned = true;
+        }
         null_head_segment = null_head;
         max_bytes = max_request_bytes;
         retry = retry_after;
@@ -212,7 +265,7 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
     if (fault == Fault::Slow)
         std::this_thread::sleep_for(slow);
     if (blocked || fault == Fault::BlockPage) {
-        res.status = 429;
+        res.status = block_code;
         res.set_content(BLOCK_PAGE, "text/html");
         return;
     }
@@ -223,7 +276,7 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
         res.set_content("Too Many Requests", "text/plain");
         return;
     }
-    if (fault == Fault::ServerError) {
+    if (fault == Fault::ServerError || poisoned) {
         res.status = 500;
         res.set_content("<html>Server Error</html>", "text/html");
         return;
@@ -263,8 +316,15 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
         std::size_t count = record.texts.size();
         if (wrong || fault == Fault::WrongCount)
             --count;
-        for (std::size_t i = 0; i < count; ++i)
-            answer.push_back(json::array({translate_text(record.texts[i], tl), "en"}));
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string translated = translate_text(record.texts[i], tl);
+            const auto half = translated.size() / 2;
+            if (split_slots && record.client == "dict-chrome-ex")
+                answer.push_back(
+                    json::array({translated.substr(0, half), translated.substr(half), "en"}));
+            else
+                answer.push_back(json::array({translated, "en"}));
+        }
         // One text may come back flat from the gtx client.
         if (record.texts.size() == 1 && count == 1 && record.client == "gtx")
             answer = answer[0];
@@ -273,8 +333,10 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
         std::string text = record.texts.front();
         if (fault == Fault::WrongCount)
             text += "\nextra";
-        body = single_answer(text, tl, merge, null_head_segment);
+        body = single_answer(text, tl, line_mischief, null_head_segment);
     }
+    if (huge > body.size())
+        body.append(huge - body.size(), ' ');
     res.status = 200;
     res.set_content(body, "application/json; charset=utf-8");
 }
@@ -326,6 +388,11 @@ VELMORO_FAKE_SETTER(set_refuse_multi, refuse_multi, bool)
 VELMORO_FAKE_SETTER(set_multi_wrong_count, multi_wrong_count, bool)
 VELMORO_FAKE_SETTER(set_merge_lines, merge_lines, bool)
 VELMORO_FAKE_SETTER(set_null_head_segment, null_head, bool)
+VELMORO_FAKE_SETTER(set_line_mischief, mischief, LineMischief)
+VELMORO_FAKE_SETTER(set_poison_text, poison, std::string)
+VELMORO_FAKE_SETTER(set_split_dict_slots, split_dict_slots, bool)
+VELMORO_FAKE_SETTER(set_block_status, block_status, int)
+VELMORO_FAKE_SETTER(set_huge_answer, huge_answer, std::size_t)
 VELMORO_FAKE_SETTER(set_max_request_bytes, max_request_bytes, std::size_t)
 VELMORO_FAKE_SETTER(set_retry_after, retry_after, int)
 VELMORO_FAKE_SETTER(set_latency, latency, std::chrono::milliseconds)

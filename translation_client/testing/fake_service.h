@@ -22,6 +22,16 @@ enum class Fault
     Drop,            // closes the connection in the middle of the answer
 };
 
+// How translate_a/single answers a text of several lines, besides translating it.
+enum class LineMischief
+{
+    None,
+    MergeAll,      // one segment for the whole text, its lines joined by blanks
+    MergeAndSplit, // lines 1 and 2 in one segment, line 3 split in two: the count stays
+    Reorder,       // the segments of lines 1 and 2 swapped
+    ExtraLine,     // the translation gains a line at its end
+};
+
 struct RequestRecord
 {
     std::string method;
@@ -50,6 +60,13 @@ public:
     void set_refuse_multi(bool on); // translate_a/t?client=gtx answers 404
     void set_multi_wrong_count(bool on);
     void set_merge_lines(bool on); // translate_a/single joins the lines of its answer
+    void set_line_mischief(LineMischief mischief);
+    // Every request that carries this text (as a q or a line of one) gets a 500.
+    void set_poison_text(std::string text);
+    // dict-chrome-ex answers each translation split across two string slots.
+    void set_split_dict_slots(bool on);
+    void set_block_status(int status);       // the status the block page comes with (429)
+    void set_huge_answer(std::size_t bytes); // every 200 answer padded to this size
     void set_null_head_segment(bool on);
     void set_max_request_bytes(std::size_t bytes); // longer URL + body: 413
     void set_retry_after(int seconds);             // sent with every plain 429

@@ -1,3 +1,6 @@
+// Answer shapes as the service sends them. The single-text shapes are the captures of the
+// service notes; the split-slot and transliteration shapes come from the answers that public
+// clients of these endpoints record in their own tests and issue reports.
 #include "translation_client/answers.h"
 #include "translation_client/client.h"
 
@@ -67,6 +70,76 @@ TEST(MultiAnswer, AcceptsAlignedShapesOnly)
     EXPECT_THROW((void)parse_multi_answer(R"(["Bonjour","en"])", 2), translation_client::Error);
     EXPECT_THROW((void)parse_multi_answer(R"([[null,"en"],["b","en"]])", 2),
                  translation_client::Error);
+}
+
+TEST(MultiAnswer, JoinsTranslationsSplitAcrossSlots)
+{
+    // dict-chrome-ex cuts one text's translation into several string slots; with sl=auto the
+    // last slot is the detected language (shape reported by clients using that endpoint).
+    EXPECT_EQ(parse_multi_answer(R"([["hola ","mundo","en"]])", 1),
+              std::vector<std::string>{"hola mundo"});
+    EXPECT_EQ(parse_multi_answer(R"(["hola ","mundo","en"])", 1),
+              std::vector<std::string>{"hola mundo"});
+    EXPECT_EQ(parse_multi_answer(R"([["hola ","mundo","en"],["adi\u00f3s","en"]])", 2),
+              (std::vector<std::string>{"hola mundo", "adiós"}));
+    // A fixed source language: no detected slot, every slot is text.
+    EXPECT_EQ(parse_multi_answer(R"(["hola ","mundo"])", 1, false),
+              std::vector<std::string>{"hola mundo"});
+    EXPECT_EQ(parse_multi_answer(R"(["hola","adi\u00f3s"])", 2, false),
+              (std::vector<std::string>{"hola", "adiós"}));
+    EXPECT_THROW((void)parse_multi_answer(R"([["hola ",null,"en"]])", 1),
+                 translation_client::Error);
+}
+
+TEST(JoinedLinesAnswer, MapsSegmentsBackByTheirSourceText)
+{
+    using translation_client::parse_joined_lines_answer;
+    const std::vector<std::string> sent{"Monitoring", "Cloud AI. Fast.", "Done"};
+    // The captured shape: a segment per line end, sentences cut, a romanisation segment last.
+    EXPECT_EQ(
+        parse_joined_lines_answer(
+            R"([[["Gi\u00e1m s\u00e1t\n","Monitoring\n",null,null,3],["\u0110\u00e1m m\u00e2y AI. ","Cloud AI. ",null,null,3],["Nhanh.\n","Fast.\n"],["Xong","Done"],[null,null,"Jian kong"]],null,"en"])",
+            sent),
+        (std::vector<std::string>{"Giám sát", "Đám mây AI. Nhanh.", "Xong"}));
+    // A line feed the service put inside one line's translation becomes a blank.
+    EXPECT_EQ(parse_joined_lines_answer(R"([[["a\nb\n","x\n"],["c","y"]]])", {"x", "y"}),
+              (std::vector<std::string>{"a b", "c"}));
+
+    struct Case
+    {
+        const char* name;
+        const char* body;
+    };
+    const Case doubts[] = {
+        {"two lines merged in one segment",
+         R"([[["A B\n","Monitoring\nCloud AI. Fast.\n"],["C","Done"]]])"},
+        {"lines reordered",
+         R"([[["B\n","Cloud AI. Fast.\n"],["A\n","Monitoring\n"],["C","Done"]]])"},
+        {"a line missing", R"([[["A\n","Monitoring\n"],["B","Cloud AI. Fast."]]])"},
+        {"a line more",
+         R"([[["A\n","Monitoring\n"],["B\n","Cloud AI. Fast.\n"],["C\n","Done\n"],["D","More"]]])"},
+        {"a translation without its source",
+         R"([[["A\n"],["B\n","Cloud AI. Fast.\n"],["C","Done"]]])"},
+        {"an altered source",
+         R"([[["A\n","Monitor\n"],["B\n","Cloud AI. Fast.\n"],["C","Done"]]])"},
+    };
+    for (const auto& c : doubts) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW((void)parse_joined_lines_answer(c.body, sent),
+                     translation_client::MisalignedAnswer);
+    }
+}
+
+TEST(BlockPage, RecognisedByItsBodyOnAnyStatusButNeverInJson)
+{
+    using translation_client::is_block_page;
+    EXPECT_TRUE(is_block_page("<html><head><title>Sorry...</title></head></html>"));
+    EXPECT_TRUE(is_block_page("\n<!DOCTYPE html><body>Our systems have detected unusual traffic "
+                              "from your computer network.</body>"));
+    EXPECT_TRUE(is_block_page("<html>... automated queries ...</html>"));
+    EXPECT_FALSE(is_block_page(R"([[["lưu lượng bất thường",)"
+                               R"("unusual traffic"]]])"));
+    EXPECT_FALSE(is_block_page("<html>Server Error</html>"));
 }
 
 TEST(PercentEncoding, EncodesEveryByteOutsideTheUnreservedSet)

@@ -68,7 +68,7 @@ protected:
             translation_client::GatePolicy{.cooldown_steps = {10ms, 30ms, 70ms},
                                            .gap_after_error = 5ms,
                                            .block_duration = 60s,
-                                           .failure_hold = 60s,
+                                           .breaker_hold = 60s,
                                            .max_retry_after = 50ms});
 };
 
@@ -122,13 +122,33 @@ TEST_F(GoogleClientTest, RefusedFirstWayFallsBackToJoinedLinesAndRemembersIt)
     EXPECT_EQ(paths(), Texts{"GET /translate_a/single gtx 1"});
 }
 
-TEST_F(GoogleClientTest, WrongCountFromFirstWayIsNeverReturned)
+TEST_F(GoogleClientTest, WrongCountFromFirstWayIsNeverReturnedNorGivesTheWayUp)
 {
     service.set_multi_wrong_count(true);
     const Texts texts = cue_texts(5);
     auto c = client();
     EXPECT_EQ(c.translate_batch(texts), expected_for(texts));
-    EXPECT_EQ(paths(), (Texts{"POST /translate_a/t gtx 5", "GET /translate_a/single gtx 1"}));
+    service.set_multi_wrong_count(false);
+    EXPECT_EQ(c.translate_batch(texts), expected_for(texts));
+    EXPECT_EQ(paths(), (Texts{"POST /translate_a/t gtx 5", "GET /translate_a/single gtx 1",
+                              "POST /translate_a/t gtx 5"}));
+}
+
+TEST_F(GoogleClientTest, JoinedLinesAreMappedBackByTheirSourceNeverByCount)
+{
+    service.set_refuse_multi(true);
+    using translation_client::testing::LineMischief;
+    for (const auto mischief :
+         {LineMischief::MergeAndSplit, LineMischief::Reorder, LineMischief::ExtraLine}) {
+        SCOPED_TRACE(static_cast<int>(mischief));
+        service.set_line_mischief(mischief);
+        const Texts texts = cue_texts(6);
+        auto c = client();
+        Texts expected = expected_for(texts);
+        if (mischief == LineMischief::ExtraLine)
+            expected.back() += " [extra]"; // an added line is folded into the last one
+        EXPECT_EQ(c.translate_batch(texts), expected);
+    }
 }
 
 TEST_F(GoogleClientTest, JoinedLinesThatComeBackMergedAreSplitInHalves)
@@ -179,19 +199,60 @@ TEST_F(GoogleClientTest, TransientFailuresAreRetriedThenSucceed)
     }
 }
 
-TEST_F(GoogleClientTest, RetriesRunOutWithTheStatusAndLaterCallsFailFast)
+TEST_F(GoogleClientTest, OneTextTheServiceRefusesIsThatTextsFailureOnly)
 {
-    service.fail_next(Fault::ServerError, 4);
+    service.set_poison_text("Line number 3.");
+    const Texts texts = cue_texts(5);
     auto c = client();
     try {
-        (void)c.translate("Hello");
+        (void)c.translate_batch(texts);
         FAIL() << "no error";
+    } catch (const translation_client::ServiceUnavailable&) {
+        FAIL() << "one refused text closed the service";
     } catch (const translation_client::Error& e) {
         EXPECT_EQ(std::string(e.what()), "HTTP 500 from " + service.base_url().substr(7));
     }
-    EXPECT_EQ(service.request_count(), 4U);
-    EXPECT_THROW((void)c.translate_batch({"a", "b"}), translation_client::Error);
-    EXPECT_EQ(service.request_count(), 4U);
+    EXPECT_EQ(service.request_count(), 4U); // the first try and three retries
+    // Every other text still goes through, and the refused one keeps failing on its own.
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& t : texts) {
+            if (t == "Line number 3.")
+                EXPECT_THROW((void)c.translate(t), translation_client::Error);
+            else
+                EXPECT_EQ(c.translate(t), vi(t));
+        }
+    }
+    EXPECT_EQ(c.translate_batch({"a", "b"}), (Texts{vi("a"), vi("b")}));
+}
+
+TEST_F(GoogleClientTest, ServiceFailingEveryTextOpensTheBreaker)
+{
+    service.fail_next(Fault::ServerError, 1000);
+    auto c = client();
+    EXPECT_THROW((void)c.translate("one"), translation_client::Error);
+    EXPECT_THROW((void)c.translate("two"), translation_client::Error);
+    EXPECT_EQ(service.request_count(), 8U);
+    // The third different text that fails with no success between: out of reach.
+    EXPECT_THROW((void)c.translate("three"), translation_client::ServiceUnavailable);
+    // Now every call fails at once, for every client of the process.
+    EXPECT_THROW((void)client().translate_batch({"a", "b"}),
+                 translation_client::ServiceUnavailable);
+    EXPECT_EQ(service.request_count(), 12U);
+
+    // The same text failing twice is still one text.
+    gate = std::make_shared<translation_client::ServiceGate>(gate->policy());
+    auto again = client();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_THROW((void)again.translate("same"), translation_client::Error);
+    EXPECT_THROW((void)again.translate("other"), translation_client::Error);
+}
+
+TEST_F(GoogleClientTest, ConnectionFailuresOpenTheBreakerAtOnce)
+{
+    auto o = options();
+    o.base_url = "http://127.0.0.1:1"; // nothing listens there
+    GoogleClient offline("auto", "vi", o);
+    EXPECT_THROW((void)offline.translate("Hello"), translation_client::ServiceUnavailable);
 }
 
 TEST_F(GoogleClientTest, TimeoutsAreBounded)
@@ -220,26 +281,63 @@ TEST_F(GoogleClientTest, BlockedGtxFallsBackToDictChromeEx)
     EXPECT_EQ(c.translate("One more"), vi("One more"));
     EXPECT_EQ(paths(), (Texts{"POST /translate_a/t gtx 3", "GET /translate_a/t dict-chrome-ex 3",
                               "GET /translate_a/t dict-chrome-ex 1"}));
+    EXPECT_EQ(c.translate("Said \"unusual traffic\" twice"),
+              vi("Said \"unusual traffic\" twice")); // a JSON answer is never a block page
 }
 
 TEST_F(GoogleClientTest, BlockPageEverywhereFailsFastWithoutRetries)
 {
-    service.set_block_all(true);
-    auto c = client();
-    for (int call = 0; call < 3; ++call) {
-        try {
-            (void)c.translate_batch({"a", "b"});
-            FAIL() << "no error";
-        } catch (const translation_client::Error& e) {
-            EXPECT_STREQ(e.what(), BLOCKED_DESCRIPTION);
+    for (const int status : {429, 403, 503}) {
+        SCOPED_TRACE(status);
+        service.clear_requests();
+        service.set_block_status(status);
+        service.set_block_all(true);
+        gate = std::make_shared<translation_client::ServiceGate>(gate->policy());
+        auto c = client();
+        for (int call = 0; call < 3; ++call) {
+            try {
+                (void)c.translate_batch({"a", "b"});
+                FAIL() << "no error";
+            } catch (const translation_client::ServiceUnavailable& e) {
+                EXPECT_STREQ(e.what(), BLOCKED_DESCRIPTION);
+            }
         }
-    }
-    EXPECT_EQ(paths(), (Texts{"POST /translate_a/t gtx 2", "GET /translate_a/t dict-chrome-ex 2"}));
+        EXPECT_EQ(paths(),
+                  (Texts{"POST /translate_a/t gtx 2", "GET /translate_a/t dict-chrome-ex 2"}));
 
-    // Another client of the process meets the same closed gate.
-    auto other = client();
-    EXPECT_THROW((void)other.translate("x"), translation_client::Error);
-    EXPECT_EQ(service.request_count(), 2U);
+        // Another client of the process meets the same closed gate.
+        auto other = client();
+        EXPECT_THROW((void)other.translate("x"), translation_client::ServiceUnavailable);
+        EXPECT_EQ(service.request_count(), 2U);
+    }
+}
+
+TEST_F(GoogleClientTest, DictChromeExTranslationsSplitAcrossSlotsAreJoined)
+{
+    service.set_block_gtx(true);
+    service.set_block_status(503);
+    service.set_split_dict_slots(true);
+    const Texts texts = cue_texts(3);
+    auto c = client();
+    EXPECT_EQ(c.translate_batch(texts), expected_for(texts));
+    EXPECT_EQ(c.translate("One more sentence"), vi("One more sentence"));
+}
+
+TEST_F(GoogleClientTest, OversizedAnswerIsCutOffAndNotRetried)
+{
+    service.set_huge_answer(200'000);
+    auto o = options();
+    o.http.max_body_bytes = 64'000;
+    GoogleClient c("auto", "vi", o);
+    try {
+        (void)c.translate("Hello");
+        FAIL() << "no error";
+    } catch (const translation_client::Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "unexpected answer from the service: larger than 64000 bytes from " +
+                      service.base_url().substr(7));
+    }
+    EXPECT_EQ(service.request_count(), 1U);
 }
 
 TEST_F(GoogleClientTest, TooManyRequestsSlowsEveryClientDown)
@@ -267,6 +365,7 @@ TEST_F(GoogleClientTest, UnexpectedAnswerAndNetworkFailuresCarryTheirDescription
 
     auto o = options();
     o.base_url = "http://127.0.0.1:1"; // nothing listens there
+    o.gate = std::make_shared<translation_client::ServiceGate>();
     GoogleClient offline("auto", "vi", o);
     const auto start = std::chrono::steady_clock::now();
     try {

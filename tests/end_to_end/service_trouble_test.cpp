@@ -1,0 +1,133 @@
+#include "engine/batch_run.h"
+#include "engine/catalogue.h"
+#include "tests/support/recording_observer.h"
+#include "tests/support/temp_tree.h"
+#include "text/unicode.h"
+#include "translation_client/google_client.h"
+#include "translation_client/testing/fake_service.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using translation_client::testing::FakeService;
+using translation_client::testing::LineMischief;
+
+const std::string WARNING_500 = "      Batch translate warning (HTTP 500 from ";
+
+// A run of the engine through the real client against the loopback fake, with short waits.
+class ServiceTrouble : public ::testing::Test
+{
+protected:
+    std::vector<std::string> run()
+    {
+        const translation_client::ClientFactory factory = [this](const std::string& source,
+                                                                 const std::string& target) {
+            translation_client::ClientOptions options;
+            options.base_url = service.base_url();
+            options.fallback_base_url = service.base_url();
+            options.retry_delays = {5ms, 5ms, 5ms};
+            options.gate = gate;
+            return std::make_unique<translation_client::GoogleClient>(source, target, options);
+        };
+        engine::RunServices services{{factory, [](std::chrono::milliseconds) {}},
+                                     engine::all_suffixes(engine::fallback_catalogue()),
+                                     "\n"};
+        recorder.events.clear();
+        engine::run_task(text::path_to_utf8(tree.root()), "vi", "vi", {}, recorder.observer(),
+                         services);
+        return recorder.events;
+    }
+
+    // "n / time / Sentence n." cues, and what each becomes when translated or kept.
+    static std::string cues(int n, const std::vector<int>& kept = {}, bool translated = false)
+    {
+        std::string s;
+        for (int i = 1; i <= n; ++i) {
+            const std::string text = "Sentence " + std::to_string(i) + ".";
+            const bool keep = std::find(kept.begin(), kept.end(), i) != kept.end();
+            s += (i > 1 ? "\n\n" : "") + std::to_string(i) + "\n00:00:0" + std::to_string(i % 10) +
+                 ",000 --> 00:00:09,000\n" +
+                 (translated && !keep ? FakeService::translate_text(text, "vi") : text);
+        }
+        return s + (translated ? "\n" : "");
+    }
+
+    FakeService service;
+    test_support::TempTree tree;
+    test_support::RecordingObserver recorder;
+    std::shared_ptr<translation_client::ServiceGate> gate =
+        std::make_shared<translation_client::ServiceGate>(translation_client::GatePolicy{
+            .cooldown_steps = {5ms}, .gap_after_error = 1ms, .max_retry_after = 5ms});
+};
+
+TEST_F(ServiceTrouble, OneRefusedTextKeepsItsSourceAndTheRunCompletes)
+{
+    service.set_poison_text("Sentence 7.");
+    tree.write("Film.srt", cues(25));
+    tree.write("One/Only.srt", cues(7).substr(cues(6).size() + 2)); // the one cue "7"
+    tree.write("One/Zz.srt", cues(3));
+    const auto events = run();
+    EXPECT_EQ(events[events.size() - 2], "#success");
+    EXPECT_EQ(tree.read("Film_vi.srt"), cues(25, {7}, true));
+    EXPECT_EQ(tree.read("One/Only_vi.srt"), "7\n00:00:07,000 --> 00:00:09,000\nSentence 7.\n");
+    EXPECT_EQ(tree.read("One/Zz_vi.srt"), cues(3, {}, true));
+    const auto warnings = std::count_if(events.begin(), events.end(), [](const std::string& e) {
+        return e.starts_with(WARNING_500);
+    });
+    EXPECT_EQ(warnings, 2); // the slice of Film.srt holding cue 7, and Only.srt
+}
+
+TEST_F(ServiceTrouble, ServiceFailingEverythingEndsTheRunWithoutUntranslatedOutputs)
+{
+    service.fail_next(translation_client::testing::Fault::ServerError, 1'000);
+    tree.write("a.srt", cues(3));
+    tree.write("b.srt", cues(4));
+    const auto events = run();
+    ASSERT_GE(events.size(), 3U);
+    EXPECT_EQ(events[events.size() - 2], "#failure HTTP 500 from " + service.base_url().substr(7));
+    EXPECT_EQ(tree.listing(), "a.srt\nb.srt\n");
+}
+
+TEST_F(ServiceTrouble, NoTranslationLandsUnderAnotherCue)
+{
+    service.set_refuse_multi(true);
+    tree.write("Film.srt", cues(45));
+    for (const auto mischief :
+         {LineMischief::MergeAndSplit, LineMischief::Reorder, LineMischief::MergeAll}) {
+        SCOPED_TRACE(static_cast<int>(mischief));
+        service.set_line_mischief(mischief);
+        const auto events = run();
+        EXPECT_EQ(events[events.size() - 2], "#success");
+        EXPECT_EQ(tree.read("Film_vi.srt"), cues(45, {}, true));
+    }
+    service.set_line_mischief(LineMischief::ExtraLine);
+    (void)run();
+    // Each slice's joined request gains a line at its end: folded into the slice's last cue.
+    std::string expected = cues(45, {}, true);
+    for (const char* last : {"Sentence 20.", "Sentence 40.", "Sentence 45."}) {
+        const auto at = expected.find(last) + std::string(last).size();
+        expected.insert(at, " [extra]");
+    }
+    EXPECT_EQ(tree.read("Film_vi.srt"), expected);
+}
+
+TEST_F(ServiceTrouble, BlockPageOnAnyStatusMovesToTheOtherClient)
+{
+    service.set_block_gtx(true);
+    service.set_block_status(503);
+    service.set_split_dict_slots(true);
+    tree.write("Film.srt", cues(21));
+    const auto events = run();
+    EXPECT_EQ(events[events.size() - 2], "#success");
+    EXPECT_EQ(tree.read("Film_vi.srt"), cues(21, {}, true));
+    const auto requests = service.requests();
+    EXPECT_EQ(requests.front().client, "gtx");
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const auto& r) { return r.client == "gtx"; }),
+              1); // no retries against a blocked address
+}
+
+} // namespace
