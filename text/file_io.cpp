@@ -1,5 +1,6 @@
 #include "text/file_io.h"
 
+#include "text/file_platform.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 
@@ -59,12 +60,43 @@ struct PendingTemp
     bool committed = false;
 };
 
+constexpr std::string_view TEMP_MARK = ".velmoro-";
+constexpr std::string_view TEMP_END = ".tmp";
+
+// "{target}.velmoro-{process id}-{counter}.tmp": no two writers, in this process or another,
+// pick the same name.
 fs::path temporary_sibling(const fs::path& target)
 {
     static std::atomic<unsigned> counter{0};
     fs::path name = target.filename();
-    name += ".velmoro-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+    name += std::string(TEMP_MARK) + std::to_string(platform::current_process_id()) + "-" +
+            std::to_string(counter.fetch_add(1)) + std::string(TEMP_END);
     return target.parent_path() / name;
+}
+
+// Removes the temporary files that a process which is gone (killed, or a crash) left beside
+// `target`.
+void remove_abandoned_temporaries(const fs::path& target)
+{
+    const std::string prefix = path_to_utf8(target.filename()) + std::string(TEMP_MARK);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = path_to_utf8(it->path().filename());
+        if (!name.starts_with(prefix) || !name.ends_with(TEMP_END))
+            continue;
+        const std::string_view id_and_counter = std::string_view(name).substr(
+            prefix.size(), name.size() - prefix.size() - TEMP_END.size());
+        const auto dash = id_and_counter.find('-');
+        if (dash == 0 || dash > 9 || dash == std::string_view::npos ||
+            id_and_counter.find_first_not_of("0123456789-") != std::string_view::npos)
+            continue;
+        const unsigned long pid = std::stoul(std::string(id_and_counter.substr(0, dash)));
+        if (pid != platform::current_process_id() && !platform::process_is_running(pid)) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
 }
 
 } // namespace
@@ -119,22 +151,18 @@ void write_text_file(const fs::path& path, std::string_view text, std::string_vi
         }
     }
 
-    PendingTemp temp(temporary_sibling(path));
-    {
-        errno = 0;
-        std::ofstream out(temp.path, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw FileError(errno_text(path));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out)
-            throw FileError(errno_text(path));
+    remove_abandoned_temporaries(path);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        PendingTemp temp(temporary_sibling(path));
+        if (!platform::write_new_file_durably(temp.path, bytes, path)) {
+            temp.committed = true; // someone else's file: not ours to remove
+            continue;
+        }
+        platform::replace_file(temp.path, path);
+        temp.committed = true;
+        return;
     }
-    std::error_code ec;
-    fs::rename(temp.path, path, ec);
-    if (ec)
-        throw FileError(describe(ec, path));
-    temp.committed = true;
+    throw FileError(describe(std::make_error_code(std::errc::file_exists), path));
 }
 
 void abandon_writes() noexcept

@@ -1,5 +1,6 @@
 #include "tests/support/temp_tree.h"
 #include "text/file_io.h"
+#include "text/file_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,39 @@ TEST(TextFileWriting, FailureLeavesNoTornFileAndNoTemporary)
     EXPECT_THROW(text::write_text_file(tree.root() / "no-such-dir" / "x.srt", "x\n"),
                  text::FileError);
     EXPECT_EQ(tree.listing(), "");
+}
+
+TEST(TextFileWriting, RemovesTemporariesThatAGoneProcessLeftBesideTheTarget)
+{
+    const TempTree tree;
+    // No process has this id: Linux ids stay below 2^22, Windows ids are multiples of 4.
+    const std::string gone = "999999937";
+    const std::string ours = std::to_string(text::platform::current_process_id());
+    tree.write("Movie_vi.srt.velmoro-" + gone + "-3.tmp", "torn");
+    tree.write("Movie_vi.srt.velmoro-" + ours + "-999.tmp", "a write under way");
+    tree.write("Other_vi.srt.velmoro-" + gone + "-0.tmp", "another target's");
+    tree.write("Movie_vi.srt.velmoro-notes.tmp", "not ours");
+    text::write_text_file(tree.root() / "Movie_vi.srt", "x\n", "\n");
+    EXPECT_EQ(tree.listing(), "Movie_vi.srt\nMovie_vi.srt.velmoro-" + ours +
+                                  "-999.tmp\nMovie_vi.srt.velmoro-notes.tmp\n"
+                                  "Other_vi.srt.velmoro-" +
+                                  gone + "-0.tmp\n");
+}
+
+TEST(TextFileWriting, TemporaryNamesNeverMeetAnExistingFile)
+{
+    // Exclusive creation: a file already standing under the next temporary name is never
+    // written through, whoever made it.
+    const TempTree tree;
+    const std::string ours = std::to_string(text::platform::current_process_id());
+    for (int i = 0; i < 50; ++i)
+        tree.write("t.srt.velmoro-" + ours + "-" + std::to_string(i) + ".tmp", "someone else's");
+    for (int i = 0; i < 50; ++i)
+        text::write_text_file(tree.root() / "t.srt", std::to_string(i) + "\n", "\n");
+    EXPECT_EQ(tree.read("t.srt"), "49\n");
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(tree.read("t.srt.velmoro-" + ours + "-" + std::to_string(i) + ".tmp"),
+                  "someone else's");
 }
 
 } // namespace

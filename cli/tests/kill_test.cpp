@@ -1,0 +1,115 @@
+#include "tests/support/temp_tree.h"
+#include "text/unicode.h"
+#include "translation_client/testing/fake_service.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Starts the command-line program over `folder`; returns its process id.
+pid_t start_cli(const std::string& base_url, const std::string& folder)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("VELMORO_TRANSLATE_URL", base_url.c_str(), 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(VELMORO_CLI_PATH, VELMORO_CLI_PATH, folder.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int wait_for(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+std::map<std::string, std::string> outputs(const test_support::TempTree& tree)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(tree.root())) {
+        if (!text::path_to_utf8(e.path().filename()).ends_with("_vi.srt"))
+            continue;
+        const std::string name = text::path_to_utf8(fs::relative(e.path(), tree.root()));
+        out[name] = tree.read(name);
+    }
+    return out;
+}
+
+void remove_outputs(const test_support::TempTree& tree)
+{
+    for (const auto& [name, bytes] : outputs(tree))
+        fs::remove(tree.root() / text::utf8_to_path(name));
+}
+
+// Kills the program at moments spread over a whole run: every output is then either absent or
+// byte for byte what an uninterrupted run writes, and the next run leaves no temporary file.
+TEST(KilledRun, LeavesEveryOutputWholeOrAbsent)
+{
+    translation_client::testing::FakeService service;
+    service.set_latency(2ms);
+    test_support::TempTree tree;
+    for (int f = 1; f <= 4; ++f) {
+        std::string film;
+        for (int i = 1; i <= 30; ++i)
+            film += std::to_string(i) + "\n00:00:01,000 --> 00:00:02,000\nFilm " +
+                    std::to_string(f) + ", line " + std::to_string(i) + ". " +
+                    std::string(static_cast<std::size_t>(i * 40), 'x') + "\n\n";
+        tree.write("Season " + std::to_string(f % 2) + "/Film " + std::to_string(f) + ".srt", film);
+    }
+    const std::string root = text::path_to_utf8(tree.root());
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(wait_for(start_cli(service.base_url(), root)), 0);
+    const auto whole_run = std::chrono::steady_clock::now() - start;
+    const auto expected = outputs(tree);
+    ASSERT_EQ(expected.size(), 4U);
+
+    std::mt19937 random(20261216);
+    constexpr int KILLS = 8;
+    int torn = 0;
+    int partial_runs = 0;
+    for (int k = 0; k < KILLS; ++k) {
+        remove_outputs(tree);
+        const auto share = std::uniform_real_distribution<double>(k, k + 1.0)(random) / KILLS;
+        const auto when = std::chrono::duration_cast<std::chrono::microseconds>(whole_run * share);
+        const pid_t pid = start_cli(service.base_url(), root);
+        std::this_thread::sleep_for(when);
+        ::kill(pid, SIGKILL);
+        (void)wait_for(pid);
+        const auto got = outputs(tree);
+        partial_runs += got.size() < expected.size() ? 1 : 0;
+        for (const auto& [name, bytes] : got) {
+            SCOPED_TRACE(name);
+            torn += bytes == expected.at(name) ? 0 : 1;
+        }
+    }
+    std::printf("%d kills, %d in the middle of a run, %d torn outputs\n", KILLS, partial_runs,
+                torn);
+    EXPECT_EQ(torn, 0);
+    EXPECT_GT(partial_runs, 0); // the kills did land in the middle of runs
+
+    remove_outputs(tree);
+    ASSERT_EQ(wait_for(start_cli(service.base_url(), root)), 0);
+    EXPECT_EQ(outputs(tree), expected);
+    EXPECT_EQ(tree.listing().find(".tmp"), std::string::npos) << tree.listing();
+}
+
+} // namespace
