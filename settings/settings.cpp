@@ -78,15 +78,19 @@ Settings load_config(const fs::path& config_file)
         std::error_code ec;
         if (!fs::exists(config_file, ec))
             return defaults();
-        const std::string content = text::read_text_file(config_file);
-        // The JSON reader would skip a byte-order mark; the file format does not allow one.
-        if (content.starts_with("\xEF\xBB\xBF"))
-            return defaults();
-        Settings parsed = Settings::parse(content, nullptr, false);
-        return parsed.is_discarded() ? defaults() : parsed;
+        return parse_config(text::read_text_file(config_file));
     } catch (...) {
         return defaults();
     }
+}
+
+Settings parse_config(std::string_view content)
+{
+    // The JSON reader would skip a byte-order mark; the file format does not allow one.
+    if (content.starts_with("\xEF\xBB\xBF"))
+        return defaults();
+    Settings parsed = Settings::parse(content, nullptr, false);
+    return parsed.is_discarded() ? defaults() : parsed;
 }
 
 Choices read_choices(const Settings& s)

@@ -45,6 +45,10 @@ extern std::filesystem::path CONFIG_FILE;
 // starts with a byte-order mark. Never throws.
 [[nodiscard]] Settings load_config(const std::filesystem::path& config_file);
 
+// The settings in a file's decoded text: the defaults when it starts with a byte-order mark or
+// is not JSON. Never throws.
+[[nodiscard]] Settings parse_config(std::string_view content);
+
 // The six members read as the window reads them: a missing member or one of another JSON type
 // takes its default, and so does everything when the file's value is not an object.
 [[nodiscard]] Choices read_choices(const Settings& settings);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the window need; only what is missing.
+# With arguments: installs those packages instead (only what is missing).
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     xvfb xauth fonts-noto-color-emoji fonts-dejavu-core fonts-wqy-microhei
 )
+
+if [ $# -gt 0 ]; then packages=("$@"); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,27 @@
+// The strict UTF-8 reader and the line-end rule.
+#include "fuzz/fuzz_check.h"
+#include "text/file_io.h"
+#include "text/utf8.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const bool valid = !text::find_utf8_error(bytes).has_value();
+    // Decoding and encoding again gives the same bytes exactly when they are valid.
+    std::string again;
+    for (std::size_t pos = 0; pos < bytes.size();)
+        text::append_utf8(again, text::next_code_point(bytes, pos));
+    FUZZ_CHECK((again == bytes) == valid);
+    if (!valid)
+        return 0;
+    FUZZ_CHECK(text::code_point_count(bytes) <= bytes.size());
+    const std::string lf = text::normalize_line_ends(bytes);
+    FUZZ_CHECK(lf.find('\r') == std::string::npos);
+    FUZZ_CHECK(!text::find_utf8_error(lf).has_value());
+    FUZZ_CHECK(text::normalize_line_ends(lf) == lf);
+    return 0;
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for SECONDS (default 60),
+# starting from its seed corpus. New inputs go to build/fuzz/work/TARGET, findings to
+# build/fuzz/findings. Usage: tools/fuzz.sh [seconds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+tools/install-deps.sh
+tools/install-deps.sh clang libclang-rt-14-dev
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+mkdir -p build/fuzz/findings
+for target in utf8 srt rules settings answers; do
+    work="build/fuzz/work/$target"
+    mkdir -p "$work"
+    echo "== fuzz_$target for ${seconds} s"
+    "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix=build/fuzz/findings/"$target"- "$work" "fuzz/corpus/$target" 2>&1 |
+        grep -E "^(Done|stat::number_of_executed_units|==|SUMMARY)|fuzz check failed" || true
+done
