@@ -1,5 +1,6 @@
 #include "text/file_io.h"
 
+#include "text/encodings.h"
 #include "text/file_platform.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
@@ -119,6 +120,11 @@ std::string normalize_line_ends(std::string_view s)
 
 std::string read_text_file(const fs::path& path)
 {
+    return read_text_file(path, {}).text;
+}
+
+DecodedFile read_text_file(const fs::path& path, std::string_view legacy_encoding)
+{
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -129,11 +135,27 @@ std::string read_text_file(const fs::path& path)
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         throw FileError(errno_text(path));
-    if (auto error = find_utf8_error(bytes))
-        throw FileError(*error);
-    if (bytes.find('\r') == std::string::npos)
-        return bytes;
-    return normalize_line_ends(bytes);
+
+    DecodedFile out;
+    if (auto unicode = decode_marked_unicode(bytes)) {
+        out.text = std::move(*unicode);
+    } else if (!first_utf8_error(bytes)) {
+        out.text = std::move(bytes);
+    } else if (legacy_encoding.empty()) {
+        throw FileError(describe_not_utf8(bytes));
+    } else if (legacy_encoding == "auto") {
+        const auto guess = detect_encoding(bytes);
+        if (!guess || guess->confidence < AUTO_DETECT_MIN_CONFIDENCE || guess->name == "UTF-8")
+            throw FileError(describe_not_utf8(bytes));
+        out.text = decode_legacy(bytes, guess->name);
+        out.legacy_encoding = guess->name;
+    } else {
+        out.text = decode_legacy(bytes, legacy_encoding);
+        out.legacy_encoding = legacy_encoding;
+    }
+    if (out.text.find('\r') != std::string::npos)
+        out.text = normalize_line_ends(out.text);
+    return out;
 }
 
 void write_text_file(const fs::path& path, std::string_view text, std::string_view line_end)

@@ -20,9 +20,22 @@ inline constexpr std::string_view PLATFORM_LINE_END = "\r\n";
 inline constexpr std::string_view PLATFORM_LINE_END = "\n";
 #endif
 
-// Reads a whole file as strict UTF-8. A leading byte-order mark is kept as U+FEFF;
-// CR LF and lone CR become LF. Throws FileError.
+// Reads a whole file as strict UTF-8, or as UTF-16/UTF-32 when it starts with their byte-order
+// mark. A leading byte-order mark is kept as U+FEFF; CR LF and lone CR become LF. Throws
+// FileError, whose text for bytes that are not UTF-8 says where and what they look like.
 [[nodiscard]] std::string read_text_file(const std::filesystem::path& path);
+
+struct DecodedFile
+{
+    std::string text;
+    std::string legacy_encoding; // the encoding the bytes were read from; empty for Unicode
+};
+
+// As read_text_file, but bytes that are not UTF-8 are decoded from `legacy_encoding` (an ICU
+// converter name, or "auto" for ICU's detection when it is confident) instead of refused. An
+// empty `legacy_encoding` reads exactly as read_text_file.
+[[nodiscard]] DecodedFile read_text_file(const std::filesystem::path& path,
+                                         std::string_view legacy_encoding);
 
 // CR LF and lone CR become LF.
 [[nodiscard]] std::string normalize_line_ends(std::string_view s);

@@ -70,6 +70,13 @@ std::size_t sequence_length(std::string_view s, std::size_t pos, const char*& wh
 
 std::optional<std::string> find_utf8_error(std::string_view bytes)
 {
+    if (const auto error = first_utf8_error(bytes))
+        return describe(error->pos, error->why);
+    return std::nullopt;
+}
+
+std::optional<Utf8Error> first_utf8_error(std::string_view bytes)
+{
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         if (static_cast<unsigned char>(bytes[pos]) < 0x80U) {
@@ -79,7 +86,7 @@ std::optional<std::string> find_utf8_error(std::string_view bytes)
         const char* why = "";
         const std::size_t len = sequence_length(bytes, pos, why);
         if (len == 0)
-            return describe(pos, why);
+            return Utf8Error{pos, why};
         pos += len;
     }
     return std::nullopt;

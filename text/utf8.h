@@ -7,6 +7,15 @@
 
 namespace text {
 
+struct Utf8Error
+{
+    std::size_t pos; // of the first byte of the bad sequence
+    const char* why; // "overlong encoding", "truncated sequence", ...
+};
+
+// The first place where `bytes` are not UTF-8 in the strict sense.
+[[nodiscard]] std::optional<Utf8Error> first_utf8_error(std::string_view bytes);
+
 // Why a byte sequence is not UTF-8, and where: "invalid UTF-8 at byte 12: overlong encoding".
 // Empty when the bytes are valid in the strict sense (no overlong forms, no surrogates,
 // nothing above U+10FFFF, no truncated sequence).

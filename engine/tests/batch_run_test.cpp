@@ -67,7 +67,8 @@ TEST_F(BatchRun, TranscriptOfTwoFoldersWithDuplicateUnreadableAndEarlierOutput)
         "    \u23E9 SKIPPED: Content identical to previous file in this subfolder.",
         "#prog 2/4",
         "\n  (3/3) Checking: c.srt",
-        "    \u274C Error reading file c.srt: invalid UTF-8 at byte 2: code point above U+10FFFF",
+        "    \u274C Error reading file c.srt: not UTF-8 (byte 0xFF at line 2, column 1: code point "
+        "above U+10FFFF)",
         "\n[Subfolder 2/2] sub",
         "  \U0001F4C1 Path: " + root() + "/sub",
         "\n  (1/1) Checking: Movie.SRT",

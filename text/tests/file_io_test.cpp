@@ -24,7 +24,7 @@ TEST(TextFileReading, FailsWholeOnInvalidUtf8OrMissingFile)
         (void)text::read_text_file(bad);
         FAIL() << "no error";
     } catch (const text::FileError& e) {
-        EXPECT_STREQ(e.what(), "invalid UTF-8 at byte 5: overlong encoding");
+        EXPECT_STREQ(e.what(), "not UTF-8 (byte 0xC0 at line 3, column 1: overlong encoding)");
     }
     EXPECT_THROW((void)text::read_text_file(tree.root() / "missing.srt"), text::FileError);
     EXPECT_THROW((void)text::read_text_file(tree.mkdir("dir.srt")), text::FileError);

@@ -1,0 +1,180 @@
+#include "text/encodings.h"
+
+#include "text/file_io.h"
+#include "text/utf8.h"
+
+#include <cstdio>
+#include <memory>
+#include <unicode/ucnv.h>
+#include <unicode/ucsdet.h>
+
+namespace text {
+namespace {
+
+struct Mark
+{
+    std::string_view bytes;
+    std::size_t unit; // 2 or 4
+    bool little_endian;
+    const char* name;
+};
+
+// UTF-32 LE first: its mark begins with the UTF-16 LE mark.
+constexpr Mark MARKS[] = {
+    {std::string_view("\xFF\xFE\x00\x00", 4), 4, true, "UTF-32LE"},
+    {std::string_view("\x00\x00\xFE\xFF", 4), 4, false, "UTF-32BE"},
+    {std::string_view("\xFF\xFE", 2), 2, true, "UTF-16LE"},
+    {std::string_view("\xFE\xFF", 2), 2, false, "UTF-16BE"},
+};
+
+char32_t unit_at(std::string_view bytes, std::size_t pos, std::size_t size, bool little_endian)
+{
+    char32_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[pos + (little_endian ? size - 1 - i : i)]);
+        value = (value << 8) | b;
+    }
+    return value;
+}
+
+[[noreturn]] void invalid(const Mark& mark, std::size_t pos, const char* why)
+{
+    throw FileError(std::string("invalid ") + mark.name + " at byte " + std::to_string(pos) + ": " +
+                    why);
+}
+
+std::string hex_byte(unsigned char b)
+{
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "0x%02X", b);
+    return buffer;
+}
+
+struct DetectorCloser
+{
+    void operator()(UCharsetDetector* d) const { ucsdet_close(d); }
+};
+struct ConverterCloser
+{
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+
+} // namespace
+
+std::optional<std::string> decode_marked_unicode(std::string_view bytes)
+{
+    const Mark* mark = nullptr;
+    for (const auto& m : MARKS) {
+        if (bytes.starts_with(m.bytes)) {
+            mark = &m;
+            break;
+        }
+    }
+    if (mark == nullptr)
+        return std::nullopt;
+    if (bytes.size() % mark->unit != 0)
+        invalid(*mark, bytes.size() - bytes.size() % mark->unit, "the length is not whole units");
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t pos = 0; pos < bytes.size(); pos += mark->unit) {
+        char32_t cp = unit_at(bytes, pos, mark->unit, mark->little_endian);
+        if (mark->unit == 2 && cp >= 0xD800 && cp <= 0xDBFF) {
+            const std::size_t next = pos + 2;
+            const char32_t low =
+                next + 2 <= bytes.size() ? unit_at(bytes, next, 2, mark->little_endian) : 0;
+            if (low < 0xDC00 || low > 0xDFFF)
+                invalid(*mark, pos, "unpaired surrogate");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            pos = next;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            invalid(*mark, pos, mark->unit == 2 ? "unpaired surrogate" : "encoded surrogate");
+        } else if (cp > 0x10FFFF) {
+            invalid(*mark, pos, "code point above U+10FFFF");
+        }
+        append_utf8(out, cp);
+    }
+    return out;
+}
+
+std::string describe_not_utf8(std::string_view bytes)
+{
+    const auto error = first_utf8_error(bytes);
+    if (!error)
+        return {};
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t pos = 0; pos < error->pos;) {
+        const char c = bytes[pos];
+        if (c == '\n' || (c == '\r' && (pos + 1 >= bytes.size() || bytes[pos + 1] != '\n'))) {
+            ++line;
+            column = 1;
+            ++pos;
+            continue;
+        }
+        (void)next_code_point(bytes, pos);
+        ++column;
+    }
+    auto guess = detect_encoding(bytes);
+    // UTF-16 and UTF-32 text holds NUL bytes (its time lines alone do); a guess of them
+    // without any is noise from a few stray bytes.
+    if (guess && guess->name.starts_with("UTF-") && guess->name != "UTF-8" &&
+        bytes.find('\0') == std::string_view::npos)
+        guess.reset();
+    // Lines and columns of UTF-16 or UTF-32 bytes read as UTF-8 mean nothing: say the offset.
+    const bool wide = guess && guess->name.starts_with("UTF-") && guess->name != "UTF-8";
+    std::string out =
+        "not UTF-8 (byte " + hex_byte(static_cast<unsigned char>(bytes[error->pos])) +
+        (wide ? " at offset " + std::to_string(error->pos)
+              : " at line " + std::to_string(line) + ", column " + std::to_string(column));
+    if (!guess || guess->name == "UTF-8")
+        return out + ": " + error->why + ")";
+    return out + "); it looks like " + guess->name + " text: save it as UTF-8";
+}
+
+std::string decode_legacy(std::string_view bytes, std::string_view name)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UConverter, ConverterCloser> converter(
+        ucnv_open(std::string(name).c_str(), &status));
+    if (U_FAILURE(status))
+        throw FileError("unknown encoding '" + std::string(name) + "'");
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                        &status);
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    const char* source = bytes.data();
+    const char* const end = source + bytes.size();
+    while (source < end) {
+        status = U_ZERO_ERROR;
+        const char* const before = source;
+        const UChar32 cp = ucnv_getNextUChar(converter.get(), &source, end, &status);
+        if (U_FAILURE(status) || cp < 0) {
+            throw FileError("not " + std::string(name) + " (byte " +
+                            hex_byte(static_cast<unsigned char>(*before)) + " at byte " +
+                            std::to_string(before - bytes.data()) + " is not defined there)");
+        }
+        append_utf8(out, static_cast<char32_t>(cp));
+    }
+    return out;
+}
+
+std::optional<DetectedEncoding> detect_encoding(std::string_view bytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UCharsetDetector, DetectorCloser> detector(ucsdet_open(&status));
+    if (U_FAILURE(status))
+        return std::nullopt;
+    ucsdet_setText(detector.get(), bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    const UCharsetMatch* match = ucsdet_detect(detector.get(), &status);
+    if (U_FAILURE(status) || match == nullptr)
+        return std::nullopt;
+    const char* name = ucsdet_getName(match, &status);
+    const int32_t confidence = ucsdet_getConfidence(match, &status);
+    if (U_FAILURE(status) || name == nullptr)
+        return std::nullopt;
+    const std::string_view found(name);
+    return DetectedEncoding{found == "ISO-8859-1" ? "windows-1252" : std::string(found),
+                            confidence};
+}
+
+} // namespace text

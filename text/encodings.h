@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// Text that starts with a UTF-32 or UTF-16 byte-order mark (LE or BE), decoded to UTF-8 with the
+// mark kept as U+FEFF; nullopt when there is no such mark. Throws FileError on a bad length, an
+// unpaired surrogate or a value outside Unicode: nothing is replaced.
+[[nodiscard]] std::optional<std::string> decode_marked_unicode(std::string_view bytes);
+
+// Why `bytes` (not valid UTF-8) were refused: the first bad byte with its line and column and,
+// when they look like a legacy encoding, which one and what to do:
+// "not UTF-8 (byte 0xB0 at line 12, column 9); it looks like windows-1252 text: save it as UTF-8".
+[[nodiscard]] std::string describe_not_utf8(std::string_view bytes);
+
+// Bytes decoded from the legacy encoding `name` (an ICU converter name). Throws FileError for an
+// unknown name or a byte sequence that the encoding does not define.
+[[nodiscard]] std::string decode_legacy(std::string_view bytes, std::string_view name);
+
+struct DetectedEncoding
+{
+    std::string name;
+    int confidence = 0; // 0 to 100
+};
+
+// ICU's best guess at the encoding of `bytes`, if any. ISO-8859-1 is named windows-1252, its
+// superset that Windows tools write: ICU says ISO-8859-1 when no byte sets the two apart.
+[[nodiscard]] std::optional<DetectedEncoding> detect_encoding(std::string_view bytes);
+
+// The confidence from which `--source-encoding auto` trusts a guess. Measured on subtitle text
+// of known encoding (README): wrong guesses (Vietnamese windows-1258 read as windows-1252) scored
+// 13 to 20, right ones 24 to 100.
+inline constexpr int AUTO_DETECT_MIN_CONFIDENCE = 25;
+
+} // namespace text
