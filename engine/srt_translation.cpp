@@ -47,7 +47,8 @@ Cue cut_block(std::string_view block)
 // a service that no text can get through ends the file: writing the sources back would pass an
 // untranslated file off as done.
 std::vector<std::string> translate_one_by_one(translation_client::Client& client,
-                                              const std::vector<std::string>& texts)
+                                              const std::vector<std::string>& texts,
+                                              std::size_t* kept_cues)
 {
     std::vector<std::string> out;
     out.reserve(texts.size());
@@ -58,6 +59,8 @@ std::vector<std::string> translate_one_by_one(translation_client::Client& client
             throw;
         } catch (const std::exception&) {
             out.push_back(t);
+            if (kept_cues != nullptr)
+                ++*kept_cues;
         }
     }
     return out;
@@ -69,6 +72,33 @@ std::size_t line_feeds(std::string_view s)
 }
 
 } // namespace
+
+// Reads "H:MM:SS,mmm" (one or two hour digits, a comma or a dot, one to three millisecond digits)
+// at the front of `s` and removes it.
+bool take_time(std::string_view& s)
+{
+    std::size_t i = 0;
+    const auto digits = [&](std::size_t min, std::size_t max) {
+        std::size_t n = 0;
+        while (i < s.size() && n < max && s[i] >= '0' && s[i] <= '9') {
+            ++i;
+            ++n;
+        }
+        return n >= min;
+    };
+    const auto take = [&](char c) { return i < s.size() && s[i] == c && (++i, true); };
+    if (!digits(1, 2) || !take(':') || !digits(2, 2) || !take(':') || !digits(2, 2) ||
+        !(take(',') || take('.')) || !digits(1, 3))
+        return false;
+    s.remove_prefix(i);
+    return true;
+}
+
+bool is_cue_number(std::string_view line)
+{
+    const std::string_view t = text::trim_whitespace(line);
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 std::function<void(std::chrono::milliseconds)> sleeping_pause()
 {
@@ -90,11 +120,60 @@ std::vector<std::string_view> split_blocks(std::string_view content)
     }
 }
 
+bool is_time_line(std::string_view line)
+{
+    std::string_view s = text::trim_whitespace(line);
+    if (!take_time(s))
+        return false;
+    s = text::trim_whitespace(s);
+    if (!s.starts_with("-->"))
+        return false;
+    s.remove_prefix(3);
+    s = text::trim_whitespace(s);
+    if (!take_time(s))
+        return false;
+    // Position text ("X1:40 X2:600 ...") may follow after a blank.
+    return s.empty() || s.front() == ' ' || s.front() == '\t';
+}
+
+std::vector<std::string_view> split_cues(std::string_view content)
+{
+    std::vector<std::string_view> cues;
+    for (std::string_view rest : split_blocks(content)) {
+        for (;;) {
+            const std::string_view trimmed = text::trim_whitespace(rest);
+            std::vector<std::size_t> starts; // of the trimmed block's lines, as offsets in rest
+            std::size_t pos = static_cast<std::size_t>(trimmed.data() - rest.data());
+            const std::size_t end = pos + trimmed.size();
+            starts.push_back(pos);
+            while ((pos = rest.find('\n', pos)) != std::string_view::npos && pos < end)
+                starts.push_back(++pos);
+            starts.push_back(end + 1);
+            std::size_t cut = 0;
+            for (std::size_t j = 2; j + 2 < starts.size() && cut == 0; ++j) {
+                const auto line = [&](std::size_t k) {
+                    return rest.substr(starts[k], starts[k + 1] - 1 - starts[k]);
+                };
+                if (is_cue_number(line(j)) && is_time_line(line(j + 1)))
+                    cut = starts[j];
+            }
+            if (cut == 0) {
+                cues.push_back(rest);
+                break;
+            }
+            // As if an empty line stood before the number: the line feed before it separates.
+            cues.push_back(rest.substr(0, cut - 1));
+            rest.remove_prefix(cut);
+        }
+    }
+    return cues;
+}
+
 std::string translate_srt_content(std::string_view content, const std::string& target_code,
                                   const normalize::RunOptions& options, const LogFn& log_cb,
-                                  const TranslationServices& services)
+                                  const TranslationServices& services, std::size_t* kept_cues)
 {
-    const std::vector<std::string_view> blocks = split_blocks(content);
+    const std::vector<std::string_view> blocks = split_cues(content);
     const std::unique_ptr<translation_client::Client> client =
         services.make_client("auto", target_code);
     if (!client)
@@ -122,7 +201,7 @@ std::string translate_srt_content(std::string_view content, const std::string& t
         } catch (const std::exception& e) {
             log_cb(std::string("      Batch translate warning (") + e.what() +
                    "), falling back to line-by-line...");
-            translations = translate_one_by_one(*client, texts);
+            translations = translate_one_by_one(*client, texts, kept_cues);
         }
 
         for (std::size_t i = 0; i < cues.size(); ++i) {

@@ -30,15 +30,24 @@ struct TranslationServices
 // The blocks of a subtitle text: pieces between "\n\n" separators, scanned left to right.
 [[nodiscard]] std::vector<std::string_view> split_blocks(std::string_view content);
 
+// The cue blocks of a subtitle text: its blocks, each cut again before a text line that holds
+// only digits and is directly followed by a SubRip time line (a cue whose empty line is missing
+// or holds blanks).
+[[nodiscard]] std::vector<std::string_view> split_cues(std::string_view content);
+
+// "00:00:01,000 --> 00:00:02,000", also with a dot before the milliseconds, one-digit hours and
+// position text after the second time.
+[[nodiscard]] bool is_time_line(std::string_view line);
+
 // Translates one subtitle file's text (line ends already LF, trimmed by the caller). Number and
 // time lines pass through; each cue's text lines become one translated, normalised line.
 // A failed batch is logged and retried text by text, a failed single translation keeps its
 // source text; throws when the client cannot be created or the service is out of reach
-// (translation_client::ServiceUnavailable).
-[[nodiscard]] std::string translate_srt_content(std::string_view content,
-                                                const std::string& target_code,
-                                                const normalize::RunOptions& options,
-                                                const LogFn& log_cb,
-                                                const TranslationServices& services);
+// (translation_client::ServiceUnavailable). `kept_cues`, when given, counts the cue texts that
+// kept their source text because the service refused them.
+[[nodiscard]] std::string
+translate_srt_content(std::string_view content, const std::string& target_code,
+                      const normalize::RunOptions& options, const LogFn& log_cb,
+                      const TranslationServices& services, std::size_t* kept_cues = nullptr);
 
 } // namespace engine

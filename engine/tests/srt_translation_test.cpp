@@ -108,6 +108,52 @@ TEST_F(SrtTranslation, BlockShapes)
     }
 }
 
+TEST_F(SrtTranslation, ANumberAndATimeLineStartACueWithoutAnEmptyLine)
+{
+    struct Case
+    {
+        const char* name;
+        const char* in;
+        std::vector<std::string> sent;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"missing empty line",
+         "1\n00:00:00,000 --> 00:00:01,000\nfoo\n2\n00:00:01,000 --> 00:00:02,000\nbar",
+         {"foo", "bar"},
+         "1\n00:00:00,000 --> 00:00:01,000\n<foo>\n\n2\n00:00:01,000 --> 00:00:02,000\n<bar>\n"},
+        {"a line of blanks between cues",
+         "1\n00:00:00,000 --> 00:00:01,000\nfoo\n \t\n2\n00:00:01,000 --> 00:00:02,000\nbar",
+         {"foo", "bar"},
+         "1\n00:00:00,000 --> 00:00:01,000\n<foo>\n\n2\n00:00:01,000 --> 00:00:02,000\n<bar>\n"},
+        {"three cues in one block, one with two text lines",
+         "1\n0:00:00.5 --> 0:00:01.25\na\nb\n2\n00:00:01,000 --> 00:00:02,000 X1:40 X2:600\nc\n3\n"
+         "00:00:02,000-->00:00:03,000\nd",
+         {"a b", "c", "d"},
+         "1\n0:00:00.5 --> 0:00:01.25\n<a b>\n\n2\n00:00:01,000 --> 00:00:02,000 X1:40 "
+         "X2:600\n<c>\n\n3\n00:00:02,000-->00:00:03,000\n<d>\n"},
+        {"a number in the text before a line that is not a time line",
+         "1\n00:00:00,000 --> 00:00:01,000\nThe answer is\n42\nfor sure",
+         {"The answer is 42 for sure"},
+         "1\n00:00:00,000 --> 00:00:01,000\n<The answer is 42 for sure>\n"},
+        {"a number as the last text line",
+         "1\n00:00:00,000 --> 00:00:01,000\nRoom\n101",
+         {"Room 101"},
+         "1\n00:00:00,000 --> 00:00:01,000\n<Room 101>\n"},
+        {"not a time line: no milliseconds",
+         "1\n00:00:00,000 --> 00:00:01,000\nfoo\n2\n00:00:01 --> 00:00:02\nbar",
+         {"foo 2 00:00:01 --> 00:00:02 bar"},
+         "1\n00:00:00,000 --> 00:00:01,000\n<foo 2 00:00:01 --> 00:00:02 bar>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.batches.clear();
+        EXPECT_EQ(translate(c.in), c.out);
+        ASSERT_EQ(fake.batches.size(), 1U);
+        EXPECT_EQ(fake.batches[0], c.sent);
+    }
+}
+
 TEST_F(SrtTranslation, FailedBatchFallsBackAndAFailedSingleKeepsItsSource)
 {
     fake.failing_batches = {0};
