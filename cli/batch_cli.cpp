@@ -1,5 +1,6 @@
 #include "cli/batch_cli.h"
 
+#include "text/encodings.h"
 #include "text/unicode.h"
 #include "ui/texts.h"
 
@@ -19,15 +20,22 @@ constexpr const char* USAGE =
     "      --num4 --num3 --num2\n"
     "                        spell out 4-, 3- and 2-digit numbers as Vietnamese words\n"
     "      --clean           collapse runs of whitespace\n"
+    "      --source-encoding NAME\n"
+    "                        read files that are not UTF-8 from NAME (an ICU converter name\n"
+    "                        such as windows-1252, windows-1258, gbk, big5, shift_jis), or\n"
+    "                        with 'auto' from ICU's guess when it is confident; files with a\n"
+    "                        UTF-8, UTF-16 or UTF-32 byte-order mark are always read as such\n"
     "      --list-languages  print the catalogue as label<TAB>code<TAB>suffix lines and exit\n"
     "  -h, --help            show this help; --version: the version\n"
     "\n"
     "Exit codes: 0 completed, 1 the run stopped on an error, 2 bad usage or input,\n"
-    "3 no source files found.\n";
+    "3 no source files found, 4 completed, but files could not be read or cues kept their\n"
+    "source text (a summary line on standard error says how many).\n";
 
 struct Arguments
 {
     std::optional<std::string> target;
+    std::string source_encoding;
     normalize::RunOptions options;
     bool list_languages = false;
     bool help = false;
@@ -51,6 +59,12 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
             a.target = args[++i];
         } else if (arg.starts_with("--target=")) {
             a.target = arg.substr(9);
+        } else if (arg == "--source-encoding") {
+            if (i + 1 >= args.size())
+                return arg + " needs an encoding name";
+            a.source_encoding = args[++i];
+        } else if (arg.starts_with("--source-encoding=")) {
+            a.source_encoding = arg.substr(18);
         } else if (arg == "--num4") {
             a.options.num4 = true;
         } else if (arg == "--num3") {
@@ -148,6 +162,12 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
             print_line(context.out, e.label + "\t" + e.code + "\t" + e.suffix);
         return EXIT_COMPLETED;
     }
+    if (!a.source_encoding.empty() && a.source_encoding != "auto" &&
+        !text::is_known_encoding(a.source_encoding)) {
+        print_line(context.err, "velmoro-srt-batch: unknown encoding '" + a.source_encoding +
+                                    "' (ICU converter names such as windows-1252, gbk, or auto)");
+        return EXIT_BAD_INPUT;
+    }
     if (a.folders.size() != 1) {
         print_line(context.err, a.folders.empty() ? "velmoro-srt-batch: FOLDER is missing"
                                                   : "velmoro-srt-batch: give one FOLDER only");
@@ -209,8 +229,25 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         },
         [&] { progress.finish(); },
     };
-    engine::run_task(in_folder, target.code, target.suffix, a.options, observer, context.services);
-    return exit_code;
+    engine::RunShortfall shortfall;
+    engine::RunServices services = context.services;
+    services.source_encoding = a.source_encoding;
+    services.shortfall = &shortfall;
+    engine::run_task(in_folder, target.code, target.suffix, a.options, observer, services);
+    if (exit_code != EXIT_COMPLETED)
+        return exit_code;
+    std::string summary;
+    if (shortfall.unreadable_files > 0)
+        summary = std::to_string(shortfall.unreadable_files) + " files could not be read";
+    if (shortfall.kept_cues > 0) {
+        summary += (summary.empty() ? "" : "; ") + std::to_string(shortfall.kept_cues) +
+                   " cues in " + std::to_string(shortfall.files_with_kept_cues) +
+                   " files kept their source text because the service refused them";
+    }
+    if (summary.empty())
+        return EXIT_COMPLETED;
+    print_line(context.err, summary);
+    return EXIT_INCOMPLETE;
 }
 
 } // namespace cli

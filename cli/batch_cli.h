@@ -15,6 +15,7 @@ enum ExitCode : int
     EXIT_RUN_FAILED = 1,
     EXIT_BAD_INPUT = 2,
     EXIT_NO_FILES = 3,
+    EXIT_INCOMPLETE = 4, // completed, but files could not be read or cues kept their source
 };
 
 // What the command needs from the program: the catalogue, the client's availability and

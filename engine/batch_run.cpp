@@ -55,9 +55,15 @@ void run(const std::string& root_folder, const std::string& target_code,
 
             std::string content;
             try {
-                content = std::string(text::trim_whitespace(text::read_text_file(file.path)));
+                text::DecodedFile decoded =
+                    text::read_text_file(file.path, services.source_encoding);
+                if (!decoded.legacy_encoding.empty())
+                    log("    Encoding: " + decoded.legacy_encoding + " (the file is not UTF-8)");
+                content = std::string(text::trim_whitespace(decoded.text));
             } catch (const std::exception& e) {
                 log("    \u274C Error reading file " + file.name + ": " + e.what());
+                if (services.shortfall != nullptr)
+                    ++services.shortfall->unreadable_files;
                 continue;
             }
             if (!seen_contents.insert(text::collapse_whitespace(content)).second) {
@@ -68,12 +74,17 @@ void run(const std::string& root_folder, const std::string& target_code,
 
             const std::string out_name = output_name(file.name, target_suffix);
             log("    \u25B6 Translating -> " + out_name + "...");
-            const std::string output =
-                translate_srt_content(content, target_code, options, log, services.translation);
+            std::size_t kept = 0;
+            const std::string output = translate_srt_content(content, target_code, options, log,
+                                                             services.translation, &kept);
             const fs::path out_path = group.folder / text::utf8_to_path(out_name);
             std::error_code ec;
             fs::create_directories(group.folder, ec);
             text::write_text_file(out_path, output, services.line_end);
+            if (kept > 0 && services.shortfall != nullptr) {
+                services.shortfall->kept_cues += static_cast<long long>(kept);
+                ++services.shortfall->files_with_kept_cues;
+            }
             log("    \u2714 Saved: " + out_name);
             observer.prog_cb(processed_file_count, total_files);
         }

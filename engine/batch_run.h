@@ -23,13 +23,25 @@ struct RunObserver
     std::function<void()> on_finished;
 };
 
-// Collaborators of a run: the translation services, the suffixes that mark earlier outputs
-// and the line end written to output files.
+// What a completed run could not do.
+struct RunShortfall
+{
+    long long unreadable_files = 0;
+    long long kept_cues = 0; // cue texts that kept their source text: the service refused them
+    long long files_with_kept_cues = 0;
+};
+
+// Collaborators of a run: the translation services, the suffixes that mark earlier outputs,
+// the line end written to output files, the legacy encoding that files which are not UTF-8 are
+// read from (empty: they are refused; "auto": ICU's confident guess) and where to count what the
+// run could not do.
 struct RunServices
 {
     TranslationServices translation;
     std::vector<std::string> output_suffixes;
     std::string line_end = std::string(text::PLATFORM_LINE_END);
+    std::string source_encoding{};
+    RunShortfall* shortfall = nullptr;
 };
 
 // Whole percent of a run's progress: the double quotient times 100, truncated (29 of 100 is 28);

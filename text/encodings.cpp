@@ -158,6 +158,14 @@ std::string decode_legacy(std::string_view bytes, std::string_view name)
     return out;
 }
 
+bool is_known_encoding(std::string_view name)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UConverter, ConverterCloser> converter(
+        ucnv_open(std::string(name).c_str(), &status));
+    return U_SUCCESS(status) && converter != nullptr;
+}
+
 std::optional<DetectedEncoding> detect_encoding(std::string_view bytes)
 {
     UErrorCode status = U_ZERO_ERROR;

@@ -20,6 +20,9 @@ namespace text {
 // unknown name or a byte sequence that the encoding does not define.
 [[nodiscard]] std::string decode_legacy(std::string_view bytes, std::string_view name);
 
+// Whether ICU has a converter of this name.
+[[nodiscard]] bool is_known_encoding(std::string_view name);
+
 struct DetectedEncoding
 {
     std::string name;

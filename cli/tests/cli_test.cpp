@@ -159,4 +159,52 @@ TEST_F(Cli, ListsTheLiveCatalogueInOrder)
               std::string::npos);
 }
 
+TEST_F(Cli, RealWorldFilesAndAnHonestEnd)
+{
+    const std::string cue = "1\r\n00:00:01,000 --> 00:00:02,000\r\n";
+    // UTF-16 LE with a mark, as Notepad saves "Unicode".
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : cue + "Caf\xE9\r\n") {
+        utf16.push_back(c);
+        utf16.push_back('\0');
+    }
+    tree.write("in/Notepad.srt", utf16);
+    tree.write("in/Old.srt", cue + "It was 84\xB0" + "F outside.\r\n");
+    tree.write("in/Glued.srt", "1\n00:00:00,000 --> 00:00:01,000\nfoo\n2\n"
+                               "00:00:01,000 --> 00:00:02,000\nbar\n");
+    tree.write("in/Refused.srt", "1\n00:00:01,000 --> 00:00:02,000\nNever this\n\n"
+                                 "2\n00:00:02,000 --> 00:00:03,000\nBut this\n");
+    service.set_poison_text("Never this", 400);
+
+    const Result first = run({path("in")});
+    EXPECT_EQ(first.code, 4) << first.out;
+    EXPECT_EQ(first.err, "1 files could not be read; 1 cues in 1 files kept their source text "
+                         "because the service refused them\n");
+    EXPECT_NE(first.out.find("    \u274C Error reading file Old.srt: not UTF-8 (byte 0xB0 at "
+                             "line 3, column 10)"),
+              std::string::npos)
+        << first.out;
+    EXPECT_EQ(tree.read("in/Notepad_vi.srt"),
+              "\uFEFF1\n00:00:01,000 --> 00:00:02,000\n[vi] Caf\u00E9\n");
+    EXPECT_EQ(tree.read("in/Glued_vi.srt"), "1\n00:00:00,000 --> 00:00:01,000\n[vi] foo\n\n"
+                                            "2\n00:00:01,000 --> 00:00:02,000\n[vi] bar\n");
+    EXPECT_EQ(tree.read("in/Refused_vi.srt"), "1\n00:00:01,000 --> 00:00:02,000\nNever this\n\n"
+                                              "2\n00:00:02,000 --> 00:00:03,000\n[vi] But this\n");
+    EXPECT_FALSE(tree.exists("in/Old_vi.srt"));
+
+    service.set_poison_text("");
+    const Result second = run({"--source-encoding", "windows-1252", path("in")});
+    EXPECT_EQ(second.code, 0) << second.err;
+    EXPECT_EQ(second.err, "");
+    EXPECT_NE(second.out.find("Checking: Old.srt\n    Encoding: windows-1252 (the file is not "
+                              "UTF-8)\n    \u25B6 Translating -> Old_vi.srt..."),
+              std::string::npos)
+        << second.out;
+    EXPECT_EQ(tree.read("in/Old_vi.srt"),
+              "1\n00:00:01,000 --> 00:00:02,000\n[vi] It was 84\u00B0F outside.\n");
+
+    const Result unknown = run({"--source-encoding", "klingon-8", path("in")});
+    EXPECT_EQ(unknown.code, 2);
+}
+
 } // namespace

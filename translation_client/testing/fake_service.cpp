@@ -118,6 +118,7 @@ struct FakeService::Impl
     bool merge_lines = false;
     LineMischief mischief = LineMischief::None;
     std::string poison;
+    int poison_status = 500;
     bool split_dict_slots = false;
     int block_status = 429;
     std::size_t huge_answer = 0;
@@ -224,6 +225,7 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
     bool wrong = false;
     LineMischief line_mischief = LineMischief::None;
     bool poisoned = false;
+    int poisoned_status = 500;
     bool split_slots = false;
     int block_code = 429;
     std::size_t huge = 0;
@@ -252,6 +254,7 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
                  t.find("\n" + poison + "\n") != std::string::npos))
                 poisoned = true;
         }
+        poisoned_status = poison_status;
         null_head_segment = null_head;
         max_bytes = max_request_bytes;
         retry = retry_after;
@@ -276,7 +279,12 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
         res.set_content("Too Many Requests", "text/plain");
         return;
     }
-    if (fault == Fault::ServerError || poisoned) {
+    if (poisoned) {
+        res.status = poisoned_status;
+        res.set_content("<html>Error</html>", "text/html");
+        return;
+    }
+    if (fault == Fault::ServerError) {
         res.status = 500;
         res.set_content("<html>Server Error</html>", "text/html");
         return;
@@ -389,7 +397,6 @@ VELMORO_FAKE_SETTER(set_multi_wrong_count, multi_wrong_count, bool)
 VELMORO_FAKE_SETTER(set_merge_lines, merge_lines, bool)
 VELMORO_FAKE_SETTER(set_null_head_segment, null_head, bool)
 VELMORO_FAKE_SETTER(set_line_mischief, mischief, LineMischief)
-VELMORO_FAKE_SETTER(set_poison_text, poison, std::string)
 VELMORO_FAKE_SETTER(set_split_dict_slots, split_dict_slots, bool)
 VELMORO_FAKE_SETTER(set_block_status, block_status, int)
 VELMORO_FAKE_SETTER(set_huge_answer, huge_answer, std::size_t)
@@ -398,6 +405,13 @@ VELMORO_FAKE_SETTER(set_retry_after, retry_after, int)
 VELMORO_FAKE_SETTER(set_latency, latency, std::chrono::milliseconds)
 VELMORO_FAKE_SETTER(set_slow_delay, slow_delay, std::chrono::milliseconds)
 #undef VELMORO_FAKE_SETTER
+
+void FakeService::set_poison_text(std::string text, int status)
+{
+    const std::lock_guard lock(impl_->mutex);
+    impl_->poison = std::move(text);
+    impl_->poison_status = status;
+}
 
 std::vector<RequestRecord> FakeService::requests() const
 {

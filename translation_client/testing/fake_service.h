@@ -61,8 +61,9 @@ public:
     void set_multi_wrong_count(bool on);
     void set_merge_lines(bool on); // translate_a/single joins the lines of its answer
     void set_line_mischief(LineMischief mischief);
-    // Every request that carries this text (as a q or a line of one) gets a 500.
-    void set_poison_text(std::string text);
+    // Every request that carries this text (as a q or a line of one) gets `status` (500: retried;
+    // 400: refused at once).
+    void set_poison_text(std::string text, int status = 500);
     // dict-chrome-ex answers each translation split across two string slots.
     void set_split_dict_slots(bool on);
     void set_block_status(int status);       // the status the block page comes with (429)
