@@ -1,5 +1,7 @@
-// The strict UTF-8 reader and the line-end rule.
+// The strict UTF-8 reader, the decoder of files with a UTF-16 or UTF-32 mark, the description
+// of a refused file and the line-end rule.
 #include "fuzz/fuzz_check.h"
+#include "text/encodings.h"
 #include "text/file_io.h"
 #include "text/utf8.h"
 
@@ -16,8 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t pos = 0; pos < bytes.size();)
         text::append_utf8(again, text::next_code_point(bytes, pos));
     FUZZ_CHECK((again == bytes) == valid);
-    if (!valid)
+    try {
+        if (const auto unicode = text::decode_marked_unicode(bytes))
+            FUZZ_CHECK(!text::find_utf8_error(*unicode).has_value() &&
+                       unicode->starts_with("\uFEFF"));
+    } catch (const text::FileError&) {
+    }
+    if (!valid) {
+        FUZZ_CHECK(text::describe_not_utf8(bytes).starts_with("not UTF-8 (byte 0x"));
         return 0;
+    }
     FUZZ_CHECK(text::code_point_count(bytes) <= bytes.size());
     const std::string lf = text::normalize_line_ends(bytes);
     FUZZ_CHECK(lf.find('\r') == std::string::npos);
