@@ -1,5 +1,8 @@
 #pragma once
 
+#include "normalize/run_options.h"
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,3 +15,12 @@
             std::abort();                                                                          \
         }                                                                                          \
     } while (false)
+
+// The four switches from the low bits of an input's first byte.
+inline normalize::RunOptions options_from_byte(std::uint8_t b)
+{
+    return {.num4 = (b & 1U) != 0,
+            .num3 = (b & 2U) != 0,
+            .num2 = (b & 4U) != 0,
+            .clean = (b & 8U) != 0};
+}

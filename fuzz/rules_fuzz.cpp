@@ -10,10 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const normalize::RunOptions options{.num4 = (data[0] & 1U) != 0,
-                                        .num3 = (data[0] & 2U) != 0,
-                                        .num2 = (data[0] & 4U) != 0,
-                                        .clean = (data[0] & 8U) != 0};
+    const normalize::RunOptions options = options_from_byte(data[0]);
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
     if (text::find_utf8_error(input))
         return 0;
