@@ -179,16 +179,25 @@ std::string translate_srt_content(std::string_view content, const std::string& t
     if (!client)
         throw translation_client::Error("the translation client could not be created");
 
+    std::vector<Cue> all_cues;
+    all_cues.reserve(blocks.size());
+    std::vector<std::string> all_texts;
+    all_texts.reserve(blocks.size());
+    for (const auto block : blocks) {
+        all_cues.push_back(cut_block(block));
+        all_texts.push_back(all_cues.back().text);
+    }
+    // The whole file's texts in as few requests as the client can; the slices below are then
+    // answered from them.
+    client->prepare(all_texts);
+
     std::string out;
     out.reserve(content.size() + content.size() / 2);
     for (std::size_t first = 0; first < blocks.size(); first += batch_size) {
-        const std::size_t last = std::min(first + batch_size, blocks.size());
-        std::vector<Cue> cues;
-        std::vector<std::string> texts;
-        for (std::size_t i = first; i < last; ++i) {
-            cues.push_back(cut_block(blocks[i]));
-            texts.push_back(cues.back().text);
-        }
+        const auto begin = static_cast<std::ptrdiff_t>(first);
+        const auto end = static_cast<std::ptrdiff_t>(std::min(first + batch_size, blocks.size()));
+        const std::vector<Cue> cues(all_cues.begin() + begin, all_cues.begin() + end);
+        const std::vector<std::string> texts(all_texts.begin() + begin, all_texts.begin() + end);
 
         std::vector<std::string> translations;
         try {

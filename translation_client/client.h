@@ -39,6 +39,11 @@ public:
 
     // Throws Error, or ServiceUnavailable when no text can get through.
     virtual std::string translate(const std::string& text) = 0;
+
+    // Translates the texts of a whole file ahead of its batch calls, in as few requests as the
+    // client can, so that those calls answer without a request. Never throws: a text left
+    // unprepared goes out with its batch call. The default prepares nothing.
+    virtual void prepare(const std::vector<std::string>& texts) { (void)texts; }
 };
 
 // Creates a client for (source, target); may throw.

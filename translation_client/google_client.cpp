@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
+#include <unordered_set>
 
 namespace translation_client {
 namespace {
@@ -40,6 +41,39 @@ std::vector<std::string> in_halves(const std::vector<std::string>& texts, Fn&& f
 }
 
 } // namespace
+
+std::vector<std::string> distinct_texts(const std::vector<std::string>& texts)
+{
+    std::vector<std::string> out;
+    std::unordered_set<std::string_view> seen;
+    for (const auto& t : texts) {
+        if (!text::is_blank(t) && seen.insert(t).second)
+            out.push_back(t);
+    }
+    return out;
+}
+
+std::vector<std::vector<std::string>> pack_requests(const std::vector<std::string>& texts,
+                                                    std::size_t max_request_bytes,
+                                                    std::size_t max_request_chars)
+{
+    std::vector<std::vector<std::string>> requests;
+    std::size_t bytes = 0;
+    std::size_t chars = 0;
+    for (const auto& t : texts) {
+        const std::size_t b = percent_encode(t).size() + 3; // "q=" and "&"
+        const std::size_t c = text::code_point_count(t) + 1;
+        if (requests.empty() || bytes + b > max_request_bytes || chars + c > max_request_chars) {
+            requests.emplace_back();
+            bytes = 0;
+            chars = 0;
+        }
+        requests.back().push_back(t);
+        bytes += b;
+        chars += c;
+    }
+    return requests;
+}
 
 ClientOptions options_from_environment()
 {
@@ -88,35 +122,26 @@ std::vector<std::string> GoogleClient::translate_batch(const std::vector<std::st
 {
     std::vector<std::string> out = texts;
     std::vector<std::size_t> todo;
+    Texts missing;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (!text::is_blank(texts[i]))
+        if (text::is_blank(texts[i]))
+            continue;
+        if (const auto it = prepared_.find(texts[i]); it != prepared_.end()) {
+            out[i] = it->second;
+        } else {
             todo.push_back(i);
-    }
-    // Requests hold as many texts as the size limits allow.
-    std::size_t next = 0;
-    while (next < todo.size()) {
-        Texts chunk;
-        std::size_t bytes = 0;
-        std::size_t chars = 0;
-        while (next < todo.size()) {
-            const std::string& t = texts[todo[next]];
-            const std::size_t b = percent_encode(t).size() + 3; // "q=" and "&"
-            const std::size_t c = text::code_point_count(t) + 1;
-            if (!chunk.empty() &&
-                (bytes + b > options_.max_request_bytes || chars + c > options_.max_request_chars))
-                break;
-            chunk.push_back(t);
-            bytes += b;
-            chars += c;
-            ++next;
+            missing.push_back(texts[i]);
         }
+    }
+    std::size_t next = 0;
+    for (const Texts& chunk :
+         pack_requests(missing, options_.max_request_bytes, options_.max_request_chars)) {
         Texts translated = translate_chunk(chunk);
         if (translated.size() != chunk.size())
             throw Error("unexpected answer from the service: " + std::to_string(translated.size()) +
                         " translations for " + std::to_string(chunk.size()) + " texts");
-        const std::size_t first = next - chunk.size();
-        for (std::size_t i = 0; i < translated.size(); ++i)
-            out[todo[first + i]] = std::move(translated[i]);
+        for (auto& t : translated)
+            out[todo[next++]] = std::move(t);
     }
     return out;
 }
@@ -125,7 +150,28 @@ std::string GoogleClient::translate(const std::string& text)
 {
     if (text::is_blank(text))
         return text;
+    if (const auto it = prepared_.find(text); it != prepared_.end())
+        return it->second;
     return translate_chunk({text}).front();
+}
+
+void GoogleClient::prepare(const std::vector<std::string>& texts)
+{
+    if (!options_.prepare_files)
+        return;
+    for (const Texts& chunk : pack_requests(distinct_texts(texts), options_.max_request_bytes,
+                                            options_.max_request_chars)) {
+        try {
+            Texts translated = translate_chunk(chunk);
+            if (translated.size() != chunk.size())
+                continue;
+            for (std::size_t i = 0; i < chunk.size(); ++i)
+                prepared_.emplace(chunk[i], std::move(translated[i]));
+        } catch (const Error&) {
+            // Left unprepared: these texts go out with their own batch calls, whose failures
+            // are reported there.
+        }
+    }
 }
 
 GoogleClient::Texts GoogleClient::translate_chunk(const Texts& chunk)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace translation_client {
@@ -25,8 +26,17 @@ struct ClientOptions
     std::size_t max_request_bytes = 4000; // encoded text per batch request
     std::size_t max_request_chars = 5000; // characters of text per request
     std::size_t max_get_url_bytes = 2000; // longer single requests go as POST
+    bool prepare_files = true;            // false: every batch call sends its own requests
     std::shared_ptr<ServiceGate> gate = ServiceGate::process();
 };
+
+// The texts that need the service, each once, in the order they first appear: no blank text.
+[[nodiscard]] std::vector<std::string> distinct_texts(const std::vector<std::string>& texts);
+
+// The requests that `texts` go out in: consecutive runs of texts, each within the size limits.
+[[nodiscard]] std::vector<std::vector<std::string>>
+pack_requests(const std::vector<std::string>& texts, std::size_t max_request_bytes,
+              std::size_t max_request_chars);
 
 // Defaults, with VELMORO_TRANSLATE_URL (when set and not empty) replacing every host.
 [[nodiscard]] ClientOptions options_from_environment();
@@ -45,6 +55,7 @@ public:
 
     std::vector<std::string> translate_batch(const std::vector<std::string>& texts) override;
     std::string translate(const std::string& text) override;
+    void prepare(const std::vector<std::string>& texts) override;
 
 private:
     using Texts = std::vector<std::string>;
@@ -65,6 +76,7 @@ private:
     std::string target_;
     ClientOptions options_;
     HttpSession http_;
+    std::unordered_map<std::string, std::string> prepared_;
 };
 
 } // namespace translation_client

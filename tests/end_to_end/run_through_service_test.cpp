@@ -53,8 +53,9 @@ TEST(EndToEnd, RunThroughTheRealClientWritesExactFiles)
     EXPECT_EQ(tree.read("Season 1/Movie_vi.srt"), expected + "\r\n");
     EXPECT_EQ(tree.read("Season 1/Xin chào_vi.srt"),
               "1\r\n00:00:01,000 --> 00:00:02,000\r\n[vi] 你好 = <i>mười hai</i>\r\n");
-    // 23 cues: batches of 20 and 3, one request each; one more for the second file.
-    EXPECT_EQ(service.request_count(), 3U);
+    // 23 cues of one text: sent once, and the slices of 20 and 3 answered from it; one more
+    // request for the second file.
+    EXPECT_EQ(service.request_count(), 2U);
     EXPECT_EQ(pauses.size(), 3U);
 }
 

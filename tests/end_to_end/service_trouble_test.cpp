@@ -105,12 +105,9 @@ TEST_F(ServiceTrouble, NoTranslationLandsUnderAnotherCue)
     }
     service.set_line_mischief(LineMischief::ExtraLine);
     (void)run();
-    // Each slice's joined request gains a line at its end: folded into the slice's last cue.
+    // The file's one joined request gains a line at its end: folded into the last cue.
     std::string expected = cues(45, {}, true);
-    for (const char* last : {"Sentence 20.", "Sentence 40.", "Sentence 45."}) {
-        const auto at = expected.find(last) + std::string(last).size();
-        expected.insert(at, " [extra]");
-    }
+    expected.insert(expected.size() - 1, " [extra]");
     EXPECT_EQ(tree.read("Film_vi.srt"), expected);
 }
 
@@ -128,6 +125,58 @@ TEST_F(ServiceTrouble, BlockPageOnAnyStatusMovesToTheOtherClient)
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
                             [](const auto& r) { return r.client == "gtx"; }),
               1); // no retries against a blocked address
+}
+
+// A film's texts go out in as few requests as the size limit allows; the slices of 20 are
+// answered from them.
+using PreparedRequests = ServiceTrouble;
+
+TEST_F(PreparedRequests, AnswersAreUsedInOrderAcrossSlices)
+{
+    tree.write("Film.srt", cues(45));
+    const auto events = run();
+    EXPECT_EQ(events[events.size() - 2], "#success");
+    EXPECT_EQ(tree.read("Film_vi.srt"), cues(45, {}, true));
+    EXPECT_EQ(service.request_count(), 1U);
+    EXPECT_EQ(service.requests().front().texts.size(), 45U);
+}
+
+TEST_F(PreparedRequests, AFailedPackedRequestFallsBackToRequestsPerSlice)
+{
+    service.set_poison_text("Sentence 27.");
+    tree.write("Film.srt", cues(45));
+    const auto events = run();
+    EXPECT_EQ(events[events.size() - 2], "#success");
+    EXPECT_EQ(tree.read("Film_vi.srt"), cues(45, {27}, true));
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const std::string& e) { return e.starts_with(WARNING_500); }),
+              1); // the slice of cues 21 to 40 only
+    std::vector<std::size_t> sizes;
+    for (const auto& r : service.requests())
+        sizes.push_back(r.texts.size());
+    // The packed request and its retries, then each slice as a batch of its own: 1-20 goes
+    // through, 21-40 fails and goes text by text (27 with its retries), 41-45 goes through.
+    std::vector<std::size_t> expected{45, 45, 45, 45, 20, 20, 20, 20, 20};
+    for (int i = 21; i <= 40; ++i)
+        expected.insert(expected.end(), i == 27 ? 4 : 1, 1);
+    expected.push_back(5);
+    EXPECT_EQ(sizes, expected);
+}
+
+TEST_F(PreparedRequests, RepeatedTextsAreSentOnce)
+{
+    std::string film;
+    for (int i = 1; i <= 60; ++i)
+        film += std::to_string(i) + "\n00:00:01,000 --> 00:00:02,000\n" +
+                (i % 3 == 0   ? "Yes."
+                 : i % 3 == 1 ? "No."
+                              : "Maybe.") +
+                "\n\n";
+    tree.write("Film.srt", film);
+    (void)run();
+    ASSERT_EQ(service.request_count(), 1U);
+    EXPECT_EQ(service.requests().front().texts,
+              (std::vector<std::string>{"No.", "Maybe.", "Yes."}));
 }
 
 } // namespace
