@@ -1,9 +1,11 @@
 #include "cli/batch_cli.h"
 
+#include "cli/estimate.h"
 #include "text/encodings.h"
 #include "text/unicode.h"
 #include "ui/texts.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -25,6 +27,10 @@ constexpr const char* USAGE =
     "                        such as windows-1252, windows-1258, gbk, big5, shift_jis), or\n"
     "                        with 'auto' from ICU's guess when it is confident; files with a\n"
     "                        UTF-8, UTF-16 or UTF-32 byte-order mark are always read as such\n"
+    "      --estimate        read FOLDER as a run would and print, per folder and in total,\n"
+    "                        the files to translate and left out, cues, characters, requests\n"
+    "                        and time; sends nothing\n"
+    "      --rtt MS          the round trip per request that --estimate assumes (300)\n"
     "      --list-languages  print the catalogue as label<TAB>code<TAB>suffix lines and exit\n"
     "  -h, --help            show this help; --version: the version\n"
     "\n"
@@ -38,6 +44,8 @@ struct Arguments
     std::string source_encoding;
     normalize::RunOptions options;
     bool list_languages = false;
+    bool estimate = false;
+    long long rtt_ms = 300;
     bool help = false;
     bool version = false;
     std::vector<std::string> folders;
@@ -73,6 +81,21 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
             a.options.num2 = true;
         } else if (arg == "--clean") {
             a.options.clean = true;
+        } else if (arg == "--estimate") {
+            a.estimate = true;
+        } else if (arg == "--rtt" || arg.starts_with("--rtt=")) {
+            std::string value;
+            if (arg == "--rtt") {
+                if (i + 1 >= args.size())
+                    return arg + " needs milliseconds";
+                value = args[++i];
+            } else {
+                value = arg.substr(6);
+            }
+            if (value.empty() || value.size() > 7 ||
+                value.find_first_not_of("0123456789") != std::string::npos)
+                return "--rtt takes whole milliseconds, not '" + value + "'";
+            a.rtt_ms = std::stoll(value);
         } else if (arg == "--list-languages") {
             a.list_languages = true;
         } else if (arg == "-h" || arg == "--help") {
@@ -93,17 +116,34 @@ void print_line(std::FILE* f, const std::string& line)
     std::fflush(f);
 }
 
-// The terminal's progress line, redrawn in place and kept below the log lines.
+// The terminal's progress line, redrawn in place and kept below the log lines: files done of
+// total, cues per second and the time left at the pace so far.
 class ProgressLine
 {
 public:
-    ProgressLine(std::FILE* err, bool enabled) : err_(err), enabled_(enabled) {}
+    ProgressLine(std::FILE* err, bool enabled, const engine::RunTally& tally)
+        : err_(err), enabled_(enabled), tally_(tally), start_(std::chrono::steady_clock::now())
+    {}
 
     void show(long long current, long long total)
     {
         if (!enabled_)
             return;
-        text_ = total > 0 ? percent(current, total) : "0%";
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        text_ = std::to_string(engine::progress_percent(current, total)) + "% (" +
+                std::to_string(current) + "/" + std::to_string(total) + " files";
+        if (elapsed > 0.0 && tally_.cues_done > 0)
+            text_ += ", " +
+                     std::to_string(static_cast<long long>(
+                         static_cast<double>(tally_.cues_done) / elapsed + 0.5)) +
+                     " cues/s";
+        if (current > 0 && current < total) {
+            const double left =
+                elapsed / static_cast<double>(current) * static_cast<double>(total - current);
+            text_ += ", about " + minutes_and_seconds(static_cast<long long>(left + 0.5)) + " left";
+        }
+        text_ += ")";
         redraw();
     }
     void clear() const
@@ -126,15 +166,16 @@ public:
     }
 
 private:
-    static std::string percent(long long current, long long total)
+    static std::string minutes_and_seconds(long long s)
     {
-        const int pct = engine::progress_percent(current, total);
-        return std::to_string(pct) + "% (" + std::to_string(current) + "/" + std::to_string(total) +
-               ")";
+        const std::string seconds = (s % 60 < 10 ? "0" : "") + std::to_string(s % 60);
+        return std::to_string(s / 60) + ":" + seconds;
     }
 
     std::FILE* err_;
     bool enabled_;
+    const engine::RunTally& tally_;
+    std::chrono::steady_clock::time_point start_;
     std::string text_;
 };
 
@@ -181,6 +222,14 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         print_line(context.err, std::string(english.err_invalid_input));
         return EXIT_BAD_INPUT;
     }
+    if (a.estimate) {
+        const auto folders =
+            estimate_run(text::utf8_to_path(in_folder), context.services.output_suffixes,
+                         a.source_encoding, translation_client::RequestLimits{});
+        std::fputs(format_estimate(folders, std::chrono::milliseconds(a.rtt_ms)).c_str(),
+                   context.out);
+        return EXIT_COMPLETED;
+    }
     if (!context.client_available) {
         print_line(context.err, std::string(english.err_no_translator));
         return EXIT_BAD_INPUT;
@@ -205,7 +254,8 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     const engine::CodeAndSuffix target = engine::lookup_target(context.catalogue, label);
 
     std::FILE* out = context.out;
-    ProgressLine progress(context.err, context.err_is_terminal);
+    engine::RunTally tally;
+    ProgressLine progress(context.err, context.err_is_terminal, tally);
     const auto log = [&](const std::string& line) {
         progress.clear();
         print_line(out, line);
@@ -229,19 +279,18 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         },
         [&] { progress.finish(); },
     };
-    engine::RunShortfall shortfall;
     engine::RunServices services = context.services;
     services.source_encoding = a.source_encoding;
-    services.shortfall = &shortfall;
+    services.tally = &tally;
     engine::run_task(in_folder, target.code, target.suffix, a.options, observer, services);
     if (exit_code != EXIT_COMPLETED)
         return exit_code;
     std::string summary;
-    if (shortfall.unreadable_files > 0)
-        summary = std::to_string(shortfall.unreadable_files) + " files could not be read";
-    if (shortfall.kept_cues > 0) {
-        summary += (summary.empty() ? "" : "; ") + std::to_string(shortfall.kept_cues) +
-                   " cues in " + std::to_string(shortfall.files_with_kept_cues) +
+    if (tally.unreadable_files > 0)
+        summary = std::to_string(tally.unreadable_files) + " files could not be read";
+    if (tally.kept_cues > 0) {
+        summary += (summary.empty() ? "" : "; ") + std::to_string(tally.kept_cues) + " cues in " +
+                   std::to_string(tally.files_with_kept_cues) +
                    " files kept their source text because the service refused them";
     }
     if (summary.empty())

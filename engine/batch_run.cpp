@@ -62,8 +62,8 @@ void run(const std::string& root_folder, const std::string& target_code,
                 content = std::string(text::trim_whitespace(decoded.text));
             } catch (const std::exception& e) {
                 log("    \u274C Error reading file " + file.name + ": " + e.what());
-                if (services.shortfall != nullptr)
-                    ++services.shortfall->unreadable_files;
+                if (services.tally != nullptr)
+                    ++services.tally->unreadable_files;
                 continue;
             }
             if (!seen_contents.insert(text::collapse_whitespace(content)).second) {
@@ -74,16 +74,17 @@ void run(const std::string& root_folder, const std::string& target_code,
 
             const std::string out_name = output_name(file.name, target_suffix);
             log("    \u25B6 Translating -> " + out_name + "...");
-            std::size_t kept = 0;
+            FileCounts counts;
             const std::string output = translate_srt_content(content, target_code, options, log,
-                                                             services.translation, &kept);
+                                                             services.translation, &counts);
             const fs::path out_path = group.folder / text::utf8_to_path(out_name);
             std::error_code ec;
             fs::create_directories(group.folder, ec);
             text::write_text_file(out_path, output, services.line_end);
-            if (kept > 0 && services.shortfall != nullptr) {
-                services.shortfall->kept_cues += static_cast<long long>(kept);
-                ++services.shortfall->files_with_kept_cues;
+            if (services.tally != nullptr) {
+                services.tally->cues_done += static_cast<long long>(counts.cues);
+                services.tally->kept_cues += static_cast<long long>(counts.kept);
+                services.tally->files_with_kept_cues += counts.kept > 0 ? 1 : 0;
             }
             log("    \u2714 Saved: " + out_name);
             observer.prog_cb(processed_file_count, total_files);

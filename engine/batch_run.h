@@ -23,9 +23,10 @@ struct RunObserver
     std::function<void()> on_finished;
 };
 
-// What a completed run could not do.
-struct RunShortfall
+// What a run did and could not do, as it goes.
+struct RunTally
 {
+    long long cues_done = 0; // cues of the files written
     long long unreadable_files = 0;
     long long kept_cues = 0; // cue texts that kept their source text: the service refused them
     long long files_with_kept_cues = 0;
@@ -41,7 +42,7 @@ struct RunServices
     std::vector<std::string> output_suffixes;
     std::string line_end = std::string(text::PLATFORM_LINE_END);
     std::string source_encoding{};
-    RunShortfall* shortfall = nullptr;
+    RunTally* tally = nullptr;
 };
 
 // Whole percent of a run's progress: the double quotient times 100, truncated (29 of 100 is 28);

@@ -169,9 +169,17 @@ std::vector<std::string_view> split_cues(std::string_view content)
     return cues;
 }
 
+std::vector<std::string> cue_texts(std::string_view content)
+{
+    std::vector<std::string> texts;
+    for (const auto block : split_cues(content))
+        texts.push_back(cut_block(block).text);
+    return texts;
+}
+
 std::string translate_srt_content(std::string_view content, const std::string& target_code,
                                   const normalize::RunOptions& options, const LogFn& log_cb,
-                                  const TranslationServices& services, std::size_t* kept_cues)
+                                  const TranslationServices& services, FileCounts* counts)
 {
     const std::vector<std::string_view> blocks = split_cues(content);
     const std::unique_ptr<translation_client::Client> client =
@@ -190,6 +198,8 @@ std::string translate_srt_content(std::string_view content, const std::string& t
     // The whole file's texts in as few requests as the client can; the slices below are then
     // answered from them.
     client->prepare(all_texts);
+    if (counts != nullptr)
+        counts->cues = blocks.size();
 
     std::string out;
     out.reserve(content.size() + content.size() / 2);
@@ -210,7 +220,8 @@ std::string translate_srt_content(std::string_view content, const std::string& t
         } catch (const std::exception& e) {
             log_cb(std::string("      Batch translate warning (") + e.what() +
                    "), falling back to line-by-line...");
-            translations = translate_one_by_one(*client, texts, kept_cues);
+            translations =
+                translate_one_by_one(*client, texts, counts != nullptr ? &counts->kept : nullptr);
         }
 
         for (std::size_t i = 0; i < cues.size(); ++i) {

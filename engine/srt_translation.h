@@ -24,6 +24,12 @@ struct TranslationServices
     std::function<void(std::chrono::milliseconds)> pause;
 };
 
+struct FileCounts
+{
+    std::size_t cues = 0;
+    std::size_t kept = 0;
+};
+
 // Real sleeping; the client factory is the caller's.
 [[nodiscard]] std::function<void(std::chrono::milliseconds)> sleeping_pause();
 
@@ -35,6 +41,9 @@ struct TranslationServices
 // or holds blanks).
 [[nodiscard]] std::vector<std::string_view> split_cues(std::string_view content);
 
+// The cue text of every cue block, in order: what translate_srt_content sends.
+[[nodiscard]] std::vector<std::string> cue_texts(std::string_view content);
+
 // "00:00:01,000 --> 00:00:02,000", also with a dot before the milliseconds, one-digit hours and
 // position text after the second time.
 [[nodiscard]] bool is_time_line(std::string_view line);
@@ -43,11 +52,11 @@ struct TranslationServices
 // time lines pass through; each cue's text lines become one translated, normalised line.
 // A failed batch is logged and retried text by text, a failed single translation keeps its
 // source text; throws when the client cannot be created or the service is out of reach
-// (translation_client::ServiceUnavailable). `kept_cues`, when given, counts the cue texts that
-// kept their source text because the service refused them.
+// (translation_client::ServiceUnavailable). `counts`, when given, receives the file's cues and
+// those that kept their source text because the service refused them.
 [[nodiscard]] std::string
 translate_srt_content(std::string_view content, const std::string& target_code,
                       const normalize::RunOptions& options, const LogFn& log_cb,
-                      const TranslationServices& services, std::size_t* kept_cues = nullptr);
+                      const TranslationServices& services, FileCounts* counts = nullptr);
 
 } // namespace engine

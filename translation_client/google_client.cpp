@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
-#include <unordered_set>
 
 namespace translation_client {
 namespace {
@@ -41,39 +40,6 @@ std::vector<std::string> in_halves(const std::vector<std::string>& texts, Fn&& f
 }
 
 } // namespace
-
-std::vector<std::string> distinct_texts(const std::vector<std::string>& texts)
-{
-    std::vector<std::string> out;
-    std::unordered_set<std::string_view> seen;
-    for (const auto& t : texts) {
-        if (!text::is_blank(t) && seen.insert(t).second)
-            out.push_back(t);
-    }
-    return out;
-}
-
-std::vector<std::vector<std::string>> pack_requests(const std::vector<std::string>& texts,
-                                                    std::size_t max_request_bytes,
-                                                    std::size_t max_request_chars)
-{
-    std::vector<std::vector<std::string>> requests;
-    std::size_t bytes = 0;
-    std::size_t chars = 0;
-    for (const auto& t : texts) {
-        const std::size_t b = percent_encode(t).size() + 3; // "q=" and "&"
-        const std::size_t c = text::code_point_count(t) + 1;
-        if (requests.empty() || bytes + b > max_request_bytes || chars + c > max_request_chars) {
-            requests.emplace_back();
-            bytes = 0;
-            chars = 0;
-        }
-        requests.back().push_back(t);
-        bytes += b;
-        chars += c;
-    }
-    return requests;
-}
 
 ClientOptions options_from_environment()
 {
@@ -134,8 +100,7 @@ std::vector<std::string> GoogleClient::translate_batch(const std::vector<std::st
         }
     }
     std::size_t next = 0;
-    for (const Texts& chunk :
-         pack_requests(missing, options_.max_request_bytes, options_.max_request_chars)) {
+    for (const Texts& chunk : pack_requests(missing, options_.limits)) {
         Texts translated = translate_chunk(chunk);
         if (translated.size() != chunk.size())
             throw Error("unexpected answer from the service: " + std::to_string(translated.size()) +
@@ -159,8 +124,7 @@ void GoogleClient::prepare(const std::vector<std::string>& texts)
 {
     if (!options_.prepare_files)
         return;
-    for (const Texts& chunk : pack_requests(distinct_texts(texts), options_.max_request_bytes,
-                                            options_.max_request_chars)) {
+    for (const Texts& chunk : pack_requests(distinct_texts(texts), options_.limits)) {
         try {
             Texts translated = translate_chunk(chunk);
             if (translated.size() != chunk.size())

@@ -3,6 +3,7 @@
 #include "translation_client/availability.h"
 #include "translation_client/client.h"
 #include "translation_client/http.h"
+#include "translation_client/requests.h"
 #include "translation_client/service_gate.h"
 
 #include <functional>
@@ -23,20 +24,11 @@ struct ClientOptions
     std::string fallback_base_url = "https://clients5.google.com"; // the dict-chrome-ex client
     HttpSettings http;
     std::vector<Millis> retry_delays{Millis(1000), Millis(3000), Millis(7000)};
-    std::size_t max_request_bytes = 4000; // encoded text per batch request
-    std::size_t max_request_chars = 5000; // characters of text per request
+    RequestLimits limits;
     std::size_t max_get_url_bytes = 2000; // longer single requests go as POST
     bool prepare_files = true;            // false: every batch call sends its own requests
     std::shared_ptr<ServiceGate> gate = ServiceGate::process();
 };
-
-// The texts that need the service, each once, in the order they first appear: no blank text.
-[[nodiscard]] std::vector<std::string> distinct_texts(const std::vector<std::string>& texts);
-
-// The requests that `texts` go out in: consecutive runs of texts, each within the size limits.
-[[nodiscard]] std::vector<std::vector<std::string>>
-pack_requests(const std::vector<std::string>& texts, std::size_t max_request_bytes,
-              std::size_t max_request_chars);
 
 // Defaults, with VELMORO_TRANSLATE_URL (when set and not empty) replacing every host.
 [[nodiscard]] ClientOptions options_from_environment();

@@ -1,3 +1,6 @@
+#include "cli/batch_cli.h"
+#include "engine/catalogue.h"
+#include "tests/support/fake_client.h"
 #include "tests/support/temp_tree.h"
 #include "text/unicode.h"
 #include "translation_client/testing/fake_service.h"
@@ -5,6 +8,7 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/wait.h>
 
 namespace {
@@ -205,6 +209,87 @@ TEST_F(Cli, RealWorldFilesAndAnHonestEnd)
 
     const Result unknown = run({"--source-encoding", "klingon-8", path("in")});
     EXPECT_EQ(unknown.code, 2);
+}
+
+TEST_F(Cli, EstimateSendsNothingAndCountsWhatTheRunThenSends)
+{
+    const auto film = [](int cues, const std::string& words) {
+        std::string s;
+        for (int i = 1; i <= cues; ++i)
+            s += std::to_string(i) + "\n00:00:01,000 --> 00:00:02,000\n" + words + " " +
+                 std::to_string(i % 150) + ", with a few more words.\n\n";
+        return s;
+    };
+    tree.write("in/A/Long.srt", film(300, "Cue line number"));
+    tree.write("in/A/Short.srt", film(45, "Trong phim có"));
+    tree.write("in/A/Short copy.srt", film(45, "Trong phim có"));
+    tree.write("in/A/Old_vi.srt", "1\nt\nearlier output");
+    tree.write("in/A/Broken.srt", "1\nt\n\xFF");
+    tree.write("in/B/One.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello");
+
+    const Result estimate = run({"--estimate", "--rtt", "100", path("in")});
+    EXPECT_EQ(estimate.code, 0) << estimate.err;
+    EXPECT_EQ(service.request_count(), 0U);
+    // translate, outputs, duplicates, unreadable, cues, characters, requests, time, folder
+    std::map<std::string, std::vector<std::string>> rows; // by folder
+    std::size_t start = 0;
+    while (start < estimate.out.size()) {
+        const auto end = estimate.out.find('\n', start);
+        std::vector<std::string> cells;
+        std::string cell;
+        for (const char c : estimate.out.substr(start, end - start) + " ") {
+            if (c != ' ') {
+                cell += c;
+            } else if (!cell.empty()) {
+                cells.push_back(cell);
+                cell.clear();
+            }
+        }
+        if (cells.size() >= 9)
+            rows[cells.back()] = cells;
+        start = end + 1;
+    }
+    ASSERT_TRUE(rows.count("A") && rows.count("B") && rows.count("(total)")) << estimate.out;
+    EXPECT_EQ(std::vector<std::string>(rows["A"].begin(), rows["A"].begin() + 5),
+              (std::vector<std::string>{"2", "1", "1", "1", "345"}));
+    EXPECT_EQ(std::vector<std::string>(rows["B"].begin(), rows["B"].begin() + 7),
+              (std::vector<std::string>{"1", "0", "0", "0", "1", "5", "1"}));
+    const std::vector<std::string>& total = rows["(total)"];
+
+    const Result real = run({path("in")});
+    EXPECT_EQ(real.code, 4); // the unreadable file
+    EXPECT_EQ(total[6], std::to_string(service.request_count()));
+    EXPECT_GT(service.request_count(), 3U); // the long film needs more than one request
+    std::size_t texts_sent = 0;
+    for (const auto& r : service.requests())
+        texts_sent += r.texts.size();
+    // Repeated lines go once: 150 distinct texts in each film, and one in B.
+    EXPECT_EQ(texts_sent, 150U + 45U + 1U);
+}
+
+TEST(CliProgress, ShowsFilesCuesPerSecondAndTimeLeftOnATerminal)
+{
+    TempTree tree;
+    tree.write("a.srt", "1\nt\nA\n\n2\nt\nB");
+    tree.write("b.srt", "1\nt\nC");
+    test_support::FakeTranslator fake;
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const cli::CliContext context{
+        engine::fallback_catalogue(), true, {{fake.factory(), fake.pause()}, {}}, out, err, true};
+    EXPECT_EQ(cli::run_cli({text::path_to_utf8(tree.root())}, context), 0);
+    std::rewind(err);
+    std::string shown;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, err)) > 0)
+        shown.append(buffer, n);
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_NE(shown.find("\r50% (1/2 files, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" cues/s, about 0:00 left)\x1b[K"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r100% (2/2 files, "), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with(" cues/s)\x1b[K\n")) << shown; // no time left at the end
 }
 
 } // namespace
