@@ -1,45 +1,84 @@
-// The texts of a 1,500-cue file in batches of 20 through the real client, against the loopback
-// fake service answering after a fixed 100 ms: requests per batch and the time against the
-// floor of (batches x latency).
+// A 1,500-cue film of realistic cue lengths (15 to 80 characters) through translate_srt_content
+// and the real client, against the loopback fake answering after 100 ms, with the real 0.2 s
+// pause after every slice of 20: one request per slice against the film's texts prepared in as
+// few requests as the size limit allows.
+#include "engine/srt_translation.h"
+#include "translation_client/answers.h"
 #include "translation_client/google_client.h"
 #include "translation_client/testing/fake_service.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <random>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-void BM_ClientBatchesOfTwenty(benchmark::State& state)
+const char* const WORDS[] = {"the",  "night", "was",   "cold",  "and",    "we",    "walked",
+                             "home", "quiet", "river", "light", "friend", "never", "again",
+                             "said", "you",   "know",  "what",  "I",      "mean",  "tonight"};
+
+std::string film()
+{
+    std::mt19937 random(1500);
+    std::uniform_int_distribution<std::size_t> length(15, 80);
+    std::uniform_int_distribution<std::size_t> word(0, std::size(WORDS) - 1);
+    std::string s;
+    for (int i = 1; i <= 1500; ++i) {
+        const std::size_t target = length(random);
+        std::string text = std::to_string(i);
+        while (text.size() < target)
+            text += std::string(" ") + WORDS[word(random)];
+        text.resize(target);
+        s += std::to_string(i) + "\n00:00:01,000 --> 00:00:02,000\n" + text + ".\n\n";
+    }
+    return s;
+}
+
+void run_film(benchmark::State& state, bool prepared)
 {
     translation_client::testing::FakeService service;
     service.set_latency(100ms);
-    std::vector<std::string> cues;
-    for (int i = 1; i <= 1500; ++i)
-        cues.push_back("This is cue number " + std::to_string(i) + ", said in the rain.");
-    const std::size_t batches = (cues.size() + 19) / 20;
+    const std::string content = film();
+    const auto texts = translation_client::distinct_texts(engine::cue_texts(content));
+    std::size_t encoded = 0;
+    for (const auto& t : texts)
+        encoded += translation_client::percent_encode(t).size() + 3;
+    const translation_client::RequestLimits limits;
 
     for (auto _ : state) {
-        translation_client::ClientOptions options;
-        options.base_url = service.base_url();
-        options.fallback_base_url = service.base_url();
-        options.gate = std::make_shared<translation_client::ServiceGate>();
-        translation_client::GoogleClient client("auto", "vi", options);
         service.clear_requests();
-        for (std::size_t first = 0; first < cues.size(); first += 20) {
-            const auto end =
-                cues.begin() + static_cast<std::ptrdiff_t>(std::min(first + 20, cues.size()));
-            benchmark::DoNotOptimize(client.translate_batch(
-                std::vector<std::string>(cues.begin() + static_cast<std::ptrdiff_t>(first), end)));
-        }
+        const engine::TranslationServices services{
+            [&](const std::string& source, const std::string& target) {
+                translation_client::ClientOptions options;
+                options.base_url = service.base_url();
+                options.fallback_base_url = service.base_url();
+                options.gate = std::make_shared<translation_client::ServiceGate>();
+                options.prepare_files = prepared;
+                return std::make_unique<translation_client::GoogleClient>(source, target, options);
+            },
+            engine::sleeping_pause()};
+        benchmark::DoNotOptimize(engine::translate_srt_content(
+            content, "vi", {}, [](const std::string&) {}, services));
     }
-    state.counters["batches"] = static_cast<double>(batches);
-    state.counters["requests_per_batch"] =
-        static_cast<double>(service.request_count()) / static_cast<double>(batches);
-    state.counters["floor_s"] = static_cast<double>(batches) * 0.1;
+    const auto requests = static_cast<double>(service.request_count());
+    state.counters["requests"] = requests;
+    state.counters["request_goal"] = static_cast<double>(
+        (encoded + limits.max_request_bytes - 1) / limits.max_request_bytes + 1);
+    state.counters["time_goal_s"] = 1.05 * (75 * 0.2 + requests * 0.1);
 }
-BENCHMARK(BM_ClientBatchesOfTwenty)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_OneRequestPerSlice(benchmark::State& state)
+{
+    run_film(state, false);
+}
+void BM_PreparedFilm(benchmark::State& state)
+{
+    run_film(state, true);
+}
+BENCHMARK(BM_OneRequestPerSlice)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PreparedFilm)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
