@@ -1,4 +1,5 @@
 #include "cli/batch_cli.h"
+#include "cli/console.h"
 #include "translation_client/availability.h"
 
 #include <cstdio>
@@ -6,22 +7,10 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <io.h>
 #include <windows.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace {
-
-bool stderr_is_terminal()
-{
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(fileno(stderr)) != 0;
-#endif
-}
 
 #ifdef _WIN32
 // Windows hands arguments over as UTF-16; the engine speaks UTF-8.
@@ -51,6 +40,7 @@ int wmain(int argc, wchar_t** argv)
 int main(int argc, char** argv)
 #endif
 {
+    cli::prepare_console();
     const bool available = translation_client::client_available();
     engine::TARGET_LANGUAGES =
         engine::get_all_target_languages(available, translation_client::supported_languages);
@@ -61,7 +51,7 @@ int main(int argc, char** argv)
          engine::all_suffixes(engine::TARGET_LANGUAGES)},
         stdout,
         stderr,
-        stderr_is_terminal(),
+        cli::stderr_is_terminal(),
     };
     return cli::run_cli(arguments(argc, argv), context);
 }

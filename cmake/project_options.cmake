@@ -21,3 +21,18 @@ target_include_directories(velmoro_root INTERFACE ${PROJECT_SOURCE_DIR})
 
 add_library(velmoro_qt_defs INTERFACE)
 target_compile_definitions(velmoro_qt_defs INTERFACE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)
+
+# velmoro_windows_resources(target description): the icon, the manifest and the version of a
+# Windows program, from one template.
+function(velmoro_windows_resources target description)
+    if(NOT WIN32)
+        return()
+    endif()
+    set(VELMORO_ICON "${PROJECT_SOURCE_DIR}/icon/icon.ico")
+    set(VELMORO_MANIFEST "${PROJECT_SOURCE_DIR}/cmake/velmoro.manifest")
+    set(VELMORO_DESCRIPTION "${description}")
+    set(VELMORO_PROGRAM "${target}")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/windows-resources.rc.in"
+                   "${CMAKE_CURRENT_BINARY_DIR}/${target}.rc" @ONLY)
+    target_sources(${target} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/${target}.rc")
+endfunction()

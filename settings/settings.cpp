@@ -1,6 +1,9 @@
 #include "settings/settings.h"
 
 #include <cstdlib>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace settings {
 namespace fs = std::filesystem;
@@ -18,18 +21,26 @@ Settings defaults()
             {"opt_num3", false},     {"opt_num2", false}, {"opt_clean", false}};
 }
 
-// An environment variable as a path; on Windows read as UTF-16, so non-ASCII names survive.
+// An environment variable as a path; on Windows read as UTF-16 from the system, so non-ASCII
+// names survive and a set but empty value is told apart from an unset one.
 std::optional<fs::path> environment_path(const char* name)
 {
 #ifdef _WIN32
     const std::wstring wide(name, name + std::char_traits<char>::length(name));
-    const wchar_t* value = _wgetenv(wide.c_str());
+    SetLastError(ERROR_SUCCESS);
+    const DWORD size = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+    if (size == 0)
+        return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
+                                                        : std::optional<fs::path>(fs::path());
+    std::wstring value(size, L'\0');
+    value.resize(GetEnvironmentVariableW(wide.c_str(), value.data(), size));
+    return fs::path(value);
 #else
     const char* value = std::getenv(name);
-#endif
     if (value == nullptr)
         return std::nullopt;
     return fs::path(value);
+#endif
 }
 
 fs::path home_directory()

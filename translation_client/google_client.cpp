@@ -56,7 +56,7 @@ ClientOptions options_from_environment()
 
 bool client_available()
 {
-    return curl_supports_https();
+    return https_available();
 }
 
 LanguageList supported_languages()

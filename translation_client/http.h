@@ -16,7 +16,7 @@ struct HttpResponse
     bool too_large = false; // the answer passed max_body_bytes and was cut off; body is empty
 };
 
-// A request that got no HTTP answer; what() is libcurl's own description.
+// A request that got no HTTP answer; the description is the HTTP library's own.
 struct NetworkFailure
 {
     std::string description;
@@ -30,7 +30,8 @@ struct HttpSettings
     std::size_t max_body_bytes = 4U << 20U; // far above any real answer
 };
 
-// One libcurl easy handle, reused so that requests share a connection.
+// One connection to the service's hosts, reused between requests: libcurl on Linux, WinHTTP on
+// Windows (the system's certificate store and proxy settings, no library to ship).
 class HttpSession
 {
 public:
@@ -43,14 +44,11 @@ public:
     HttpResponse request(const std::string& url, const std::string& form_body);
 
 private:
-    void* curl_;
+    void* handle_;
     HttpSettings settings_;
 };
 
-// True once libcurl initialised and speaks https; decided on the first call.
-[[nodiscard]] bool curl_supports_https();
-
-// "host[:port]" of a URL, for error descriptions.
-[[nodiscard]] std::string host_of(const std::string& url);
+// True once the HTTP library initialised and speaks https; decided on the first call.
+[[nodiscard]] bool https_available();
 
 } // namespace translation_client

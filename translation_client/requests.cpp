@@ -25,6 +25,14 @@ std::size_t encoded_size(std::string_view s)
 
 } // namespace
 
+std::string host_of(const std::string& url)
+{
+    auto start = url.find("://");
+    start = start == std::string::npos ? 0 : start + 3;
+    const auto end = url.find_first_of("/?#", start);
+    return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 std::vector<std::string> distinct_texts(const std::vector<std::string>& texts)
 {
     std::vector<std::string> out;

@@ -13,6 +13,9 @@ struct RequestLimits
     std::size_t max_request_chars = 5000; // characters of text per request
 };
 
+// "host[:port]" of a URL, for error descriptions.
+[[nodiscard]] std::string host_of(const std::string& url);
+
 // The texts that need the service, each once, in the order they first appear: no blank text.
 [[nodiscard]] std::vector<std::string> distinct_texts(const std::vector<std::string>& texts);
 

@@ -1,7 +1,9 @@
 #include "cli/batch_cli.h"
 #include "engine/catalogue.h"
 #include "tests/support/fake_client.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_tree.h"
+#include "text/file_io.h"
 #include "text/unicode.h"
 #include "translation_client/testing/fake_service.h"
 #include "ui/texts.h"
@@ -9,48 +11,23 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
-#include <sys/wait.h>
 
 namespace {
 
 using test_support::TempTree;
 
-struct Result
-{
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& s)
-{
-    std::string q = "'";
-    for (const char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using Result = test_support::ProgramResult;
 
 class Cli : public ::testing::Test
 {
 protected:
     Result run(const std::vector<std::string>& args)
     {
-        std::string command =
-            "VELMORO_TRANSLATE_URL=" + quoted(service.base_url()) + " " + quoted(VELMORO_CLI_PATH);
-        for (const auto& a : args)
-            command += " " + quoted(a);
-        const std::string err_file = text::path_to_utf8(tree.root() / "stderr.txt");
-        command += " 2>" + quoted(err_file) + " </dev/null";
-        Result r;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            r.out.append(buffer, n);
-        const int status = ::pclose(pipe);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = tree.read("stderr.txt");
-        std::remove(err_file.c_str());
+        test_support::set_env("VELMORO_TRANSLATE_URL", service.base_url());
+        Result r = test_support::run_program(VELMORO_CLI_PATH, args, tree.root());
+        // Every line the program prints ends in the platform's line end; compare LF lines.
+        for (std::string* s : {&r.out, &r.err})
+            *s = text::normalize_line_ends(*s);
         return r;
     }
     std::string path(const std::string& relative) const

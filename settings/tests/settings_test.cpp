@@ -1,5 +1,7 @@
 #include "settings/settings.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_tree.h"
+#include "text/unicode.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -106,13 +108,19 @@ TEST(SettingsLocation, LocalAppDataOrHome)
     EXPECT_EQ(settings::config_location(fs::path(""), "/home/a").file,
               fs::path("VelmoroBatchSRTTranslator/config.json"));
 
-    ::unsetenv("LOCALAPPDATA");
+    const TempTree home;
+    test_support::set_env("HOME", text::path_to_utf8(home.root()));        // Linux
+    test_support::set_env("USERPROFILE", text::path_to_utf8(home.root())); // Windows
+    test_support::set_env("LOCALAPPDATA", std::nullopt);
     EXPECT_EQ(settings::config_location_from_environment().dir,
-              fs::path(std::getenv("HOME")) / "VelmoroBatchSRTTranslator");
-    ::setenv("LOCALAPPDATA", "", 1);
+              home.root() / "VelmoroBatchSRTTranslator");
+    test_support::set_env("LOCALAPPDATA", "");
     EXPECT_EQ(settings::config_location_from_environment().dir,
               fs::path("VelmoroBatchSRTTranslator"));
-    ::unsetenv("LOCALAPPDATA");
+    test_support::set_env("LOCALAPPDATA", text::path_to_utf8(home.root() / "Local \u00C9"));
+    EXPECT_EQ(settings::config_location_from_environment().file,
+              home.root() / "Local \u00C9" / "VelmoroBatchSRTTranslator" / "config.json");
+    test_support::set_env("LOCALAPPDATA", std::nullopt);
 }
 
 } // namespace

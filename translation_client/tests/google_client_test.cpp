@@ -1,3 +1,4 @@
+#include "tests/support/process.h"
 #include "translation_client/google_client.h"
 #include "translation_client/testing/fake_service.h"
 
@@ -379,9 +380,9 @@ TEST_F(GoogleClientTest, UnexpectedAnswerAndNetworkFailuresCarryTheirDescription
 
 TEST(ClientEnvironment, BaseUrlOverrideReplacesEveryHost)
 {
-    ::setenv("VELMORO_TRANSLATE_URL", "http://127.0.0.1:9/mirror/", 1);
+    test_support::set_env("VELMORO_TRANSLATE_URL", "http://127.0.0.1:9/mirror/");
     const auto o = translation_client::options_from_environment();
-    ::unsetenv("VELMORO_TRANSLATE_URL");
+    test_support::set_env("VELMORO_TRANSLATE_URL", std::nullopt);
     EXPECT_EQ(o.base_url, "http://127.0.0.1:9/mirror");
     EXPECT_EQ(o.fallback_base_url, "http://127.0.0.1:9/mirror");
     EXPECT_EQ(translation_client::options_from_environment().base_url,

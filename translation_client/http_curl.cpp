@@ -49,7 +49,7 @@ CURL* handle(void* p)
 
 } // namespace
 
-bool curl_supports_https()
+bool https_available()
 {
     static const bool supported = [] {
         if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
@@ -66,28 +66,20 @@ bool curl_supports_https()
     return supported;
 }
 
-std::string host_of(const std::string& url)
+HttpSession::HttpSession(HttpSettings settings) : handle_(nullptr), settings_(settings)
 {
-    auto start = url.find("://");
-    start = start == std::string::npos ? 0 : start + 3;
-    const auto end = url.find_first_of("/?#", start);
-    return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-HttpSession::HttpSession(HttpSettings settings) : curl_(nullptr), settings_(settings)
-{
-    if (!curl_supports_https() || (curl_ = curl_easy_init()) == nullptr)
+    if (!https_available() || (handle_ = curl_easy_init()) == nullptr)
         throw NetworkFailure{"could not initialise libcurl", false};
 }
 
 HttpSession::~HttpSession()
 {
-    curl_easy_cleanup(handle(curl_));
+    curl_easy_cleanup(handle(handle_));
 }
 
 HttpResponse HttpSession::request(const std::string& url, const std::string& form_body)
 {
-    CURL* curl = handle(curl_);
+    CURL* curl = handle(handle_);
     curl_easy_reset(curl);
     HttpResponse response;
     char error[CURL_ERROR_SIZE] = {};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// Sets (or, with nullopt, removes) a variable of this process's environment, where both the C
+// runtime and the system read it; an empty value stays set and empty.
+void set_env(const std::string& name, const std::optional<std::string>& value);
+
+struct ProgramResult
+{
+    int code = -1;
+    std::string out; // standard output, as written (CR LF stays CR LF)
+    std::string err;
+};
+
+// Runs `program` with `args`, no standard input, its output and error captured through files
+// in `scratch`; the environment is this process's.
+[[nodiscard]] ProgramResult run_program(const std::filesystem::path& program,
+                                        const std::vector<std::string>& args,
+                                        const std::filesystem::path& scratch);
+
+} // namespace test_support

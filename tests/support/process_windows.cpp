@@ -1,0 +1,98 @@
+#include "tests/support/process.h"
+#include "text/unicode.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <windows.h>
+
+namespace test_support {
+namespace {
+
+std::wstring wide(const std::string& s)
+{
+    return text::utf8_to_path(s).wstring();
+}
+
+// A command-line argument as the C runtime splits them again.
+std::wstring quoted(const std::wstring& s)
+{
+    std::wstring q = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : s) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        q.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        q.push_back(c);
+    }
+    q.append(backslashes * 2, L'\\');
+    return q + L"\"";
+}
+
+std::string slurp(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+HANDLE open_for_child(const std::filesystem::path& p, bool write)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return CreateFileW(p.wstring().c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+void set_env(const std::string& name, const std::optional<std::string>& value)
+{
+    // The system's copy (read by GetEnvironmentVariableW and child processes) and the C
+    // runtime's (read by getenv); the C runtime cannot hold an empty value.
+    SetEnvironmentVariableW(wide(name).c_str(), value ? wide(*value).c_str() : nullptr);
+    _wputenv_s(wide(name).c_str(), value ? wide(*value).c_str() : L"");
+}
+
+ProgramResult run_program(const std::filesystem::path& program,
+                          const std::vector<std::string>& args,
+                          const std::filesystem::path& scratch)
+{
+    const auto out = scratch / "program-stdout.txt";
+    const auto err = scratch / "program-stderr.txt";
+    std::wstring command = quoted(program.wstring());
+    for (const auto& a : args)
+        command += L" " + quoted(wide(a));
+    HANDLE out_handle = open_for_child(out, true);
+    HANDLE err_handle = open_for_child(err, true);
+    HANDLE in_handle = open_for_child("NUL", false);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in_handle;
+    startup.hStdOutput = out_handle;
+    startup.hStdError = err_handle;
+    PROCESS_INFORMATION process{};
+    ProgramResult r;
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        r.code = static_cast<int>(code);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    CloseHandle(out_handle);
+    CloseHandle(err_handle);
+    CloseHandle(in_handle);
+    r.out = slurp(out);
+    r.err = slurp(err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return r;
+}
+
+} // namespace test_support
