@@ -32,7 +32,7 @@ protected:
     }
     std::string path(const std::string& relative) const
     {
-        return text::path_to_utf8(tree.root() / text::utf8_to_path(relative));
+        return text::path_to_utf8((tree.root() / text::utf8_to_path(relative)).make_preferred());
     }
 
     translation_client::testing::FakeService service;
@@ -80,15 +80,39 @@ TEST_F(Cli, CompletedRunPrintsTheWindowsLogLinesAndWritesOutputs)
     EXPECT_EQ(tree.listing(), "in/a.srt\nin/a_zhcn.srt\nin/b.srt\n");
 }
 
+TEST_F(Cli, NonAsciiNamesAndThePlatformsLineEnds)
+{
+    tree.write("S\u00E9ries/Saison 1/\u00C9pisode 1.srt",
+               "1\r\n00:00:01,000 --> 00:00:02,000\r\nCaf\u00E9 2024\r\n\r\n"
+               "2\r\n00:00:03,000 --> 00:00:04,000\r\n\u4F60\u597D\r\n");
+    test_support::set_env("VELMORO_TRANSLATE_URL", service.base_url());
+    const auto r = test_support::run_program(VELMORO_CLI_PATH, {"--num4", path("S\u00E9ries")},
+                                             tree.root());
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string eol(text::PLATFORM_LINE_END);
+    EXPECT_EQ(tree.read("S\u00E9ries/Saison 1/\u00C9pisode 1_vi.srt"),
+              "1" + eol + "00:00:01,000 --> 00:00:02,000" + eol +
+                  "[vi] Caf\u00E9 hai ngh\u00ECn kh\u00F4ng tr\u0103m hai m\u01B0\u01A1i b\u1ED1n" +
+                  eol + eol + "2" + eol + "00:00:03,000 --> 00:00:04,000" + eol +
+                  "[vi] \u4F60\u597D" + eol);
+    // The log goes out with the platform's line ends too, UTF-8 intact.
+    EXPECT_NE(r.out.find("  \U0001F4C1 Path: " + path("S\u00E9ries/Saison 1") + eol),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("    \u2714 Saved: \u00C9pisode 1_vi.srt" + eol), std::string::npos);
+    if (eol == "\n")
+        EXPECT_EQ(r.out.find('\r'), std::string::npos);
+}
+
 TEST_F(Cli, ExitCodesForEachOutcome)
 {
     tree.write("in/a.srt", "1\nt\nA");
     tree.mkdir("in/a_vi.srt"); // the output cannot be written
     const Result failed = run({path("in")});
     EXPECT_EQ(failed.code, 1);
-    EXPECT_TRUE(failed.out.ends_with("\n\n[An error occurred:]: Is a directory: '" +
-                                     path("in/a_vi.srt") + "'\n"))
-        << failed.out;
+    // The description between is the platform's own.
+    EXPECT_NE(failed.out.find("\n\n[An error occurred:]: "), std::string::npos) << failed.out;
+    EXPECT_TRUE(failed.out.ends_with(": '" + path("in/a_vi.srt") + "'\n")) << failed.out;
 
     tree.write("empty/readme.txt", "x");
     const Result none = run({path("empty")});

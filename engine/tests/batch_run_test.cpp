@@ -70,7 +70,7 @@ TEST_F(BatchRun, TranscriptOfTwoFoldersWithDuplicateUnreadableAndEarlierOutput)
         "    \u274C Error reading file c.srt: not UTF-8 (byte 0xFF at line 2, column 1: code point "
         "above U+10FFFF)",
         "\n[Subfolder 2/2] sub",
-        "  \U0001F4C1 Path: " + root() + "/sub",
+        "  \U0001F4C1 Path: " + text::path_to_utf8(tree.root() / "sub"),
         "\n  (1/1) Checking: Movie.SRT",
         "    \u25B6 Translating -> Movie_vi.SRT...",
         "    \u2714 Saved: Movie_vi.SRT",
@@ -133,7 +133,11 @@ TEST_F(BatchRun, WriteFailureEndsTheRunAfterEarlierOutputs)
     const Lines events = run(root());
     ASSERT_GE(events.size(), 3U);
     EXPECT_EQ(events[events.size() - 3], "    \u25B6 Translating -> 3_vi.srt...");
-    EXPECT_EQ(events[events.size() - 2], "#failure Is a directory: '" + root() + "/3_vi.srt'");
+    // The description is the platform's own ("Is a directory", "Access is denied").
+    EXPECT_TRUE(events[events.size() - 2].starts_with("#failure ")) << events[events.size() - 2];
+    EXPECT_TRUE(events[events.size() - 2].ends_with(
+        ": '" + text::path_to_utf8(tree.root() / "3_vi.srt") + "'"))
+        << events[events.size() - 2];
     EXPECT_EQ(events.back(), "#finished");
     EXPECT_EQ(tree.listing(), "1.srt\n1_vi.srt\n2.srt\n2_vi.srt\n3.srt\n4.srt\n5.srt\n");
 }

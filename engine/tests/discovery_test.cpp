@@ -97,7 +97,8 @@ TEST(Discovery, RootIsMadeAbsoluteAndNormalised)
     fs::current_path(old);
     ASSERT_EQ(relative.size(), 1U);
     EXPECT_EQ(relative[0].folder, tree.root() / "sub");
-    EXPECT_EQ(engine::absolute_normalized("/"), fs::path("/"));
+    // "/" on Linux, the current drive's root ("C:\\") on Windows.
+    EXPECT_EQ(engine::absolute_normalized("/"), fs::absolute("/"));
 }
 
 TEST(Discovery, MissingRootOrFileRootGivesNothing)
@@ -112,7 +113,11 @@ TEST(Discovery, LinksToFoldersAreNotEnteredAndDanglingLinksAreFiles)
 {
     const TempTree tree;
     tree.write("real/r.srt");
-    fs::create_directory_symlink(tree.root() / "real", tree.root() / "link.srt");
+    std::error_code ec;
+    fs::create_directory_symlink(tree.root() / "real", tree.root() / "link.srt", ec);
+    if (ec)
+        GTEST_SKIP() << "this account may not create links (Windows needs a privilege): "
+                     << ec.message();
     fs::create_directory_symlink(tree.root(), tree.root() / "real" / "loop");
     fs::create_symlink(tree.root() / "gone.srt", tree.root() / "dangling.srt");
     const auto groups = find_batch_srt_targets(tree.root(), FALLBACK);
