@@ -100,8 +100,9 @@ TEST_F(Cli, NonAsciiNamesAndThePlatformsLineEnds)
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("    \u2714 Saved: \u00C9pisode 1_vi.srt" + eol), std::string::npos);
-    if (eol == "\n")
+    if (eol == "\n") {
         EXPECT_EQ(r.out.find('\r'), std::string::npos);
+    }
 }
 
 TEST_F(Cli, ExitCodesForEachOutcome)
