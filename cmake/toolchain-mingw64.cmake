@@ -18,3 +18,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # One self-contained program: the C and C++ runtimes and winpthreads linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# GCC 12's -Wrestrict misfires inside libstdc++'s std::string when inlining at -O3 (GCC bug
+# 105329); every other warning stays an error.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

@@ -114,21 +114,23 @@ std::string describe_not_utf8(std::string_view bytes)
         (void)next_code_point(bytes, pos);
         ++column;
     }
-    auto guess = detect_encoding(bytes);
     // UTF-16 and UTF-32 text holds NUL bytes (its time lines alone do); a guess of them
     // without any is noise from a few stray bytes.
-    if (guess && guess->name.starts_with("UTF-") && guess->name != "UTF-8" &&
-        bytes.find('\0') == std::string_view::npos)
-        guess.reset();
+    std::string hint;
+    if (const auto guess = detect_encoding(bytes); guess && guess->name != "UTF-8") {
+        const bool wide_guess = guess->name.starts_with("UTF-");
+        if (!wide_guess || bytes.find('\0') != std::string_view::npos)
+            hint = guess->name;
+    }
     // Lines and columns of UTF-16 or UTF-32 bytes read as UTF-8 mean nothing: say the offset.
-    const bool wide = guess && guess->name.starts_with("UTF-") && guess->name != "UTF-8";
+    const bool wide = hint.starts_with("UTF-");
     std::string out =
         "not UTF-8 (byte " + hex_byte(static_cast<unsigned char>(bytes[error->pos])) +
         (wide ? " at offset " + std::to_string(error->pos)
               : " at line " + std::to_string(line) + ", column " + std::to_string(column));
-    if (!guess || guess->name == "UTF-8")
+    if (hint.empty())
         return out + ": " + error->why + ")";
-    return out + "); it looks like " + guess->name + " text: save it as UTF-8";
+    return out + "); it looks like " + hint + " text: save it as UTF-8";
 }
 
 std::string decode_legacy(std::string_view bytes, std::string_view name)

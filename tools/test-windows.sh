@@ -14,7 +14,7 @@ cache_root="${VELMORO_WINDOWS_CACHE:-$HOME/.cache/velmoro-windows}"
 versions=$(dpkg-query -W -f='${Version} ' g++-mingw-w64-x86-64-posix libicu-dev googletest \
     nlohmann-json3-dev libcpp-httplib-dev 2>/dev/null || true)
 key=$( (echo "$versions"; cat tools/windows/build-deps.sh tools/windows/apt-source.sh \
-    tools/windows/icu-data-filter.json cmake/toolchain-mingw64.cmake) | sha256sum | cut -c1-16)
+    cmake/toolchain-mingw64.cmake) | sha256sum | cut -c1-16)
 prefix="$cache_root/$key/prefix"
 if [ ! -f "$prefix/.complete" ]; then
     echo "== building the Windows dependencies into $prefix (once)"
