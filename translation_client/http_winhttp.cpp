@@ -3,7 +3,10 @@
 #include "translation_client/requests.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -51,6 +54,51 @@ public:
 
 private:
     HINTERNET h_;
+};
+
+// A request handle with a watchdog that closes it once `limit` has passed, which ends whatever
+// WinHTTP call is waiting on it: the total timeout, which WinHTTP's own timeouts (per step) do
+// not give.
+class TimedRequest
+{
+public:
+    TimedRequest(HINTERNET h, std::chrono::milliseconds limit)
+        : h_(h), watchdog_([this, limit] {
+              std::unique_lock lock(mutex_);
+              if (!stopped_.wait_for(lock, limit, [this] { return done_; })) {
+                  expired_ = true;
+                  WinHttpCloseHandle(h_);
+              }
+          })
+    {}
+    ~TimedRequest()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        stopped_.notify_one();
+        watchdog_.join();
+        if (!expired_)
+            WinHttpCloseHandle(h_);
+    }
+    TimedRequest(const TimedRequest&) = delete;
+    TimedRequest& operator=(const TimedRequest&) = delete;
+
+    HINTERNET get() const { return h_; }
+    bool expired()
+    {
+        const std::lock_guard lock(mutex_);
+        return expired_;
+    }
+
+private:
+    HINTERNET h_;
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool done_ = false;
+    bool expired_ = false;
+    std::thread watchdog_;
 };
 
 // A request that got no answer, described as libcurl would, with the host for context.
@@ -147,19 +195,27 @@ HttpResponse HttpSession::request(const std::string& url, const std::string& for
                               std::wstring(parts.lpszExtraInfo, parts.dwExtraInfoLength);
     const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
-    const auto started = std::chrono::steady_clock::now();
     const Handle connection(
         WinHttpConnect(static_cast<HINTERNET>(handle_), server.c_str(), parts.nPort, 0));
     if (connection.get() == nullptr)
         fail(host);
-    const Handle request(WinHttpOpenRequest(
+    HINTERNET opened = WinHttpOpenRequest(
         connection.get(), form_body.empty() ? L"GET" : L"POST", path.c_str(), nullptr,
-        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
-    if (request.get() == nullptr)
+        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0);
+    if (opened == nullptr)
         fail(host);
+    TimedRequest request(opened, settings_.total_timeout);
+    const auto failed = [&] {
+        if (request.expired())
+            SetLastError(ERROR_WINHTTP_TIMEOUT);
+        fail(host);
+    };
     // Redirects are answers of their own: a redirect to a block page must be seen.
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
+    const auto ms = [](std::chrono::milliseconds d) { return static_cast<int>(d.count()); };
+    WinHttpSetTimeouts(request.get(), ms(settings_.connect_timeout), ms(settings_.connect_timeout),
+                       ms(settings_.total_timeout), ms(settings_.total_timeout));
 
     const wchar_t* headers = form_body.empty()
                                  ? WINHTTP_NO_ADDITIONAL_HEADERS
@@ -168,7 +224,7 @@ HttpResponse HttpSession::request(const std::string& url, const std::string& for
     if (!WinHttpSendRequest(request.get(), headers, static_cast<DWORD>(-1),
                             const_cast<char*>(form_body.data()), body_size, body_size, 0) ||
         !WinHttpReceiveResponse(request.get(), nullptr))
-        fail(host);
+        failed();
 
     HttpResponse response;
     DWORD status = 0;
@@ -182,13 +238,26 @@ HttpResponse HttpSession::request(const std::string& url, const std::string& for
         retry_after.size() < 7)
         response.retry_after = std::chrono::seconds(std::stol(retry_after));
     response.location = narrow(header(request.get(), WINHTTP_QUERY_LOCATION));
+    // A body cut short is a dropped connection, whether or not WinHTTP says so.
+    const std::wstring length = header(request.get(), WINHTTP_QUERY_CONTENT_LENGTH);
+    const bool encoded = !header(request.get(), WINHTTP_QUERY_CONTENT_ENCODING).empty();
+    const std::size_t expected_length =
+        !encoded && !length.empty() && length.size() < 12 &&
+                length.find_first_not_of(L"0123456789") == std::wstring::npos
+            ? static_cast<std::size_t>(std::stoull(length))
+            : 0;
 
     for (;;) {
         DWORD available = 0;
         if (!WinHttpQueryDataAvailable(request.get(), &available))
-            fail(host);
-        if (available == 0)
+            failed();
+        if (available == 0) {
+            if (response.body.size() < expected_length) {
+                SetLastError(ERROR_WINHTTP_CONNECTION_ERROR);
+                failed();
+            }
             break;
+        }
         if (response.body.size() + available > settings_.max_body_bytes) {
             response.body.clear();
             response.too_large = true;
@@ -198,12 +267,8 @@ HttpResponse HttpSession::request(const std::string& url, const std::string& for
         response.body.resize(old + available);
         DWORD read = 0;
         if (!WinHttpReadData(request.get(), response.body.data() + old, available, &read))
-            fail(host);
+            failed();
         response.body.resize(old + read);
-        if (std::chrono::steady_clock::now() - started > settings_.total_timeout) {
-            SetLastError(ERROR_WINHTTP_TIMEOUT);
-            fail(host);
-        }
     }
     return response;
 }

@@ -30,6 +30,11 @@ protected:
             *s = text::normalize_line_ends(*s);
         return r;
     }
+    // An output with LF line ends, whatever the platform wrote.
+    std::string output(const std::string& relative) const
+    {
+        return text::normalize_line_ends(tree.read(relative));
+    }
     std::string path(const std::string& relative) const
     {
         return text::path_to_utf8((tree.root() / text::utf8_to_path(relative)).make_preferred());
@@ -75,7 +80,7 @@ TEST_F(Cli, CompletedRunPrintsTheWindowsLogLinesAndWritesOutputs)
                   "\U0001F389 BATCH TRANSLATION COMPLETED! Processed 2/2 files across 1 "
                   "subfolder(s).\n");
     EXPECT_EQ(
-        tree.read("in/a_zhcn.srt"),
+        output("in/a_zhcn.srt"),
         "1\n00:00:01,000 --> 00:00:02,000\n[zh-CN] Hello hai nghìn không trăm hai mươi bốn\n");
     EXPECT_EQ(tree.listing(), "in/a.srt\nin/a_zhcn.srt\nin/b.srt\n");
 }
@@ -86,8 +91,8 @@ TEST_F(Cli, NonAsciiNamesAndThePlatformsLineEnds)
                "1\r\n00:00:01,000 --> 00:00:02,000\r\nCaf\u00E9 2024\r\n\r\n"
                "2\r\n00:00:03,000 --> 00:00:04,000\r\n\u4F60\u597D\r\n");
     test_support::set_env("VELMORO_TRANSLATE_URL", service.base_url());
-    const auto r = test_support::run_program(VELMORO_CLI_PATH, {"--num4", path("S\u00E9ries")},
-                                             tree.root());
+    const auto r =
+        test_support::run_program(VELMORO_CLI_PATH, {"--num4", path("S\u00E9ries")}, tree.root());
     EXPECT_EQ(r.code, 0) << r.err;
     const std::string eol(text::PLATFORM_LINE_END);
     EXPECT_EQ(tree.read("S\u00E9ries/Saison 1/\u00C9pisode 1_vi.srt"),
@@ -190,12 +195,12 @@ TEST_F(Cli, RealWorldFilesAndAnHonestEnd)
                              "line 3, column 10)"),
               std::string::npos)
         << first.out;
-    EXPECT_EQ(tree.read("in/Notepad_vi.srt"),
+    EXPECT_EQ(output("in/Notepad_vi.srt"),
               "\uFEFF1\n00:00:01,000 --> 00:00:02,000\n[vi] Caf\u00E9\n");
-    EXPECT_EQ(tree.read("in/Glued_vi.srt"), "1\n00:00:00,000 --> 00:00:01,000\n[vi] foo\n\n"
-                                            "2\n00:00:01,000 --> 00:00:02,000\n[vi] bar\n");
-    EXPECT_EQ(tree.read("in/Refused_vi.srt"), "1\n00:00:01,000 --> 00:00:02,000\nNever this\n\n"
-                                              "2\n00:00:02,000 --> 00:00:03,000\n[vi] But this\n");
+    EXPECT_EQ(output("in/Glued_vi.srt"), "1\n00:00:00,000 --> 00:00:01,000\n[vi] foo\n\n"
+                                         "2\n00:00:01,000 --> 00:00:02,000\n[vi] bar\n");
+    EXPECT_EQ(output("in/Refused_vi.srt"), "1\n00:00:01,000 --> 00:00:02,000\nNever this\n\n"
+                                           "2\n00:00:02,000 --> 00:00:03,000\n[vi] But this\n");
     EXPECT_FALSE(tree.exists("in/Old_vi.srt"));
 
     service.set_poison_text("");
@@ -206,7 +211,7 @@ TEST_F(Cli, RealWorldFilesAndAnHonestEnd)
                               "UTF-8)\n    \u25B6 Translating -> Old_vi.srt..."),
               std::string::npos)
         << second.out;
-    EXPECT_EQ(tree.read("in/Old_vi.srt"),
+    EXPECT_EQ(output("in/Old_vi.srt"),
               "1\n00:00:01,000 --> 00:00:02,000\n[vi] It was 84\u00B0F outside.\n");
 
     const Result unknown = run({"--source-encoding", "klingon-8", path("in")});

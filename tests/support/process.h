@@ -11,6 +11,9 @@ namespace test_support {
 // runtime and the system read it; an empty value stays set and empty.
 void set_env(const std::string& name, const std::optional<std::string>& value);
 
+// True when this Windows program runs under wine, whose WinHTTP cannot be cancelled mid-call.
+[[nodiscard]] bool running_under_wine();
+
 struct ProgramResult
 {
     int code = -1;

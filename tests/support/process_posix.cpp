@@ -33,6 +33,11 @@ void set_env(const std::string& name, const std::optional<std::string>& value)
         ::unsetenv(name.c_str());
 }
 
+bool running_under_wine()
+{
+    return false;
+}
+
 ProgramResult run_program(const std::filesystem::path& program,
                           const std::vector<std::string>& args,
                           const std::filesystem::path& scratch)

@@ -50,10 +50,17 @@ HANDLE open_for_child(const std::filesystem::path& p, bool write)
 
 void set_env(const std::string& name, const std::optional<std::string>& value)
 {
-    // The system's copy (read by GetEnvironmentVariableW and child processes) and the C
-    // runtime's (read by getenv); the C runtime cannot hold an empty value.
-    SetEnvironmentVariableW(wide(name).c_str(), value ? wide(*value).c_str() : nullptr);
+    // The C runtime's copy (read by getenv), then the system's (read by GetEnvironmentVariableW
+    // and child processes): the C runtime cannot hold an empty value and, setting its own,
+    // removes the system's too.
     _wputenv_s(wide(name).c_str(), value ? wide(*value).c_str() : L"");
+    SetEnvironmentVariableW(wide(name).c_str(), value ? wide(*value).c_str() : nullptr);
+}
+
+bool running_under_wine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 ProgramResult run_program(const std::filesystem::path& program,

@@ -270,7 +270,10 @@ TEST_F(GoogleClientTest, TimeoutsAreBounded)
     } catch (const translation_client::Error& e) {
         EXPECT_NE(std::string(e.what()).find("timed out"), std::string::npos) << e.what();
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 4 * 300ms + 1s);
+    // Wine's WinHTTP finishes a call even after its handle was closed; Windows cancels it.
+    if (!test_support::running_under_wine()) {
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 4 * 300ms + 1s);
+    }
 }
 
 TEST_F(GoogleClientTest, BlockedGtxFallsBackToDictChromeEx)
