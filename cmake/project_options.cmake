@@ -35,4 +35,7 @@ function(velmoro_windows_resources target description)
     configure_file("${PROJECT_SOURCE_DIR}/cmake/windows-resources.rc.in"
                    "${CMAKE_CURRENT_BINARY_DIR}/${target}.rc" @ONLY)
     target_sources(${target} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/${target}.rc")
+    if(MSVC)
+        target_link_options(${target} PRIVATE /MANIFEST:NO) # ours is in the .rc
+    endif()
 endfunction()
