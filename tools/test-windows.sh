@@ -36,4 +36,11 @@ cmake --preset windows -DVELMORO_WINDOWS_PREFIX="$prefix" >/dev/null
 cmake --build --preset windows
 
 echo "== tests under wine"
-ctest --preset windows
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+ctest --preset windows 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+total=$(sed -n -E 's/.* tests failed out of ([0-9]+).*/\1/p' "$log" | tail -1)
+skipped=$(grep -c '(Skipped)' "$log" || true)
+echo "Windows tests under wine: ${total:-0} run, ${skipped} skipped."
+exit "$status"
