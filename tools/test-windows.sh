@@ -38,8 +38,10 @@ cmake --build --preset windows
 echo "== tests under wine"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+set +e
 ctest --preset windows 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
+set -e
 total=$(sed -n -E 's/.* tests failed out of ([0-9]+).*/\1/p' "$log" | tail -1)
 skipped=$(grep -c '(Skipped)' "$log" || true)
 echo "Windows tests under wine: ${total:-0} run, ${skipped} skipped."
