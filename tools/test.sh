@@ -20,3 +20,6 @@ cmake --build --preset asan
 echo "== tests"
 export QT_QPA_PLATFORM=offscreen
 ctest --preset asan
+
+echo "== Debian package (built, unpacked and checked, not installed)"
+tools/test-package.sh

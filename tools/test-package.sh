@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the Debian package and checks it without installing it: unpacked into a temporary
+# root, velmoro-srt-batch translates a small tree against the loopback fake service and the
+# window finds its icon; desktop-file-validate, appstreamcli and lintian report no error.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/package.sh >/dev/null
+tools/install-deps.sh desktop-file-utils appstream lintian strace
+deb=$(ls dist/velmoro-batch-srt-translator_*_amd64.deb)
+work=$(mktemp -d)
+fake_pid=""
+cleanup() {
+    [ -n "$fake_pid" ] && kill "$fake_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+
+echo "== the unpacked velmoro-srt-batch against the loopback fake"
+[ -x build/asan/translation_client/velmoro-fake-service ] ||
+    cmake --build --preset asan --target velmoro-fake-service >/dev/null
+mkfifo "$work/fake-in"
+build/asan/translation_client/velmoro-fake-service 120 <"$work/fake-in" >"$work/fake-url" &
+fake_pid=$!
+exec 3>"$work/fake-in"
+for _ in $(seq 50); do [ -s "$work/fake-url" ] && break; sleep 0.1; done
+mkdir -p "$work/tree/Season 1"
+printf '1\r\n00:00:01,000 --> 00:00:02,000\r\nHello 2024\r\n' >"$work/tree/Season 1/Movie.srt"
+VELMORO_TRANSLATE_URL=$(cat "$work/fake-url") "$root/usr/bin/velmoro-srt-batch" --num4 \
+    "$work/tree" >"$work/cli.log"
+printf '1\n00:00:01,000 --> 00:00:02,000\n[vi] Hello hai ngh\xc3\xacn kh\xc3\xb4ng tr\xc4\x83m hai m\xc6\xb0\xc6\xa1i b\xe1\xbb\x91n\n' \
+    >"$work/expected.srt"
+cmp "$work/expected.srt" "$work/tree/Season 1/Movie_vi.srt"
+"$root/usr/bin/velmoro-srt-batch" --version
+exec 3>&-
+
+echo "== the unpacked window finds its icon"
+HOME="$work/home" QT_QPA_PLATFORM=offscreen timeout 5 \
+    strace -f -e trace=openat,statx,newfstatat -o "$work/gui.trace" \
+    "$root/usr/bin/velmoro-batch-srt-translator" >/dev/null 2>&1 || true
+grep -q "$root/usr/share/velmoro-batch-srt-translator/icon/icon.ico\", O_RDONLY" "$work/gui.trace"
+echo "opens $root/usr/share/velmoro-batch-srt-translator/icon/icon.ico"
+
+echo "== desktop-file-validate, appstreamcli, lintian"
+desktop-file-validate "$root/usr/share/applications/velmoro-batch-srt-translator.desktop"
+appstreamcli validate --no-net --pedantic "$root"/usr/share/metainfo/*.metainfo.xml || {
+    appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
+}
+lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" || exit 1
+echo "package checks passed: $deb"
