@@ -108,6 +108,7 @@ private:
     switch (error) {
     case ERROR_WINHTTP_TIMEOUT:
         throw NetworkFailure{"the operation timed out talking to " + host, true};
+    case ERROR_SUCCESS: // a call that failed without a reason: seen when the peer hangs up
     case ERROR_WINHTTP_CONNECTION_ERROR:
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
         throw NetworkFailure{"the connection to " + host + " was reset", true};
