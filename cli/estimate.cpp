@@ -15,11 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_srt(const fs::path& p)
-{
-    return text::to_lower_full(text::path_to_utf8(p.extension())) == ".srt";
-}
-
 // Earlier outputs per folder: discovery leaves them out, so they are counted here.
 std::map<fs::path, long long> earlier_outputs(const fs::path& root,
                                               const std::vector<std::string>& suffixes)
@@ -29,7 +24,7 @@ std::map<fs::path, long long> earlier_outputs(const fs::path& root,
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->is_symlink(ec) && it->is_directory(ec))
             it.disable_recursion_pending();
-        if (it->is_regular_file(ec) && is_srt(it->path()) &&
+        if (it->is_regular_file(ec) &&
             engine::is_output_file(text::path_to_utf8(it->path().filename()), suffixes))
             ++out[it->path().parent_path()];
     }

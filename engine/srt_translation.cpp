@@ -71,8 +71,6 @@ std::size_t line_feeds(std::string_view s)
     return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
 }
 
-} // namespace
-
 // Reads "H:MM:SS,mmm" (one or two hour digits, a comma or a dot, one to three millisecond digits)
 // at the front of `s` and removes it.
 bool take_time(std::string_view& s)
@@ -99,6 +97,8 @@ bool is_cue_number(std::string_view line)
     const std::string_view t = text::trim_whitespace(line);
     return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
 }
+
+} // namespace
 
 std::function<void(std::chrono::milliseconds)> sleeping_pause()
 {
