@@ -1,9 +1,6 @@
 #include "settings/settings.h"
 
-#include <cstdlib>
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "settings/environment.h"
 
 namespace settings {
 namespace fs = std::filesystem;
@@ -21,35 +18,9 @@ Settings defaults()
             {"opt_num3", false},     {"opt_num2", false}, {"opt_clean", false}};
 }
 
-// An environment variable as a path; on Windows read as UTF-16 from the system, so non-ASCII
-// names survive and a set but empty value is told apart from an unset one.
-std::optional<fs::path> environment_path(const char* name)
-{
-#ifdef _WIN32
-    const std::wstring wide(name, name + std::char_traits<char>::length(name));
-    SetLastError(ERROR_SUCCESS);
-    const DWORD size = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
-    if (size == 0)
-        return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
-                                                        : std::optional<fs::path>(fs::path());
-    std::wstring value(size, L'\0');
-    value.resize(GetEnvironmentVariableW(wide.c_str(), value.data(), size));
-    return fs::path(value);
-#else
-    const char* value = std::getenv(name);
-    if (value == nullptr)
-        return std::nullopt;
-    return fs::path(value);
-#endif
-}
-
 fs::path home_directory()
 {
-#ifdef _WIN32
-    auto home = environment_path("USERPROFILE");
-#else
-    auto home = environment_path("HOME");
-#endif
+    const auto home = environment_path(HOME_VARIABLE);
     if (home && !home->empty())
         return *home;
     std::error_code ec;

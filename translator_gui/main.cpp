@@ -3,6 +3,8 @@
 #include "settings/settings.h"
 #include "text/file_io.h"
 #include "translation_client/availability.h"
+#include "ui/app_style.h"
+#include "ui/platform_look.h"
 #include "ui/srt_translator_app.h"
 
 #include <QApplication>
@@ -13,7 +15,7 @@ int main(int argc, char** argv)
     // The program reads no arguments: Qt gets the program name only.
     int qt_argc = argc > 0 ? 1 : 0;
     QApplication app(qt_argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    ui::apply_app_style();
 
     const bool available = translation_client::client_available();
     engine::TARGET_LANGUAGES =
@@ -31,6 +33,7 @@ int main(int argc, char** argv)
         ui::default_hooks(),
     };
     ui::SRTTranslatorApp window(std::move(context));
+    ui::use_dark_frame(&window);
     window.show();
     const int rc = QApplication::exec();
 

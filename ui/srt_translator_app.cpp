@@ -1,5 +1,6 @@
 #include "ui/srt_translator_app.h"
 
+#include "ui/fonts.h"
 #include "ui/hover_effect.h"
 #include "ui/palette.h"
 #include "ui/resource_path.h"
@@ -33,13 +34,6 @@ using P = Palette;
 QString c(const char* colour)
 {
     return QString::fromLatin1(colour);
-}
-
-QFont ui_font(int points, bool bold)
-{
-    QFont f(QStringLiteral("Segoe UI"), points, bold ? QFont::Bold : QFont::Normal);
-    f.setStyleHint(QFont::SansSerif);
-    return f;
 }
 
 QString button_style(const QString& background, const QString& text, const QString& pressed_bg,
@@ -175,7 +169,7 @@ void SRTTranslatorApp::build_ui()
 
     // Header row: title on the left, interface language on the right.
     auto* header = new QHBoxLayout;
-    lbl_header = make_label(main_area, "lbl_header", ui_font(16, true), P::ACCENT_BLUE);
+    lbl_header = make_label(main_area, "lbl_header", interface_font(16, true), P::ACCENT_BLUE);
     header->addWidget(lbl_header);
     header->addStretch(1);
     auto* lang_box = new QFrame(main_area);
@@ -186,10 +180,10 @@ void SRTTranslatorApp::build_ui()
     auto* lang_row = new QHBoxLayout(lang_box);
     lang_row->setContentsMargins(8, 4, 8, 4);
     lang_row->setSpacing(6);
-    lbl_lang = make_label(lang_box, "lbl_lang", ui_font(10, true), P::LANG_LABEL_FG);
+    lbl_lang = make_label(lang_box, "lbl_lang", interface_font(10, true), P::LANG_LABEL_FG);
     cb_lang = new QComboBox(lang_box);
     cb_lang->setObjectName(QStringLiteral("cb_lang"));
-    cb_lang->setFont(ui_font(10, true));
+    cb_lang->setFont(interface_font(10, true));
     for (const auto& [name, texts] : ui_texts::LANGUAGES)
         cb_lang->addItem(qs(name));
     cb_lang->setMinimumContentsLength(10);
@@ -211,7 +205,7 @@ void SRTTranslatorApp::build_ui()
     card_column->setContentsMargins(16, 16, 16, 16);
     card_column->setSpacing(0);
 
-    lbl_input = make_label(card, "lbl_input", ui_font(10, true), P::FG_TEXT);
+    lbl_input = make_label(card, "lbl_input", interface_font(10, true), P::FG_TEXT);
     card_column->addWidget(lbl_input);
     card_column->addSpacing(5);
 
@@ -219,14 +213,14 @@ void SRTTranslatorApp::build_ui()
     input_row->setSpacing(12);
     entry_input = new QLineEdit(card);
     entry_input->setObjectName(QStringLiteral("entry_input"));
-    entry_input->setFont(ui_font(10, false));
+    entry_input->setFont(interface_font(10, false));
     entry_input->setStyleSheet(
         QStringLiteral("QLineEdit { background: %1; color: %2; border: none; "
                        "padding: 6px 6px; selection-background-color: %3; }")
             .arg(c(P::BG_INPUT), c(P::FG_TEXT), c(P::BTN_HOVER)));
     btn_browse_in = new QPushButton(card);
     btn_browse_in->setObjectName(QStringLiteral("btn_browse_in"));
-    btn_browse_in->setFont(ui_font(9, true));
+    btn_browse_in->setFont(interface_font(9, true));
     btn_browse_in->setCursor(Qt::PointingHandCursor);
     btn_browse_in->setStyleSheet(
         button_style(c(P::BTN_BG), c(P::ACCENT_CYAN), c(P::BTN_HOVER), c(P::ACCENT_CYAN), 4, 12));
@@ -236,12 +230,12 @@ void SRTTranslatorApp::build_ui()
     card_column->addLayout(input_row);
     card_column->addSpacing(12);
 
-    lbl_target_lang = make_label(card, "lbl_target_lang", ui_font(10, true), P::ACCENT_CYAN);
+    lbl_target_lang = make_label(card, "lbl_target_lang", interface_font(10, true), P::ACCENT_CYAN);
     card_column->addWidget(lbl_target_lang);
     card_column->addSpacing(5);
     cb_target_lang = new QComboBox(card);
     cb_target_lang->setObjectName(QStringLiteral("cb_target_lang"));
-    cb_target_lang->setFont(ui_font(10, true));
+    cb_target_lang->setFont(interface_font(10, true));
     cb_target_lang->setMinimumContentsLength(32);
     cb_target_lang->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     for (const auto& entry : context_.catalogue)
@@ -257,7 +251,7 @@ void SRTTranslatorApp::build_ui()
     card_column->addWidget(cb_target_lang, 0, Qt::AlignLeft);
     card_column->addSpacing(14);
 
-    lbl_options_title = make_label(card, "lbl_options_title", ui_font(10, true), P::ACCENT_GREEN);
+    lbl_options_title = make_label(card, "lbl_options_title", interface_font(10, true), P::ACCENT_GREEN);
     card_column->addWidget(lbl_options_title);
     card_column->addSpacing(6);
     opt_card_frame = new QFrame(card);
@@ -274,7 +268,7 @@ void SRTTranslatorApp::build_ui()
     for (const auto& [box, value] : boxes) {
         *box = new QCheckBox(opt_card_frame);
         (*box)->setObjectName(QStringLiteral("cb%1").arg(++n));
-        (*box)->setFont(ui_font(10, false));
+        (*box)->setFont(interface_font(10, false));
         (*box)->setCursor(Qt::PointingHandCursor);
         (*box)->setChecked(*value);
         bool* target = value;
@@ -287,7 +281,7 @@ void SRTTranslatorApp::build_ui()
 
     btn_start = new QPushButton(main_area);
     btn_start->setObjectName(QStringLiteral("btn_start"));
-    btn_start->setFont(ui_font(12, true));
+    btn_start->setFont(interface_font(12, true));
     btn_start->setCursor(Qt::PointingHandCursor);
     set_start_background(c(P::ACCENT_GREEN));
     add_hover_effect(btn_start, c(P::ACCENT_GREEN), c(P::ACCENT_GREEN_HOVER));
@@ -302,7 +296,7 @@ void SRTTranslatorApp::build_ui()
     progress_bar->setValue(0);
     progress_bar->setTextVisible(false);
     progress_bar->setFixedHeight(18);
-    lbl_progress = make_label(main_area, "lbl_progress", ui_font(9, true), P::FG_TEXT);
+    lbl_progress = make_label(main_area, "lbl_progress", interface_font(9, true), P::FG_TEXT);
     lbl_progress->setText(QStringLiteral("0%"));
     lbl_progress->setAlignment(Qt::AlignCenter);
     lbl_progress->setFixedWidth(lbl_progress->fontMetrics().horizontalAdvance(QLatin1Char('0')) *
@@ -312,14 +306,12 @@ void SRTTranslatorApp::build_ui()
     column->addLayout(progress_row);
     column->addSpacing(10);
 
-    lbl_log = make_label(main_area, "lbl_log", ui_font(9, true), P::FG_TEXT);
+    lbl_log = make_label(main_area, "lbl_log", interface_font(9, true), P::FG_TEXT);
     column->addWidget(lbl_log);
     column->addSpacing(5);
     log_box = new QPlainTextEdit(main_area);
     log_box->setObjectName(QStringLiteral("log_box"));
-    QFont mono(QStringLiteral("Consolas"), 9);
-    mono.setStyleHint(QFont::Monospace);
-    log_box->setFont(mono);
+    log_box->setFont(log_font(9));
     log_box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     log_box->setWordWrapMode(QTextOption::WordWrap);
     log_box->setStyleSheet(

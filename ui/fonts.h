@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QFont>
+
+namespace ui {
+
+// The window's fonts: Segoe UI (Consolas in the log) where the platform has it, with a Chinese
+// font behind it wherever the platform would not find Chinese glyphs by itself.
+[[nodiscard]] QFont interface_font(int points, bool bold);
+[[nodiscard]] QFont log_font(int points);
+
+} // namespace ui

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringList>
+
+class QWidget;
+
+namespace ui {
+
+// What the window's look needs from the platform it runs on; one source file per platform.
+
+// The preferred families for the interface text and for the log, best first, before the
+// Chinese fallback is added.
+[[nodiscard]] QStringList preferred_interface_families();
+[[nodiscard]] QStringList preferred_log_families();
+// Chinese fonts the platform is known to ship, best first.
+[[nodiscard]] QStringList preferred_chinese_families();
+// Whether the platform's own font matching already finds Chinese glyphs for any family.
+[[nodiscard]] bool platform_falls_back_for_chinese();
+
+// Asks for a dark title bar on a top-level window, where the platform draws one.
+void use_dark_frame(QWidget* window);
+
+} // namespace ui
