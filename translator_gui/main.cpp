@@ -40,5 +40,6 @@ int main(int argc, char** argv)
     // A busy run is abandoned, not waited for: the file it was writing is left as it was, and
     // nothing is destroyed under its feet.
     text::abandon_writes();
-    std::quick_exit(rc);
+    // _Exit: quick_exit without its handlers (none are registered), and one MinGW has too.
+    std::_Exit(rc);
 }

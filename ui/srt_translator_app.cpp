@@ -251,7 +251,8 @@ void SRTTranslatorApp::build_ui()
     card_column->addWidget(cb_target_lang, 0, Qt::AlignLeft);
     card_column->addSpacing(14);
 
-    lbl_options_title = make_label(card, "lbl_options_title", interface_font(10, true), P::ACCENT_GREEN);
+    lbl_options_title =
+        make_label(card, "lbl_options_title", interface_font(10, true), P::ACCENT_GREEN);
     card_column->addWidget(lbl_options_title);
     card_column->addSpacing(6);
     opt_card_frame = new QFrame(card);

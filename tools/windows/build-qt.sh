@@ -13,13 +13,16 @@ qt_src=$(ls -d "$work"/src/qt6-base_*/ | head -1)
 # Everything the window does not use is off, which also keeps the build near half an hour on two
 # cores. Debian's repacked source has no Windows tablet (wintab) support, so tablet events are
 # off; Direct2D stays at its default because the Windows plugin's DirectWrite code needs it.
+# OpenGL goes off through its input and the dynamic-OpenGL features: FEATURE_opengl=OFF alone
+# leaves dynamic OpenGL on, and the Windows plugin then fails to compile.
 # Qt's own copies of the image, font and regex libraries are linked in: Windows has none of them.
 options=(
     -DQT_HOST_PATH=/usr
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
     -DBUILD_SHARED_LIBS=OFF
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
-    -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF
+    -DINPUT_opengl=no -DFEATURE_opengl_dynamic=OFF -DFEATURE_dynamicgl=OFF
+    -DFEATURE_vulkan=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF
     -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF -DFEATURE_testlib=OFF -DFEATURE_concurrent=OFF
     -DFEATURE_xml=OFF -DFEATURE_icu=OFF -DFEATURE_zstd=OFF -DFEATURE_pkg_config=OFF
     -DFEATURE_tabletevent=OFF -DFEATURE_androiddeployqt=OFF

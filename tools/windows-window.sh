@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the window program for Windows and tries it under wine on a virtual display.
+# Qt 6 is cross-built once, static, from Debian's qt6-base source with this machine's Qt host
+# tools (about half an hour on two cores) into a cache keyed by its version, the toolchain and
+# the configure options; later runs reuse it. Then the window is built with the windows-window
+# preset and driven through a run against the loopback fake service (tools/windows/window-smoke.sh).
+# Usage: tools/windows-window.sh [SCREENSHOT_DIR]   (default build/windows-window/screenshots)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+shots="${1:-build/windows-window/screenshots}"
+
+started=$(date +%s)
+source tools/windows/setup.sh
+tools/install-deps.sh qt6-base-dev-tools xvfb xauth xdotool x11-apps netpbm \
+    fonts-wqy-microhei
+
+qt_versions=$(dpkg-query -W -f='${Version} ' qt6-base-dev-tools g++-mingw-w64-x86-64-posix)
+qt_key=$( (echo "$qt_versions"; cat tools/windows/build-qt.sh tools/windows/apt-source.sh \
+    cmake/toolchain-mingw64.cmake) | sha256sum | cut -c1-16)
+qt="$cache_root/qt-$qt_key/prefix"
+if [ ! -f "$qt/.complete" ]; then
+    echo "== building Qt for Windows into $qt (once)"
+    rm -rf "$cache_root/qt-$qt_key"
+    tools/windows/build-qt.sh "$qt" "$cache_root/qt-$qt_key/work"
+    rm -rf "$cache_root/qt-$qt_key/work"
+    touch "$qt/.complete"
+fi
+export VELMORO_WINDOWS_QT="$qt"
+
+echo "== build the window (windows-window)"
+cmake --preset windows-window >/dev/null
+cmake --build --preset windows-window --target velmoro-batch-srt-translator
+
+echo "== build the loopback fake service (Linux)"
+cmake --preset dev >/dev/null
+cmake --build --preset dev --target velmoro-fake-service >/dev/null
+
+tools/windows/window-smoke.sh build/windows-window/translator_gui/velmoro-batch-srt-translator.exe \
+    build/dev/translation_client/velmoro-fake-service "$shots"
+echo "tools/windows-window.sh took $(( $(date +%s) - started )) s."

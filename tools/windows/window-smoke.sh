@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Drives the Windows window under wine on a virtual display, as a user would: the folder typed
+# into the input field, Start pressed, a run against the loopback fake service, the interface
+# switched to Chinese, the window closed through the window manager protocol and started again.
+# Checks the outputs and the settings file byte for byte (CR LF line ends) and saves screenshots.
+# Usage: tools/windows/window-smoke.sh WINDOW_EXE FAKE_SERVICE SCREENSHOT_DIR
+# Expects WINEPREFIX set up (tools/windows/setup.sh).
+set -euo pipefail
+exe=$(realpath "$1")
+fake=$(realpath "$2")
+out=$3
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out"
+out=$(realpath "$out")
+title="Velmoro Batch SRT Translator"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wineserver -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "window smoke test FAILED: $*" >&2
+    [ -s "$work/wine.log" ] && tail -20 "$work/wine.log" >&2
+    exit 1
+}
+step() { echo "  - $*"; }
+# Waits up to $1 seconds for the command that follows to succeed.
+wait_for() {
+    local seconds=$1
+    shift
+    for _ in $(seq $((seconds * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# --- The program itself: a GUI program (no console window) that needs only system DLLs.
+objdump=x86_64-w64-mingw32-objdump
+headers=$($objdump -p "$exe")
+grep -q "Subsystem.*(Windows GUI)" <<<"$headers" || fail "not a GUI program"
+dlls=$(sed -n -E 's/.*DLL Name: (.*)/\1/p' <<<"$headers" | sort -f | tr '\n' ' ')
+step "GUI subsystem; imports: $dlls"
+[ -f "$(dirname "$exe")/icon/icon.ico" ] || fail "no icon/icon.ico beside the program"
+
+# --- A virtual display, and wine drawing its own window frames (title, icon) on it. Nothing
+# of wine's may still run from before: it would keep the fonts it started with.
+wineserver -k 2>/dev/null || true
+Xvfb -displayfd 5 -screen 0 1280x900x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+# Wine's own fonts (Tahoma for Segoe UI, and emoji outlines) and, as a Windows user would have
+# a Chinese font, WenQuanYi Micro Hei in the prefix's Fonts folder; the host's other fonts stay
+# hidden (an empty fontconfig set-up): with them Qt sometimes crashed reading a font's outline
+# metrics from wine, and wine's GDI cannot draw Noto's colour bitmap emoji.
+printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$work/fonts.conf"
+export FONTCONFIG_FILE="$work/fonts.conf"
+fonts=$(winepath -u 'C:\windows\Fonts' 2>/dev/null)
+mkdir -p "$fonts"
+cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$fonts/"
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+
+# --- The loopback fake service; it serves while its standard input stays open.
+mkfifo "$work/fake-in"
+"$fake" 900 <"$work/fake-in" >"$work/fake-url" &
+pids+=($!)
+exec 6>"$work/fake-in"
+wait_for 20 test -s "$work/fake-url" || fail "the fake service did not start"
+export VELMORO_TRANSLATE_URL
+VELMORO_TRANSLATE_URL=$(head -1 "$work/fake-url")
+
+# --- The settings file, where Windows keeps per-user application data.
+local_app_data=$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+config=$(winepath -u "$local_app_data\\VelmoroBatchSRTTranslator\\config.json" 2>/dev/null)
+rm -f "$config"
+
+# --- Two films, one in a folder with a Vietnamese name.
+films="$work/films"
+mkdir -p "$films/Phim"
+printf '1\n00:00:01,000 --> 00:00:02,500\nHello there.\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo lines\nof text\n\n3\n00:00:05,000 --> 00:00:06,000\nGoodbye 1999.\n' \
+    >"$films/Movie.srt"
+printf '1\r\n00:00:01,000 --> 00:00:02,000\r\nI am here.\r\n' >"$films/Phim/Tập 1.srt"
+printf '1\r\n00:00:01,000 --> 00:00:02,500\r\n[vi] Hello there.\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n[vi] Two lines of text\r\n\r\n3\r\n00:00:05,000 --> 00:00:06,000\r\n[vi] Goodbye 1999.\r\n' \
+    >"$work/expected-movie"
+printf '1\r\n00:00:01,000 --> 00:00:02,000\r\n[vi] I am here.\r\n' >"$work/expected-episode"
+films_windows="Z:${films//\//\\}"
+
+window=""
+start_window() {
+    wine "$exe" >"$work/wine.log" 2>&1 &
+    window_pid=$!
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -1) ||
+        fail "the window did not appear"
+    wait_for 20 xdotool getwindowgeometry "$window" >/dev/null || fail "no window geometry"
+    sleep 2 # first paint
+}
+close_window() {
+    python3 "$here/x11-close.py" "$window"
+    wait_for 30 bash -c "! kill -0 $window_pid 2>/dev/null" || fail "the window did not close"
+}
+# Saves the part of the screen the window covers (its frame and any box over it).
+shot() {
+    local name=$1 X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xwd -root -silent | xwdtopnm 2>/dev/null |
+        pnmcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT" 2>/dev/null |
+        pnmtopng >"$out/$name.png" 2>/dev/null
+    step "screenshot $out/$name.png"
+}
+key() { xdotool key --delay 80 "$@"; }
+
+echo "== the window under wine ($DISPLAY)"
+start_window
+shot windows-english
+
+# Keyboard focus starts on the interface language; Tab reaches the input field.
+key Tab
+xdotool type --delay 20 "$films_windows"
+sleep 0.5
+# From the field: Browse, target language, four options, then Start.
+key Tab Tab Tab Tab Tab Tab Tab space
+step "folder typed, Start pressed"
+wait_for 60 test -f "$films/Movie_vi.srt" -a -f "$films/Phim/Tập 1_vi.srt" ||
+    { shot failed-run; fail "no outputs after a minute"; }
+box=$(timeout 30 xdotool search --sync --onlyvisible --name '^OK$' | head -1) ||
+    { shot failed-run; fail "no message at the end of the run"; }
+step "the run ended with its message box"
+# Wine 8 on Xvfb leaves Qt's modal dialogs unpainted (black), so the box is closed before the
+# screenshot; the same palette styles it on Windows and Linux.
+python3 "$here/x11-close.py" "$box"
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^OK\$' >/dev/null" ||
+    fail "the message box did not close"
+sleep 1
+shot windows-finished
+
+cmp "$films/Movie_vi.srt" "$work/expected-movie" || fail "Movie_vi.srt differs"
+cmp "$films/Phim/Tập 1_vi.srt" "$work/expected-episode" || fail "Tập 1_vi.srt differs"
+step "outputs as expected, CR LF line ends"
+
+# The interface language box (its place in the window, frame included), then the third
+# language, Chinese, from its list.
+xdotool mousemove --window "$window" 720 87 click 1
+sleep 1
+key Down Down Return
+sleep 1
+close_window
+[ -f "$config" ] || fail "closing wrote no settings file"
+grep -q '"language": "China"' "$config" || fail "the settings file lacks the interface language"
+[ "$(tr -cd '\n' <"$config" | wc -c)" -eq 7 ] || fail "the settings file is not 8 lines"
+[ "$(grep -c $'\r$' "$config")" -eq 7 ] || fail "the settings file's line ends are not CR LF"
+[ "$(tail -c 1 "$config")" = "}" ] || fail "the settings file ends after its brace"
+step "settings written on close: $config"
+
+start_window
+shot windows-chinese
+close_window
+step "settings read back: the Chinese interface"
+echo "Window smoke test under wine: passed."
