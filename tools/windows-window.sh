@@ -12,7 +12,7 @@ shots="${1:-build/windows-window/screenshots}"
 started=$(date +%s)
 source tools/windows/setup.sh
 tools/install-deps.sh qt6-base-dev-tools xvfb xauth xdotool x11-apps netpbm \
-    fonts-wqy-microhei
+    fonts-wqy-microhei fonts-symbola
 
 qt_versions=$(dpkg-query -W -f='${Version} ' qt6-base-dev-tools g++-mingw-w64-x86-64-posix)
 qt_key=$( (echo "$qt_versions"; cat tools/windows/build-qt.sh tools/windows/apt-source.sh \

@@ -54,15 +54,21 @@ Xvfb -displayfd 5 -screen 0 1280x900x24 -nolisten tcp 5>"$work/display" >/dev/nu
 pids+=($!)
 wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -1 "$work/display")"
-# Wine's own fonts (Tahoma for Segoe UI, and emoji outlines) and, as a Windows user would have
-# a Chinese font, WenQuanYi Micro Hei in the prefix's Fonts folder; the host's other fonts stay
-# hidden (an empty fontconfig set-up): with them Qt sometimes crashed reading a font's outline
-# metrics from wine, and wine's GDI cannot draw Noto's colour bitmap emoji.
+# Wine's own fonts (Tahoma for Segoe UI) and, where Windows has Microsoft YaHei and Segoe UI
+# Emoji, WenQuanYi Micro Hei and Symbola in the prefix's Fonts folder, Symbola standing in for
+# the emoji fonts by name. The host's other fonts stay hidden (an empty fontconfig set-up): with
+# them Qt sometimes crashed reading a font's outline metrics from wine, and wine's GDI cannot
+# draw Noto's colour bitmap emoji.
 printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$work/fonts.conf"
 export FONTCONFIG_FILE="$work/fonts.conf"
 fonts=$(winepath -u 'C:\windows\Fonts' 2>/dev/null)
 mkdir -p "$fonts"
-cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$fonts/"
+cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc \
+    /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf "$fonts/"
+for family in "Segoe UI Emoji" "Segoe UI Symbol"; do
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$family" /d Symbola /f \
+        >/dev/null 2>&1
+done
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 
 # --- The loopback fake service; it serves while its standard input stays open.
@@ -103,10 +109,11 @@ close_window() {
     python3 "$here/x11-close.py" "$window"
     wait_for 30 bash -c "! kill -0 $window_pid 2>/dev/null" || fail "the window did not close"
 }
-# Saves the part of the screen the window covers (its frame and any box over it).
+# Saves the part of the screen the window covers (its frame and any box over it), or with a
+# second argument the whole screen.
 shot() {
-    local name=$1 X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$window")"
+    local name=$1 X=0 Y=0 WIDTH=1280 HEIGHT=900 SCREEN WINDOW
+    [ $# -gt 1 ] || eval "$(xdotool getwindowgeometry --shell "$window")"
     xwd -root -silent | xwdtopnm 2>/dev/null |
         pnmcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT" 2>/dev/null |
         pnmtopng >"$out/$name.png" 2>/dev/null
@@ -118,12 +125,23 @@ echo "== the window under wine ($DISPLAY)"
 start_window
 shot windows-english
 
-# Keyboard focus starts on the interface language; Tab reaches the input field.
-key Tab
+# The folder chooser is the system's own; cancelling it leaves the field as it was.
+xdotool mousemove --window "$window" 745 172 click 1
+chooser=$(timeout 30 xdotool search --sync --onlyvisible --name '^Select' | head -1) ||
+    fail "Browse... opened no folder chooser"
+sleep 2
+shot windows-folder-chooser screen
+python3 "$here/x11-close.py" "$chooser"
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Select' >/dev/null 2>&1" ||
+    fail "the folder chooser did not close"
+step "Browse... opened the folder chooser"
+xdotool mousemove --window "$window" 400 600
+
+# Places in the window, its frame included: the input field, then Start.
+xdotool mousemove --window "$window" 360 172 click 1
 xdotool type --delay 20 "$films_windows"
 sleep 0.5
-# From the field: Browse, target language, four options, then Start.
-key Tab Tab Tab Tab Tab Tab Tab space
+xdotool mousemove --window "$window" 400 451 click 1
 step "folder typed, Start pressed"
 wait_for 60 test -f "$films/Movie_vi.srt" -a -f "$films/Phim/Tập 1_vi.srt" ||
     { shot failed-run; fail "no outputs after a minute"; }
@@ -133,7 +151,7 @@ step "the run ended with its message box"
 # Wine 8 on Xvfb leaves Qt's modal dialogs unpainted (black), so the box is closed before the
 # screenshot; the same palette styles it on Windows and Linux.
 python3 "$here/x11-close.py" "$box"
-wait_for 10 bash -c "! xdotool search --onlyvisible --name '^OK\$' >/dev/null" ||
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^OK\$' >/dev/null 2>&1" ||
     fail "the message box did not close"
 sleep 1
 shot windows-finished
