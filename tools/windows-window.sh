@@ -26,6 +26,10 @@ if [ ! -f "$qt/.complete" ]; then
     touch "$qt/.complete"
 fi
 export VELMORO_WINDOWS_QT="$qt"
+# A wine prefix of the window's own: the test changes its fonts and frames, and stops its wine
+# processes, which must not touch the command-line tests' prefix.
+export WINEPREFIX="$cache_root/wine-window"
+[ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1 || true
 
 echo "== build the window (windows-window)"
 cmake --preset windows-window >/dev/null

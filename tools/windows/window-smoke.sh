@@ -4,7 +4,7 @@
 # switched to Chinese, the window closed through the window manager protocol and started again.
 # Checks the outputs and the settings file byte for byte (CR LF line ends) and saves screenshots.
 # Usage: tools/windows/window-smoke.sh WINDOW_EXE FAKE_SERVICE SCREENSHOT_DIR
-# Expects WINEPREFIX set up (tools/windows/setup.sh).
+# Expects WINEPREFIX set (tools/windows-window.sh gives the window a prefix of its own).
 set -euo pipefail
 exe=$(realpath "$1")
 fake=$(realpath "$2")
