@@ -120,13 +120,22 @@ shot() {
     step "screenshot $out/$name.png"
 }
 key() { xdotool key --delay 80 "$@"; }
+# Clicks a place in the window's 820 x 660 client area. The X window also holds the frame wine
+# draws, whose caption height depends on the prefix's settings.
+click() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW side top
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    side=$(((WIDTH - 820) / 2))
+    top=$((HEIGHT - 660 - side))
+    xdotool mousemove --window "$window" $((side + $1)) $((top + $2)) click 1
+}
 
 echo "== the window under wine ($DISPLAY)"
 start_window
 shot windows-english
 
 # The folder chooser is the system's own; cancelling it leaves the field as it was.
-xdotool mousemove --window "$window" 745 172 click 1
+click 741 119
 chooser=$(timeout 30 xdotool search --sync --onlyvisible --name '^Select' | head -1) ||
     fail "Browse... opened no folder chooser"
 sleep 2
@@ -135,13 +144,13 @@ python3 "$here/x11-close.py" "$chooser"
 wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Select' >/dev/null 2>&1" ||
     fail "the folder chooser did not close"
 step "Browse... opened the folder chooser"
-xdotool mousemove --window "$window" 400 600
+xdotool mousemove --window "$window" 400 600 # off the widgets
 
-# Places in the window, its frame included: the input field, then Start.
-xdotool mousemove --window "$window" 360 172 click 1
+# The input field, then Start.
+click 356 119
 xdotool type --delay 20 "$films_windows"
 sleep 0.5
-xdotool mousemove --window "$window" 400 451 click 1
+click 396 398
 step "folder typed, Start pressed"
 wait_for 60 test -f "$films/Movie_vi.srt" -a -f "$films/Phim/Tập 1_vi.srt" ||
     { shot failed-run; fail "no outputs after a minute"; }
@@ -160,9 +169,8 @@ cmp "$films/Movie_vi.srt" "$work/expected-movie" || fail "Movie_vi.srt differs"
 cmp "$films/Phim/Tập 1_vi.srt" "$work/expected-episode" || fail "Tập 1_vi.srt differs"
 step "outputs as expected, CR LF line ends"
 
-# The interface language box (its place in the window, frame included), then the third
-# language, Chinese, from its list.
-xdotool mousemove --window "$window" 720 87 click 1
+# The interface language box, then the third language, Chinese, from its list.
+click 716 34
 sleep 1
 key Down Down Return
 sleep 1
