@@ -15,7 +15,7 @@ echo "== tests under wine"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 set +e
-ctest --preset windows 2>&1 | tee "$log"
+ctest --preset windows --output-on-failure 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 set -e
 total=$(sed -n -E 's/.* tests failed out of ([0-9]+).*/\1/p' "$log" | tail -1)
