@@ -14,22 +14,13 @@ source tools/windows/setup.sh
 tools/install-deps.sh qt6-base-dev-tools xvfb xauth xdotool x11-apps netpbm \
     fonts-wqy-microhei fonts-symbola
 
-qt_versions=$(dpkg-query -W -f='${Version} ' qt6-base-dev-tools g++-mingw-w64-x86-64-posix)
-qt_key=$( (echo "$qt_versions"; cat tools/windows/build-qt.sh tools/windows/apt-source.sh \
-    cmake/toolchain-mingw64.cmake) | sha256sum | cut -c1-16)
-qt="$cache_root/qt-$qt_key/prefix"
-if [ ! -f "$qt/.complete" ]; then
-    echo "== building Qt for Windows into $qt (once)"
-    rm -rf "$cache_root/qt-$qt_key"
-    tools/windows/build-qt.sh "$qt" "$cache_root/qt-$qt_key/work"
-    rm -rf "$cache_root/qt-$qt_key/work"
-    touch "$qt/.complete"
-fi
-export VELMORO_WINDOWS_QT="$qt"
+cached_build "Qt for Windows" qt- \
+    "$(dpkg-query -W -f='${Version} ' qt6-base-dev-tools g++-mingw-w64-x86-64-posix)" \
+    tools/windows/build-qt.sh
+export VELMORO_WINDOWS_QT="$built_prefix"
 # A wine prefix of the window's own: the test changes its fonts and frames, and stops its wine
 # processes, which must not touch the command-line tests' prefix.
-export WINEPREFIX="$cache_root/wine-window"
-[ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1 || true
+use_wine_prefix "$cache_root/wine-window"
 
 echo "== build the window (windows-window)"
 cmake --preset windows-window >/dev/null
