@@ -43,6 +43,14 @@ Cue cut_block(std::string_view block)
     return cue;
 }
 
+const char* const EMPTY_TRANSLATION = "unexpected answer from the service: an empty translation";
+
+// An empty translation of a text that is not blank is no translation.
+bool is_answer(std::string_view text, std::string_view translation)
+{
+    return !text::is_blank(translation) || text::is_blank(text);
+}
+
 // Answers a failed batch text by text; a text the service refuses keeps its source text. Only
 // a service that no text can get through ends the file: writing the sources back would pass an
 // untranslated file off as done.
@@ -54,7 +62,10 @@ std::vector<std::string> translate_one_by_one(translation_client::Client& client
     out.reserve(texts.size());
     for (const auto& t : texts) {
         try {
-            out.push_back(client.translate(t));
+            std::string translation = client.translate(t);
+            if (!is_answer(t, translation))
+                throw translation_client::Error(EMPTY_TRANSLATION);
+            out.push_back(std::move(translation));
         } catch (const translation_client::ServiceUnavailable&) {
             throw;
         } catch (const std::exception&) {
@@ -64,11 +75,6 @@ std::vector<std::string> translate_one_by_one(translation_client::Client& client
         }
     }
     return out;
-}
-
-std::size_t line_feeds(std::string_view s)
-{
-    return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
 }
 
 // Reads "H:MM:SS,mmm" (one or two hour digits, a comma or a dot, one to three millisecond digits)
@@ -217,6 +223,10 @@ std::string translate_srt_content(std::string_view content, const std::string& t
                     "the service answered " + std::to_string(translations.size()) +
                     " translations for " + std::to_string(texts.size()) + " texts");
             }
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                if (!is_answer(texts[i], translations[i]))
+                    throw translation_client::Error(EMPTY_TRANSLATION);
+            }
         } catch (const std::exception& e) {
             log_cb(std::string("      Batch translate warning (") + e.what() +
                    "), falling back to line-by-line...");
@@ -229,7 +239,8 @@ std::string translate_srt_content(std::string_view content, const std::string& t
                 out.append("\n\n");
             // No answer may add a line, or an empty line that would start a new cue.
             const std::string final_text = normalize::apply_rules(
-                text::fold_extra_line_feeds(translations[i], line_feeds(texts[i])), options);
+                text::fold_extra_line_feeds(translations[i], text::count_line_breaks(texts[i])),
+                options);
             if (!cues[i].line1.empty() && !cues[i].line2.empty()) {
                 out.append(cues[i].line1).append("\n").append(cues[i].line2).append("\n");
             }

@@ -54,17 +54,34 @@ bool is_blank(std::string_view s)
     return trim_whitespace(s).empty();
 }
 
+std::size_t count_line_breaks(std::string_view s)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\n' || (s[i] == '\r' && (i + 1 == s.size() || s[i + 1] != '\n')))
+            ++n;
+    }
+    return n;
+}
+
 std::string fold_extra_line_feeds(std::string_view s, std::size_t kept)
 {
+    const auto is_break = [](char c) { return c == '\n' || c == '\r'; };
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\n' || kept > 0) {
-            kept -= s[i] == '\n' ? 1U : 0U;
+        if (!is_break(s[i])) {
             out.push_back(s[i]);
             continue;
         }
-        while (i + 1 < s.size() && s[i + 1] == '\n')
+        if (kept > 0) {
+            --kept;
+            if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+                ++i;
+            out.push_back('\n');
+            continue;
+        }
+        while (i + 1 < s.size() && is_break(s[i + 1]))
             ++i;
         out.push_back(' ');
     }

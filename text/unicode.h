@@ -26,8 +26,12 @@ namespace text {
 
 [[nodiscard]] bool is_blank(std::string_view s);
 
-// Keeps the first `kept` line feeds of `s` and turns every later run of line feeds into one
-// blank, so that a translation holds no more lines than the text that was sent.
+// Line breaks in `s`: CR LF, a lone CR and a lone LF count one each.
+[[nodiscard]] std::size_t count_line_breaks(std::string_view s);
+
+// Keeps the first `kept` line breaks of `s` (as line feeds) and turns every later run of line
+// breaks (CR, LF, CR LF alike) into one blank, so that a translation holds no more lines than
+// the text that was sent, and no carriage return.
 [[nodiscard]] std::string fold_extra_line_feeds(std::string_view s, std::size_t kept);
 
 // Full Unicode lower-case mapping, locale-independent (final sigma included).

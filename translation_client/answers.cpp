@@ -115,7 +115,7 @@ std::vector<std::string> parse_joined_lines_answer(std::string_view body,
     const auto close_line = [&] {
         if (out.size() >= lines.size() || !same_text(source, lines[out.size()]))
             misaligned("segments that do not match the lines sent");
-        while (!translation.empty() && translation.back() == '\n')
+        while (!translation.empty() && (translation.back() == '\n' || translation.back() == '\r'))
             translation.pop_back();
         out.push_back(text::fold_extra_line_feeds(translation, 0));
         source.clear();

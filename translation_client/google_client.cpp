@@ -13,10 +13,11 @@ namespace {
 
 enum class FailureKind
 {
-    Network,    // transient failures until the retries ran out
-    Blocked,    // the block page
-    TooLarge,   // 400, 413, 414: split and try smaller
-    Refused,    // another HTTP status
+    Network,     // the connection or a busy service (429, 503) until the retries ran out
+    Blocked,     // the block page
+    TooLarge,    // 400, 413, 414: split and try smaller
+    ServerError, // 500, 502, 504: one text may cause it
+    Refused,     // another HTTP status
     Unexpected, // an answer of the wrong shape, or one that does not line up with the texts
 };
 
@@ -28,12 +29,21 @@ struct Failure : Error
     FailureKind kind;
 };
 
+// A failure that one of the texts may explain: the request goes again in halves.
+bool splittable(FailureKind kind)
+{
+    return kind == FailureKind::TooLarge || kind == FailureKind::ServerError ||
+           kind == FailureKind::Unexpected;
+}
+
 template <typename Fn>
-std::vector<std::string> in_halves(const std::vector<std::string>& texts, Fn&& fn)
+std::vector<std::optional<std::string>> in_halves(const std::vector<std::string>& texts, Fn&& fn)
 {
     const auto middle = texts.begin() + static_cast<std::ptrdiff_t>(texts.size() / 2);
-    std::vector<std::string> out = fn(std::vector<std::string>(texts.begin(), middle));
-    std::vector<std::string> second = fn(std::vector<std::string>(middle, texts.end()));
+    std::vector<std::optional<std::string>> out =
+        fn(std::vector<std::string>(texts.begin(), middle));
+    std::vector<std::optional<std::string>> second =
+        fn(std::vector<std::string>(middle, texts.end()));
     out.insert(out.end(), std::make_move_iterator(second.begin()),
                std::make_move_iterator(second.end()));
     return out;
@@ -89,11 +99,14 @@ std::vector<std::string> GoogleClient::translate_batch(const std::vector<std::st
     std::vector<std::string> out = texts;
     std::vector<std::size_t> todo;
     Texts missing;
+    const std::string* refused = nullptr;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (text::is_blank(texts[i]))
             continue;
-        if (const auto it = prepared_.find(texts[i]); it != prepared_.end()) {
+        if (const auto it = answered_.find(texts[i]); it != answered_.end()) {
             out[i] = it->second;
+        } else if (const auto failed = refused_.find(texts[i]); failed != refused_.end()) {
+            refused = &failed->second;
         } else {
             todo.push_back(i);
             missing.push_back(texts[i]);
@@ -101,13 +114,17 @@ std::vector<std::string> GoogleClient::translate_batch(const std::vector<std::st
     }
     std::size_t next = 0;
     for (const Texts& chunk : pack_requests(missing, options_.limits)) {
-        Texts translated = translate_chunk(chunk);
-        if (translated.size() != chunk.size())
-            throw Error("unexpected answer from the service: " + std::to_string(translated.size()) +
-                        " translations for " + std::to_string(chunk.size()) + " texts");
-        for (auto& t : translated)
-            out[todo[next++]] = std::move(t);
+        Results translated = translate_chunk(chunk);
+        for (std::size_t i = 0; i < chunk.size(); ++i, ++next) {
+            if (translated[i])
+                out[todo[next]] = std::move(*translated[i]);
+            else
+                refused = &refused_.at(chunk[i]);
+        }
     }
+    // The others are answered; the one-by-one calls that follow take them without a request.
+    if (refused != nullptr)
+        throw Error(*refused);
     return out;
 }
 
@@ -115,9 +132,14 @@ std::string GoogleClient::translate(const std::string& text)
 {
     if (text::is_blank(text))
         return text;
-    if (const auto it = prepared_.find(text); it != prepared_.end())
+    if (const auto it = answered_.find(text); it != answered_.end())
         return it->second;
-    return translate_chunk({text}).front();
+    if (const auto it = refused_.find(text); it != refused_.end())
+        throw Error(it->second);
+    Results translated = translate_chunk({text});
+    if (!translated.front())
+        throw Error(refused_.at(text));
+    return std::move(*translated.front());
 }
 
 void GoogleClient::prepare(const std::vector<std::string>& texts)
@@ -126,11 +148,7 @@ void GoogleClient::prepare(const std::vector<std::string>& texts)
         return;
     for (const Texts& chunk : pack_requests(distinct_texts(texts), options_.limits)) {
         try {
-            Texts translated = translate_chunk(chunk);
-            if (translated.size() != chunk.size())
-                continue;
-            for (std::size_t i = 0; i < chunk.size(); ++i)
-                prepared_.emplace(chunk[i], std::move(translated[i]));
+            (void)translate_chunk(chunk);
         } catch (const Error&) {
             // Left unprepared: these texts go out with their own batch calls, whose failures
             // are reported there.
@@ -138,7 +156,24 @@ void GoogleClient::prepare(const std::vector<std::string>& texts)
     }
 }
 
-GoogleClient::Texts GoogleClient::translate_chunk(const Texts& chunk)
+GoogleClient::Results GoogleClient::translate_chunk(const Texts& chunk)
+{
+    Results out = translate_chunk_any(chunk);
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+        // An empty translation of a text is no answer: that text alone, once.
+        if (out[i] && text::is_blank(*out[i]) && chunk.size() > 1)
+            out[i] = translate_chunk_any({chunk[i]}).front();
+        if (out[i] && text::is_blank(*out[i])) {
+            refused_.emplace(chunk[i], "unexpected answer from the service: an empty translation");
+            out[i].reset();
+        }
+        if (out[i])
+            answered_.emplace(chunk[i], *out[i]);
+    }
+    return out;
+}
+
+GoogleClient::Results GoogleClient::translate_chunk_any(const Texts& chunk)
 {
     if (!options_.gate->gtx_blocked) {
         try {
@@ -160,10 +195,24 @@ GoogleClient::Texts GoogleClient::translate_chunk(const Texts& chunk)
     }
 }
 
-GoogleClient::Texts GoogleClient::translate_chunk_gtx(const Texts& chunk)
+GoogleClient::Results GoogleClient::alone(const std::string& text,
+                                          const std::function<std::string()>& way)
+{
+    try {
+        return {way()};
+    } catch (const Failure& failure) {
+        // Blocked and busy are the service's state, not this text's.
+        if (failure.kind == FailureKind::Blocked || failure.kind == FailureKind::Network)
+            throw;
+        refused_.emplace(text, failure.what());
+        return {std::nullopt};
+    }
+}
+
+GoogleClient::Results GoogleClient::translate_chunk_gtx(const Texts& chunk)
 {
     if (chunk.size() == 1)
-        return {translate_single_gtx(chunk.front())};
+        return alone(chunk.front(), [&] { return translate_single_gtx(chunk.front()); });
     ServiceGate& gate = *options_.gate;
     if (gate.multi_form_allowed(Clock::now())) {
         try {
@@ -173,13 +222,15 @@ GoogleClient::Texts GoogleClient::translate_chunk_gtx(const Texts& chunk)
             const std::string url = options_.base_url +
                                     "/translate_a/t?client=gtx&sl=" + percent_encode(source_) +
                                     "&tl=" + percent_encode(target_) + "&format=text";
-            Texts out;
-            send(url, body, [&](const std::string& answer) {
-                out = parse_multi_answer(answer, chunk.size(), source_ == "auto");
+            Results out;
+            send(url, body, chunk, [&](const std::string& answer) {
+                for (auto& t : parse_multi_answer(answer, chunk.size(), source_ == "auto"))
+                    out.emplace_back(std::move(t));
             });
             return out;
         } catch (const Failure& failure) {
-            if (failure.kind == FailureKind::TooLarge)
+            // Too large, or a server error that one text may cause: each half alone.
+            if (failure.kind == FailureKind::TooLarge || failure.kind == FailureKind::ServerError)
                 return in_halves(chunk,
                                  [this](const Texts& half) { return translate_chunk_gtx(half); });
             // A plain refusal of the form sets it aside for a while; an unusable answer only
@@ -193,27 +244,27 @@ GoogleClient::Texts GoogleClient::translate_chunk_gtx(const Texts& chunk)
     return translate_lines(chunk);
 }
 
-GoogleClient::Texts GoogleClient::translate_lines(const Texts& chunk)
+GoogleClient::Results GoogleClient::translate_lines(const Texts& chunk)
 {
     if (chunk.size() == 1)
-        return {translate_single_gtx(chunk.front())};
-    // A text holding a line feed cannot travel as one line of a joined request.
-    const auto has_line_feed = [](const std::string& t) {
-        return t.find('\n') != std::string::npos;
+        return alone(chunk.front(), [&] { return translate_single_gtx(chunk.front()); });
+    // A text holding a line break cannot travel as one line of a joined request.
+    const auto has_line_break = [](const std::string& t) {
+        return t.find_first_of("\r\n") != std::string::npos;
     };
-    if (std::any_of(chunk.begin(), chunk.end(), has_line_feed)) {
-        Texts out(chunk.size());
+    if (std::any_of(chunk.begin(), chunk.end(), has_line_break)) {
+        Results out(chunk.size());
         Texts plain;
         for (std::size_t i = 0; i < chunk.size(); ++i) {
-            if (has_line_feed(chunk[i]))
-                out[i] = translate_single_gtx(chunk[i]);
+            if (has_line_break(chunk[i]))
+                out[i] = translate_lines({chunk[i]}).front();
             else
                 plain.push_back(chunk[i]);
         }
-        Texts translated = plain.empty() ? Texts{} : translate_lines(plain);
+        Results translated = plain.empty() ? Results{} : translate_lines(plain);
         std::size_t next = 0;
         for (std::size_t i = 0; i < chunk.size(); ++i) {
-            if (!has_line_feed(chunk[i]))
+            if (!has_line_break(chunk[i]))
                 out[i] = std::move(translated[next++]);
         }
         return out;
@@ -222,27 +273,30 @@ GoogleClient::Texts GoogleClient::translate_lines(const Texts& chunk)
     for (const auto& t : chunk)
         joined += (joined.empty() ? "" : "\n") + t;
     try {
-        Texts out;
-        send_single_gtx(joined, [&](const std::string& answer) {
-            out = parse_joined_lines_answer(answer, chunk);
+        Results out;
+        send_single_gtx(joined, chunk, [&](const std::string& answer) {
+            for (auto& t : parse_joined_lines_answer(answer, chunk))
+                out.emplace_back(std::move(t));
         });
         return out;
     } catch (const Failure& failure) {
-        if (failure.kind != FailureKind::TooLarge && failure.kind != FailureKind::Unexpected)
+        if (!splittable(failure.kind))
             throw;
     }
-    // The service merged, split or reordered lines (or refused the size): each half alone.
+    // The service merged, split or reordered lines, refused the size or failed on one of them:
+    // each half alone.
     return in_halves(chunk, [this](const Texts& half) { return translate_lines(half); });
 }
 
 std::string GoogleClient::translate_single_gtx(const std::string& text)
 {
     std::string out;
-    send_single_gtx(text, [&](const std::string& answer) { out = parse_single_answer(answer); });
+    send_single_gtx(text, {text},
+                    [&](const std::string& answer) { out = parse_single_answer(answer); });
     return out;
 }
 
-void GoogleClient::send_single_gtx(const std::string& text,
+void GoogleClient::send_single_gtx(const std::string& text, const Texts& texts,
                                    const std::function<void(const std::string&)>& use)
 {
     const std::string url = options_.base_url +
@@ -250,12 +304,12 @@ void GoogleClient::send_single_gtx(const std::string& text,
                             "&tl=" + percent_encode(target_) + "&dt=t&ie=UTF-8&oe=UTF-8";
     const std::string q = percent_encode(text);
     if (url.size() + 3 + q.size() <= options_.max_get_url_bytes)
-        send(url + "&q=" + q, {}, use);
+        send(url + "&q=" + q, {}, texts, use);
     else
-        send(url, "q=" + q, use);
+        send(url, "q=" + q, texts, use);
 }
 
-GoogleClient::Texts GoogleClient::translate_dict(const Texts& chunk)
+GoogleClient::Results GoogleClient::translate_dict(const Texts& chunk)
 {
     const std::string url = options_.fallback_base_url +
                             "/translate_a/t?client=dict-chrome-ex&sl=" + percent_encode(source_) +
@@ -266,35 +320,45 @@ GoogleClient::Texts GoogleClient::translate_dict(const Texts& chunk)
     // This client takes GET only: a chunk that makes too long a URL goes in halves.
     if (chunk.size() > 1 && url.size() + query.size() > options_.max_get_url_bytes)
         return in_halves(chunk, [this](const Texts& half) { return translate_dict(half); });
-    try {
+    const auto request = [&] {
         Texts out;
-        send(url + query, {}, [&](const std::string& answer) {
+        send(url + query, {}, chunk, [&](const std::string& answer) {
             out = parse_multi_answer(answer, chunk.size(), source_ == "auto");
         });
         return out;
+    };
+    if (chunk.size() == 1)
+        return alone(chunk.front(), [&] { return request().front(); });
+    try {
+        Results out;
+        for (auto& t : request())
+            out.emplace_back(std::move(t));
+        return out;
     } catch (const Failure& failure) {
-        const bool splittable =
-            failure.kind == FailureKind::TooLarge || failure.kind == FailureKind::Unexpected;
-        if (!splittable || chunk.size() == 1)
+        if (!splittable(failure.kind))
             throw;
-        return in_halves(chunk, [this](const Texts& half) { return translate_dict(half); });
     }
+    return in_halves(chunk, [this](const Texts& half) { return translate_dict(half); });
 }
 
-void GoogleClient::send(const std::string& url, const std::string& form_body,
+void GoogleClient::send(const std::string& url, const std::string& form_body, const Texts& texts,
                         const std::function<void(const std::string&)>& use)
 {
     ServiceGate& gate = *options_.gate;
     const auto lock = gate.lock(); // one request at a time in the whole process
-    const std::size_t key = std::hash<std::string>{}(url + '\n' + form_body);
-    // A request that failed for good: this text's failure, unless the service is out of reach.
+    // A request that failed for good: its texts' failure, unless the service is out of reach.
     const auto give_up = [&](const std::string& description, FailureKind kind,
                              bool connection_level) {
-        if (gate.on_request_failed(Clock::now(), key, description, connection_level))
+        std::vector<std::size_t> keys;
+        keys.reserve(texts.size());
+        for (const auto& t : texts)
+            keys.push_back(std::hash<std::string>{}(t));
+        if (gate.on_request_failed(Clock::now(), keys, description, connection_level))
             throw ServiceUnavailable(description);
         throw Failure(description, kind);
     };
     std::string last_error;
+    FailureKind last_kind = FailureKind::Network;
     bool last_was_connection = false;
     for (std::size_t attempt = 0;; ++attempt) {
         if (auto reason = gate.closed_reason(Clock::now()))
@@ -309,6 +373,7 @@ void GoogleClient::send(const std::string& url, const std::string& form_body,
             if (!failure.transient)
                 give_up(failure.description, FailureKind::Network, true);
             last_error = failure.description;
+            last_kind = FailureKind::Network;
             last_was_connection = true;
             if (attempt >= options_.retry_delays.size())
                 break;
@@ -343,24 +408,30 @@ void GoogleClient::send(const std::string& url, const std::string& form_body,
 
         const long status = response.status;
         const std::string description = "HTTP " + std::to_string(status) + " from " + host_of(url);
-        if (status == 429 || status == 500 || status == 502 || status == 503 || status == 504) {
-            last_error = description;
-            last_was_connection = false;
-            if (attempt >= options_.retry_delays.size())
-                break;
+        if (status == 400 || status == 413 || status == 414)
+            throw Failure(description, FailureKind::TooLarge);
+        // A busy service is waited for. A server error is tried again at once when it is one
+        // text's; a request of several texts goes in halves instead, which finds a text that
+        // causes it.
+        const bool busy = status == 429 || status == 503 || response.retry_after.has_value();
+        const bool server_error = status == 500 || status == 502 || status == 504;
+        if (!busy && !server_error)
+            give_up(description, FailureKind::Refused, false);
+        last_error = description;
+        last_kind = busy ? FailureKind::Network : FailureKind::ServerError;
+        last_was_connection = false;
+        if (attempt >= options_.retry_delays.size() || (!busy && texts.size() > 1))
+            break;
+        if (busy) {
             std::optional<Millis> retry_after;
             if (response.retry_after)
                 retry_after = std::chrono::duration_cast<Millis>(*response.retry_after);
             gate.on_throttled(Clock::now(), status == 429, retry_after,
                               options_.retry_delays[attempt]);
-            continue;
         }
-        if (status == 400 || status == 413 || status == 414)
-            throw Failure(description, FailureKind::TooLarge);
-        give_up(description, FailureKind::Refused, false);
     }
     // Retries ran out. A connection that keeps timing out or dropping lets no text through.
-    give_up(last_error, FailureKind::Network, last_was_connection);
+    give_up(last_error, last_kind, last_was_connection);
 }
 
 } // namespace translation_client

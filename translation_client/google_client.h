@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,7 +40,9 @@ struct ClientOptions
 // joined answer is mapped back line by line through the source text of each segment. Blank
 // texts are answered as themselves. One request takes at most 4 attempts of `total_timeout`
 // plus 3 waits of at most 10 s (30 s by default: 2 min 30 s in all). A text the service keeps
-// refusing fails with Error; ServiceUnavailable means no text can get through.
+// refusing (or answers with an empty translation) fails with Error and is not sent again by
+// this client; the batch that held it answers its other texts to later calls.
+// ServiceUnavailable means no text can get through.
 class GoogleClient final : public Client
 {
 public:
@@ -51,24 +54,32 @@ public:
 
 private:
     using Texts = std::vector<std::string>;
+    // One entry per text: its translation, or none when the service refused that text alone
+    // (the reason is in refused_).
+    using Results = std::vector<std::optional<std::string>>;
 
-    Texts translate_chunk(const Texts& chunk);
-    Texts translate_chunk_gtx(const Texts& chunk);
-    Texts translate_lines(const Texts& chunk);
-    Texts translate_dict(const Texts& chunk);
+    // Each way narrows a failure that one text may explain (halves, then each text alone),
+    // so that one refused text costs only itself.
+    Results translate_chunk(const Texts& chunk);
+    Results translate_chunk_any(const Texts& chunk);
+    Results translate_chunk_gtx(const Texts& chunk);
+    Results translate_lines(const Texts& chunk);
+    Results translate_dict(const Texts& chunk);
+    Results alone(const std::string& text, const std::function<std::string()>& way);
     std::string translate_single_gtx(const std::string& text);
-    void send_single_gtx(const std::string& text,
+    void send_single_gtx(const std::string& text, const Texts& texts,
                          const std::function<void(const std::string&)>& use);
-    // Sends one request (with retries) and hands a 200 answer to `use`, whose Error makes the
-    // request a failed one.
-    void send(const std::string& url, const std::string& form_body,
+    // Sends one request carrying `texts` (with retries) and hands a 200 answer to `use`, whose
+    // Error makes the request a failed one.
+    void send(const std::string& url, const std::string& form_body, const Texts& texts,
               const std::function<void(const std::string&)>& use);
 
     std::string source_;
     std::string target_;
     ClientOptions options_;
     HttpSession http_;
-    std::unordered_map<std::string, std::string> prepared_;
+    std::unordered_map<std::string, std::string> answered_;
+    std::unordered_map<std::string, std::string> refused_; // text -> why, not sent again
 };
 
 } // namespace translation_client

@@ -25,7 +25,8 @@ Clock::duration ServiceGate::wait_before_request(Clock::time_point now) const
 void ServiceGate::on_success()
 {
     cooldown_strikes_ = 0;
-    failed_requests_.clear();
+    suspects_.clear();
+    unexplained_failures_ = 0;
 }
 
 void ServiceGate::on_error(Clock::time_point now)
@@ -55,13 +56,26 @@ void ServiceGate::close_for_block(Clock::time_point now, const std::string& desc
     closed_reason_ = description;
 }
 
-bool ServiceGate::on_request_failed(Clock::time_point now, std::size_t request_key,
+bool ServiceGate::on_request_failed(Clock::time_point now,
+                                    const std::vector<std::size_t>& text_keys,
                                     const std::string& description, bool connection_level)
 {
-    failed_requests_.insert(request_key);
-    if (!connection_level && failed_requests_.size() < policy_.breaker_threshold)
+    std::set<std::size_t> shared;
+    for (const std::size_t key : text_keys) {
+        if (suspects_.contains(key))
+            shared.insert(key);
+    }
+    if (shared.empty()) {
+        // Evidence against the service: no text already under suspicion explains this failure.
+        ++unexplained_failures_;
+        suspects_.insert(text_keys.begin(), text_keys.end());
+    } else {
+        suspects_ = std::move(shared); // the search narrows to the texts both failures hold
+    }
+    if (!connection_level && unexplained_failures_ < policy_.breaker_threshold)
         return false;
-    failed_requests_.clear();
+    suspects_.clear();
+    unexplained_failures_ = 0;
     closed_until_ = std::max(closed_until_, now + policy_.breaker_hold);
     closed_reason_ = description;
     return true;

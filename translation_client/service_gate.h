@@ -21,7 +21,7 @@ struct GatePolicy
     Millis gap_after_error{500};                    // between requests after any error
     Millis block_duration{std::chrono::minutes(5)}; // block page: fail fast this long
     Millis breaker_hold{std::chrono::seconds(20)};  // service out of reach: fail fast this long
-    std::size_t breaker_threshold = 3; // different requests failing in a row open the breaker
+    std::size_t breaker_threshold = 3; // failures with no text in common open the breaker
     Millis max_retry_after{10'000};    // cap on a Retry-After header
     Millis multi_retry_after{std::chrono::minutes(5)}; // try the refused multi-text form again
 };
@@ -55,11 +55,12 @@ public:
                         std::optional<Millis> retry_after, Millis scheduled);
     void close_for_block(Clock::time_point now, const std::string& description);
 
-    // A request that failed for good, identified by `request_key`. One text the service keeps
-    // refusing is that text's failure; the breaker opens (and the gate closes) when
-    // `connection_level` or when `breaker_threshold` different requests failed with no success
-    // between them. Returns true when the breaker is open.
-    bool on_request_failed(Clock::time_point now, std::size_t request_key,
+    // A request that failed for good, carrying the texts identified by `text_keys`. A failure
+    // that shares a text with the failures since the last success is explained by that text
+    // (the suspects narrow to the shared ones); the breaker opens (and the gate closes) when
+    // `connection_level`, or when `breaker_threshold` failures with no text in common came with
+    // no success between them. Returns true when the breaker is open.
+    bool on_request_failed(Clock::time_point now, const std::vector<std::size_t>& text_keys,
                            const std::string& description, bool connection_level);
 
     // Whether to try the multi-text form now; it is refused for a while after a plain refusal.
@@ -75,7 +76,8 @@ private:
     Clock::time_point closed_until_{};
     std::string closed_reason_;
     std::size_t cooldown_strikes_ = 0;
-    std::set<std::size_t> failed_requests_; // since the last success
+    std::set<std::size_t> suspects_;     // texts that may explain the failures since the last success
+    std::size_t unexplained_failures_ = 0; // failures sharing no text with those before them
     std::atomic<Clock::rep> multi_refused_until_{
         Clock::time_point::min().time_since_epoch().count()};
 };

@@ -141,7 +141,7 @@ TEST_F(PreparedRequests, AnswersAreUsedInOrderAcrossSlices)
     EXPECT_EQ(service.requests().front().texts.size(), 45U);
 }
 
-TEST_F(PreparedRequests, AFailedPackedRequestFallsBackToRequestsPerSlice)
+TEST_F(PreparedRequests, AFailedPackedRequestNarrowsToTheTextThatFails)
 {
     service.set_poison_text("Sentence 27.");
     tree.write("Film.srt", cues(45));
@@ -154,12 +154,10 @@ TEST_F(PreparedRequests, AFailedPackedRequestFallsBackToRequestsPerSlice)
     std::vector<std::size_t> sizes;
     for (const auto& r : service.requests())
         sizes.push_back(r.texts.size());
-    // The packed request and its retries, then each slice as a batch of its own: 1-20 goes
-    // through, 21-40 fails and goes text by text (27 with its retries), 41-45 goes through.
-    std::vector<std::size_t> expected{45, 45, 45, 45, 20, 20, 20, 20, 20};
-    for (int i = 21; i <= 40; ++i)
-        expected.insert(expected.end(), i == 27 ? 4 : 1, 1);
-    expected.push_back(5);
+    // The packed request fails and goes in halves: the halves without cue 27 go through, the
+    // halves with it narrow down to cue 27 alone (with its quick retries). The slices are then
+    // answered without a request.
+    const std::vector<std::size_t> expected{45, 22, 23, 11, 5, 2, 3, 1, 2, 1, 1, 1, 1, 1, 6, 12};
     EXPECT_EQ(sizes, expected);
 }
 

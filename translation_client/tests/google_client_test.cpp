@@ -130,7 +130,8 @@ TEST_F(GoogleClientTest, WrongCountFromFirstWayIsNeverReturnedNorGivesTheWayUp)
     auto c = client();
     EXPECT_EQ(c.translate_batch(texts), expected_for(texts));
     service.set_multi_wrong_count(false);
-    EXPECT_EQ(c.translate_batch(texts), expected_for(texts));
+    const Texts others = cue_texts(5, "Other line");
+    EXPECT_EQ(c.translate_batch(others), expected_for(others));
     EXPECT_EQ(paths(), (Texts{"POST /translate_a/t gtx 5", "GET /translate_a/single gtx 1",
                               "POST /translate_a/t gtx 5"}));
 }
@@ -213,7 +214,9 @@ TEST_F(GoogleClientTest, OneTextTheServiceRefusesIsThatTextsFailureOnly)
     } catch (const translation_client::Error& e) {
         EXPECT_EQ(std::string(e.what()), "HTTP 500 from " + service.base_url().substr(7));
     }
-    EXPECT_EQ(service.request_count(), 4U); // the first try and three retries
+    // 1-5 fails, 1-2 goes through, 3-5 fails, 3 alone fails with its three quick retries, 4-5
+    // goes through.
+    EXPECT_EQ(service.request_count(), 8U);
     // Every other text still goes through, and the refused one keeps failing on its own.
     for (int round = 0; round < 3; ++round) {
         for (const auto& t : texts) {
