@@ -1,6 +1,7 @@
 #include "cli/batch_cli.h"
 
 #include "cli/estimate.h"
+#include "engine/input_folder.h"
 #include "text/encodings.h"
 #include "text/unicode.h"
 #include "ui/texts.h"
@@ -35,8 +36,9 @@ constexpr const char* USAGE =
     "  -h, --help            show this help; --version: the version\n"
     "\n"
     "Exit codes: 0 completed, 1 the run stopped on an error, 2 bad usage or input,\n"
-    "3 no source files found, 4 completed, but files could not be read or cues kept their\n"
-    "source text (a summary line on standard error says how many).\n";
+    "3 no source files found, 4 completed, but folders could not be listed, files could not be\n"
+    "read or cues kept their source text (a summary line on standard error says how many).\n"
+    "Only regular files of at most 64 MiB are read; no source file is ever changed.\n";
 
 struct Arguments
 {
@@ -216,10 +218,14 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         return EXIT_BAD_INPUT;
     }
 
-    const std::string in_folder(text::trim_whitespace(a.folders.front()));
-    std::error_code ec;
-    if (in_folder.empty() || !std::filesystem::exists(text::utf8_to_path(in_folder), ec)) {
+    const engine::InputFolder input = engine::resolve_input_folder(a.folders.front());
+    const std::string& in_folder = input.folder;
+    if (input.problem == engine::InputProblem::Missing) {
         print_line(context.err, std::string(english.err_invalid_input));
+        return EXIT_BAD_INPUT;
+    }
+    if (input.problem == engine::InputProblem::NotFolder) {
+        print_line(context.err, std::string(english.err_not_a_folder) + " (" + in_folder + ")");
         return EXIT_BAD_INPUT;
     }
     if (a.estimate) {
@@ -286,8 +292,12 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     if (exit_code != EXIT_COMPLETED)
         return exit_code;
     std::string summary;
-    if (tally.unreadable_files > 0)
-        summary = std::to_string(tally.unreadable_files) + " files could not be read";
+    if (tally.unlisted_folders > 0)
+        summary = std::to_string(tally.unlisted_folders) + " folders could not be listed";
+    if (tally.unreadable_files > 0) {
+        summary += (summary.empty() ? "" : "; ") + std::to_string(tally.unreadable_files) +
+                   " files could not be read";
+    }
     if (tally.kept_cues > 0) {
         summary += (summary.empty() ? "" : "; ") + std::to_string(tally.kept_cues) + " cues in " +
                    std::to_string(tally.files_with_kept_cues) +

@@ -19,8 +19,14 @@ void run(const std::string& root_folder, const std::string& target_code,
          const RunObserver& observer, const RunServices& services)
 {
     const auto& log = observer.log_cb;
-    const std::vector<SourceGroup> groups =
-        find_batch_srt_targets(text::utf8_to_path(root_folder), services.output_suffixes);
+    std::vector<UnlistedFolder> unlisted;
+    const std::vector<SourceGroup> groups = find_batch_srt_targets(
+        text::utf8_to_path(root_folder), services.output_suffixes, &unlisted);
+    for (const auto& u : unlisted) {
+        log("\u274C Cannot list folder " + text::path_to_utf8(u.folder) + ": " + u.reason);
+        if (services.tally != nullptr)
+            ++services.tally->unlisted_folders;
+    }
     if (groups.empty()) {
         log("No SRT files found in: " + root_folder);
         observer.on_no_files(root_folder);

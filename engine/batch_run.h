@@ -28,6 +28,7 @@ struct RunTally
 {
     long long cues_done = 0; // cues of the files written
     long long unreadable_files = 0;
+    long long unlisted_folders = 0; // folders of the walk that could not be listed
     long long kept_cues = 0; // cue texts that kept their source text: the service refused them
     long long files_with_kept_cues = 0;
 };

@@ -65,15 +65,16 @@ struct Listing
     std::vector<fs::path> subfolders;
 };
 
-bool list_folder(const fs::path& folder, const std::vector<std::string>& suffixes, Listing& out)
+std::error_code list_folder(const fs::path& folder, const std::vector<std::string>& suffixes,
+                            Listing& out)
 {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec)
-        return false;
+        return ec;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec)
-            return false;
+            return ec;
         const fs::directory_entry& entry = *it;
         // The entry's kind comes from the listing itself where the platform gives it, so
         // only links cost a status call.
@@ -100,7 +101,7 @@ bool list_folder(const fs::path& folder, const std::vector<std::string>& suffixe
         if (is_source_name(name, suffixes))
             out.source_names.push_back(std::move(name));
     }
-    return true;
+    return ec;
 }
 
 } // namespace
@@ -124,7 +125,8 @@ fs::path absolute_normalized(const fs::path& root)
 }
 
 std::vector<SourceGroup> find_batch_srt_targets(const fs::path& root_dir,
-                                                const std::vector<std::string>& suffixes)
+                                                const std::vector<std::string>& suffixes,
+                                                std::vector<UnlistedFolder>* unlisted)
 {
     std::vector<SourceGroup> groups;
     const fs::path root = absolute_normalized(root_dir);
@@ -141,8 +143,11 @@ std::vector<SourceGroup> find_batch_srt_targets(const fs::path& root_dir,
         pending.pop_back();
         listing.source_names.clear();
         listing.subfolders.clear();
-        if (!list_folder(folder, suffixes, listing))
+        if (const std::error_code error = list_folder(folder, suffixes, listing)) {
+            if (unlisted != nullptr)
+                unlisted->push_back({folder, error.message()});
             continue;
+        }
         if (!listing.source_names.empty()) {
             std::sort(listing.source_names.begin(), listing.source_names.end());
             SourceGroup group{folder, {}};

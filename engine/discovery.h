@@ -33,10 +33,21 @@ struct SourceGroup
 // trailing separator except in a root.
 [[nodiscard]] std::filesystem::path absolute_normalized(const std::filesystem::path& root);
 
+// A folder of the walk that could not be listed, with the system's reason.
+struct UnlistedFolder
+{
+    std::filesystem::path folder;
+    std::string reason;
+
+    friend bool operator==(const UnlistedFolder&, const UnlistedFolder&) = default;
+};
+
 // Every ".srt" below root that is not an output, grouped by folder in pre-order walk order,
-// subfolders in listing order. Links to folders are not entered; unreadable folders are skipped.
+// subfolders in listing order. Links to folders are not entered; folders that cannot be listed
+// are skipped and, when `unlisted` is given, reported there in walk order.
 [[nodiscard]] std::vector<SourceGroup>
 find_batch_srt_targets(const std::filesystem::path& root_dir,
-                       const std::vector<std::string>& suffixes);
+                       const std::vector<std::string>& suffixes,
+                       std::vector<UnlistedFolder>* unlisted = nullptr);
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include "text/unicode.h"
 #include "text/utf8.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -27,6 +28,12 @@ std::string errno_text(const fs::path& path)
 {
     const int err = errno;
     return describe(std::error_code(err != 0 ? err : EIO, std::generic_category()), path);
+}
+
+std::string too_large(const fs::path& path)
+{
+    return "larger than " + std::to_string(MAX_TEXT_FILE_BYTES / (1024 * 1024)) +
+           " MiB, far above any subtitle file: '" + path_to_utf8(path) + "'";
 }
 
 std::mutex pending_mutex;
@@ -125,14 +132,37 @@ std::string read_text_file(const fs::path& path)
 
 DecodedFile read_text_file(const fs::path& path, std::string_view legacy_encoding)
 {
+    // Only a regular file (directly or through a link) is opened: a pipe or a device would
+    // block the open or never end.
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec)
+        throw FileError(describe(ec, path));
+    if (fs::is_directory(status))
+        throw FileError(describe(std::make_error_code(std::errc::is_a_directory), path));
+    if (!fs::is_regular_file(status))
+        throw FileError("not a regular file: '" + path_to_utf8(path) + "'");
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > MAX_TEXT_FILE_BYTES)
+        throw FileError(too_large(path));
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw FileError(errno_text(path));
-    std::error_code ec;
-    if (fs::is_directory(path, ec))
-        throw FileError(describe(std::make_error_code(std::errc::is_a_directory), path));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Bounded even when the file grows while it is read.
+    std::string bytes;
+    bytes.resize(
+        static_cast<std::size_t>(std::min<std::uintmax_t>(ec ? 0 : size, MAX_TEXT_FILE_BYTES)));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (!in.bad() && in) {
+        char chunk[65536];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+            bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+            if (bytes.size() > MAX_TEXT_FILE_BYTES)
+                throw FileError(too_large(path));
+        }
+    }
     if (in.bad())
         throw FileError(errno_text(path));
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -20,9 +21,13 @@ inline constexpr std::string_view PLATFORM_LINE_END = "\r\n";
 inline constexpr std::string_view PLATFORM_LINE_END = "\n";
 #endif
 
-// Reads a whole file as strict UTF-8, or as UTF-16/UTF-32 when it starts with their byte-order
-// mark. A leading byte-order mark is kept as U+FEFF; CR LF and lone CR become LF. Throws
-// FileError, whose text for bytes that are not UTF-8 says where and what they look like.
+// Files above this size are refused before they are read: far above any subtitle file.
+inline constexpr std::uintmax_t MAX_TEXT_FILE_BYTES = 64ULL * 1024 * 1024;
+
+// Reads a whole regular file (directly or through a link; anything else is refused before it is
+// opened) of at most MAX_TEXT_FILE_BYTES as strict UTF-8, or as UTF-16/UTF-32 when it starts with
+// their byte-order mark. A leading byte-order mark is kept as U+FEFF; CR LF and lone CR become LF.
+// Throws FileError, whose text for bytes that are not UTF-8 says where and what they look like.
 [[nodiscard]] std::string read_text_file(const std::filesystem::path& path);
 
 struct DecodedFile

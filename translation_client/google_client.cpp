@@ -18,7 +18,7 @@ enum class FailureKind
     TooLarge,    // 400, 413, 414: split and try smaller
     ServerError, // 500, 502, 504: one text may cause it
     Refused,     // another HTTP status
-    Unexpected, // an answer of the wrong shape, or one that does not line up with the texts
+    Unexpected,  // an answer of the wrong shape, or one that does not line up with the texts
 };
 
 // A failure of one request that other texts may get past. ServiceUnavailable is thrown as

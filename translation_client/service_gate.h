@@ -76,7 +76,7 @@ private:
     Clock::time_point closed_until_{};
     std::string closed_reason_;
     std::size_t cooldown_strikes_ = 0;
-    std::set<std::size_t> suspects_;     // texts that may explain the failures since the last success
+    std::set<std::size_t> suspects_; // texts that may explain the failures since the last success
     std::size_t unexplained_failures_ = 0; // failures sharing no text with those before them
     std::atomic<Clock::rep> multi_refused_until_{
         Clock::time_point::min().time_since_epoch().count()};

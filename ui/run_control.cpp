@@ -1,3 +1,4 @@
+#include "engine/input_folder.h"
 #include "text/unicode.h"
 #include "ui/palette.h"
 #include "ui/srt_translator_app.h"
@@ -26,11 +27,13 @@ const QString TITLE_OK = QStringLiteral("OK");
 void SRTTranslatorApp::start_processing()
 {
     const ui_texts::UiTexts& t = ui_texts::texts_for(utf8(current_lang));
-    const std::string typed = utf8(entry_input->text());
-    const std::string in_folder(text::trim_whitespace(typed));
-    std::error_code ec;
-    if (in_folder.empty() || !std::filesystem::exists(text::utf8_to_path(in_folder), ec)) {
-        context_.hooks.show_error(this, TITLE_ERROR, qs(t.err_invalid_input));
+    const engine::InputFolder input = engine::resolve_input_folder(utf8(entry_input->text()));
+    const std::string in_folder = input.folder;
+    if (input.problem != engine::InputProblem::None) {
+        context_.hooks.show_error(this, TITLE_ERROR,
+                                  qs(input.problem == engine::InputProblem::NotFolder
+                                         ? t.err_not_a_folder
+                                         : t.err_invalid_input));
         return;
     }
     if (!context_.client_available) {

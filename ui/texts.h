@@ -24,6 +24,7 @@ struct UiTexts
     std::string_view lbl_log;
     std::string_view err_invalid_input;
     std::string_view err_no_translator;
+    std::string_view err_not_a_folder; // the input names a file
     std::string_view success_msg;
     std::string_view err_msg;
     std::string_view browse_in_title;

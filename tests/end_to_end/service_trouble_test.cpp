@@ -35,6 +35,8 @@ protected:
         engine::RunServices services{{factory, [](std::chrono::milliseconds) {}},
                                      engine::all_suffixes(engine::fallback_catalogue()),
                                      "\n"};
+        tally = {};
+        services.tally = &tally;
         recorder.events.clear();
         engine::run_task(text::path_to_utf8(tree.root()), "vi", "vi", {}, recorder.observer(),
                          services);
@@ -42,11 +44,12 @@ protected:
     }
 
     // "n / time / Sentence n." cues, and what each becomes when translated or kept.
-    static std::string cues(int n, const std::vector<int>& kept = {}, bool translated = false)
+    static std::string cues(int n, const std::vector<int>& kept = {}, bool translated = false,
+                            const std::string& stem = "Sentence")
     {
         std::string s;
         for (int i = 1; i <= n; ++i) {
-            const std::string text = "Sentence " + std::to_string(i) + ".";
+            const std::string text = stem + " " + std::to_string(i) + ".";
             const bool keep = std::find(kept.begin(), kept.end(), i) != kept.end();
             s += (i > 1 ? "\n\n" : "") + std::to_string(i) + "\n00:00:0" + std::to_string(i % 10) +
                  ",000 --> 00:00:09,000\n" +
@@ -55,9 +58,17 @@ protected:
         return s + (translated ? "\n" : "");
     }
 
+    long long warnings() const
+    {
+        return std::count_if(recorder.events.begin(), recorder.events.end(), [](const auto& e) {
+            return e.starts_with("      Batch translate warning (");
+        });
+    }
+
     FakeService service;
     test_support::TempTree tree;
     test_support::RecordingObserver recorder;
+    engine::RunTally tally;
     std::shared_ptr<translation_client::ServiceGate> gate =
         std::make_shared<translation_client::ServiceGate>(translation_client::GatePolicy{
             .cooldown_steps = {5ms}, .gap_after_error = 1ms, .max_retry_after = 5ms});
@@ -78,6 +89,91 @@ TEST_F(ServiceTrouble, OneRefusedTextKeepsItsSourceAndTheRunCompletes)
         return e.starts_with(WARNING_500);
     });
     EXPECT_EQ(warnings, 2); // the slice of Film.srt holding cue 7, and Only.srt
+}
+
+TEST_F(ServiceTrouble, OneRefusedTextNeverEndsTheRunWhereverItStands)
+{
+    struct Case
+    {
+        std::string text;
+        int status; // 200: an HTML page instead of the answer
+        std::vector<int> alpha_kept, beta_kept;
+    };
+    for (const Case& c : {Case{"Alpha 1.", 500, {1}, {}}, Case{"Beta 2.", 500, {}, {2}},
+                          Case{"Alpha 1.", 200, {1}, {}}, Case{"Beta 21.", 200, {}, {21}}}) {
+        SCOPED_TRACE(c.text + " " + std::to_string(c.status));
+        service.set_poison_text(c.text, c.status);
+        tree.write("A/Alpha.srt", cues(47, {}, false, "Alpha"));
+        tree.write("B/Beta.srt", cues(73, {}, false, "Beta"));
+        tree.write("C/Gamma.srt", cues(24, {}, false, "Gamma"));
+        const auto events = run();
+        EXPECT_EQ(events[events.size() - 2], "#success");
+        EXPECT_EQ(tree.read("A/Alpha_vi.srt"), cues(47, c.alpha_kept, true, "Alpha"));
+        EXPECT_EQ(tree.read("B/Beta_vi.srt"), cues(73, c.beta_kept, true, "Beta"));
+        EXPECT_EQ(tree.read("C/Gamma_vi.srt"), cues(24, {}, true, "Gamma"));
+        EXPECT_EQ(warnings(), 1); // the slice holding the refused text
+        EXPECT_EQ(tally.kept_cues, 1);
+        EXPECT_EQ(tally.files_with_kept_cues, 1);
+    }
+}
+
+TEST_F(ServiceTrouble, LineBreaksInATranslationNeverAddALineOrACue)
+{
+    struct Way
+    {
+        const char* name;
+        void (*set)(FakeService&);
+    };
+    const Way ways[] = {
+        {"multi-text", [](FakeService&) {}},
+        {"joined lines", [](FakeService& s) { s.set_refuse_multi(true); }},
+        {"dict-chrome-ex", [](FakeService& s) { s.set_block_gtx(true); }},
+    };
+    const std::pair<std::string, std::string> answers[] = {
+        {"a01\r\rtHAT", "a01 tHAT"},
+        {"one\r\ntwo\rthree\n\n\r\nfour", "one two three four"},
+    };
+    tree.write("Film.srt", cues(5));
+    tree.write("One/Only.srt", cues(2).substr(cues(1).size() + 2)); // the one cue "2"
+    for (const Way& way : ways) {
+        for (const auto& [answer, written] : answers) {
+            SCOPED_TRACE(std::string(way.name) + ": " + written);
+            gate = std::make_shared<translation_client::ServiceGate>(gate->policy());
+            service.set_refuse_multi(false);
+            service.set_block_gtx(false);
+            way.set(service);
+            service.set_odd_answer("Sentence 2.", answer);
+            const auto events = run();
+            EXPECT_EQ(events[events.size() - 2], "#success");
+            std::string film = cues(5, {}, true);
+            film.replace(film.find("[vi] Sentence 2."), 16, written);
+            EXPECT_EQ(tree.read("Film_vi.srt"), film);
+            EXPECT_EQ(tree.read("One/Only_vi.srt"),
+                      "2\n00:00:02,000 --> 00:00:09,000\n" + written + "\n");
+        }
+    }
+}
+
+TEST_F(ServiceTrouble, AnEmptyTranslationIsNoAnswer)
+{
+    tree.write("Film.srt", cues(25));
+    struct Case
+    {
+        std::string answer;
+        int times;
+        bool kept;
+    };
+    // Empty once: the text alone gets its translation. Empty every time: it keeps its source.
+    for (const Case& c : {Case{"", 1, false}, Case{"", -1, true}, Case{" \n ", -1, true}}) {
+        SCOPED_TRACE(std::to_string(c.times) + " '" + c.answer + "'");
+        service.set_odd_answer("Sentence 7.", c.answer, c.times);
+        const auto events = run();
+        EXPECT_EQ(events[events.size() - 2], "#success");
+        EXPECT_EQ(tree.read("Film_vi.srt"),
+                  cues(25, c.kept ? std::vector<int>{7} : std::vector<int>{}, true));
+        EXPECT_EQ(warnings(), c.kept ? 1 : 0);
+        EXPECT_EQ(tally.kept_cues, c.kept ? 1 : 0);
+    }
 }
 
 TEST_F(ServiceTrouble, ServiceFailingEverythingEndsTheRunWithoutUntranslatedOutputs)

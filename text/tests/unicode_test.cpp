@@ -26,6 +26,23 @@ TEST(Whitespace, TrimAndCollapseUseTheSetOnly)
     EXPECT_EQ(text::collapse_whitespace("a\u200Bb"), "a\u200Bb");
 }
 
+TEST(LineBreaks, ExtraBreaksOfEveryKindFoldIntoOneBlank)
+{
+    struct Case
+    {
+        std::string_view in;
+        std::size_t kept;
+        std::string_view out;
+    };
+    for (const Case& c : {Case{"a\r\rb", 0, "a b"}, Case{"a\r\nb\rc\n\n\r\nd", 0, "a b c d"},
+                          Case{"a\r\nb\r\nc", 1, "a\nb c"}, Case{"a\rb\nc", 2, "a\nb\nc"},
+                          Case{"a\n\nb", 1, "a\n b"}, Case{"plain", 0, "plain"}}) {
+        SCOPED_TRACE(std::string(c.in));
+        EXPECT_EQ(text::fold_extra_line_feeds(c.in, c.kept), c.out);
+    }
+    EXPECT_EQ(text::count_line_breaks("a\r\nb\rc\nd\r"), 4U);
+}
+
 TEST(CaseMapping, LowerCaseIsFullAndLocaleFree)
 {
     EXPECT_EQ(text::to_lower_full("MOVIE_VI.SRT"), "movie_vi.srt");

@@ -129,13 +129,19 @@ struct FakeService::Impl
     std::chrono::milliseconds slow_delay{2000};
     std::vector<RequestRecord> records;
 
+    std::string odd_text;
+    std::string odd_answer;
+    int odd_times = 0;
+
     void handle(const httplib::Request& req, httplib::Response& res);
     static std::string single_answer(const std::string& text, const std::string& tl,
-                                     LineMischief mischief, bool null_head);
+                                     LineMischief mischief, bool null_head,
+                                     const std::pair<std::string, std::string>& odd);
 };
 
 std::string FakeService::Impl::single_answer(const std::string& text, const std::string& tl,
-                                             LineMischief mischief, bool null_head)
+                                             LineMischief mischief, bool null_head,
+                                             const std::pair<std::string, std::string>& odd)
 {
     // Segments as Google cuts them: at every line end (keeping the line feed) and after ". ",
     // each with [translation, source].
@@ -145,7 +151,10 @@ std::string FakeService::Impl::single_answer(const std::string& text, const std:
         const auto cut = line.find(". ");
         const bool has_text = line != "\n";
         const std::string lead = has_text ? "[" + tl + "] " : "";
-        if (cut != std::string::npos && cut + 2 < line.size()) {
+        const bool feed = line.ends_with('\n');
+        if (!odd.first.empty() && line.substr(0, line.size() - (feed ? 1 : 0)) == odd.first) {
+            pieces.emplace_back(odd.second + (feed ? "\n" : ""), line);
+        } else if (cut != std::string::npos && cut + 2 < line.size()) {
             pieces.emplace_back(lead + line.substr(0, cut + 2), line.substr(0, cut + 2));
             pieces.emplace_back(line.substr(cut + 2), line.substr(cut + 2));
         } else {
@@ -234,9 +243,19 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
     int retry = 0;
     std::chrono::milliseconds wait{0};
     std::chrono::milliseconds slow{0};
+    std::pair<std::string, std::string> odd;
     {
         const std::lock_guard lock(mutex);
         records.push_back(record);
+        for (const auto& t : record.texts) {
+            if (odd_times != 0 && !odd_text.empty() &&
+                (t == odd_text || t.find(odd_text + "\n") != std::string::npos ||
+                 t.ends_with("\n" + odd_text))) {
+                odd = {odd_text, odd_answer};
+                odd_times -= odd_times > 0 ? 1 : 0;
+                break;
+            }
+        }
         if (!faults.empty()) {
             fault = faults.front();
             faults.pop_front();
@@ -325,7 +344,9 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
         if (wrong || fault == Fault::WrongCount)
             --count;
         for (std::size_t i = 0; i < count; ++i) {
-            const std::string translated = translate_text(record.texts[i], tl);
+            const std::string translated = !odd.first.empty() && record.texts[i] == odd.first
+                                               ? odd.second
+                                               : translate_text(record.texts[i], tl);
             const auto half = translated.size() / 2;
             if (split_slots && record.client == "dict-chrome-ex")
                 answer.push_back(
@@ -341,7 +362,7 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
         std::string text = record.texts.front();
         if (fault == Fault::WrongCount)
             text += "\nextra";
-        body = single_answer(text, tl, line_mischief, null_head_segment);
+        body = single_answer(text, tl, line_mischief, null_head_segment, odd);
     }
     if (huge > body.size())
         body.append(huge - body.size(), ' ');
@@ -411,6 +432,14 @@ void FakeService::set_poison_text(std::string text, int status)
     const std::lock_guard lock(impl_->mutex);
     impl_->poison = std::move(text);
     impl_->poison_status = status;
+}
+
+void FakeService::set_odd_answer(std::string text, std::string answer, int times)
+{
+    const std::lock_guard lock(impl_->mutex);
+    impl_->odd_text = std::move(text);
+    impl_->odd_answer = std::move(answer);
+    impl_->odd_times = times;
 }
 
 std::vector<RequestRecord> FakeService::requests() const

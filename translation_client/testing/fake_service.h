@@ -64,6 +64,9 @@ public:
     // Every request that carries this text (as a q or a line of one) gets `status` (500: retried;
     // 400: refused at once).
     void set_poison_text(std::string text, int status = 500);
+    // The next `times` requests (every one when negative) that carry this text, as a q or a line
+    // of one, answer `answer` as its translation, in every way of translating.
+    void set_odd_answer(std::string text, std::string answer, int times = -1);
     // dict-chrome-ex answers each translation split across two string slots.
     void set_split_dict_slots(bool on);
     void set_block_status(int status);       // the status the block page comes with (429)

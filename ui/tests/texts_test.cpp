@@ -25,6 +25,7 @@ std::vector<std::string_view> all_texts(const ui_texts::UiTexts& t)
             t.lbl_log,
             t.err_invalid_input,
             t.err_no_translator,
+            t.err_not_a_folder,
             t.success_msg,
             t.err_msg,
             t.browse_in_title,

@@ -276,7 +276,7 @@ private slots:
         wait_ready(w);
     }
 
-    void failureAndNoFilesDialogs()
+    void failureNotAFolderAndNoFilesDialogs()
     {
         tree->write("in/a.srt", "1\nt\nA");
         tree->write("in/b.srt", "1\nt\nB");
@@ -299,11 +299,23 @@ private slots:
         const QString file = qs(text::path_to_utf8(tree->write("note.txt", "x")));
         child<QLineEdit>(w, "entry_input")->setText(file);
         w.start_processing();
+        // A file is no input folder: said so, and nothing starts.
+        QCOMPARE(log_lines(w).mid(lines.size() - 2),
+                 (QStringList{QString(), QStringLiteral("[An error occurred:]: ") + error}));
+        QCOMPARE(dialogs.size(), std::size_t{1});
+        QCOMPARE(dialogs[0].title, QStringLiteral("Error"));
+        QCOMPARE(dialogs[0].text, qs(ui_texts::texts_for("English").err_not_a_folder));
+
+        dialogs.clear();
+        tree->mkdir("empty");
+        const QString empty = qs(text::path_to_utf8(tree->root() / "empty"));
+        child<QLineEdit>(w, "entry_input")->setText(empty);
+        w.start_processing();
         wait_ready(w);
-        QCOMPARE(log_lines(w).back(), QStringLiteral("No SRT files found in: ") + file);
+        QCOMPARE(log_lines(w).back(), QStringLiteral("No SRT files found in: ") + empty);
         QCOMPARE(dialogs.size(), std::size_t{1});
         QCOMPARE(dialogs[0].title, QStringLiteral("Info"));
-        QCOMPARE(dialogs[0].text, QStringLiteral("No SRT files found in: ") + file);
+        QCOMPARE(dialogs[0].text, QStringLiteral("No SRT files found in: ") + empty);
     }
 
     void progressArithmeticTruncatesTheDoubleQuotient()

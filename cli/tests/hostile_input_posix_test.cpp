@@ -1,0 +1,105 @@
+// Hostile input that only a POSIX file system can hold: blanks at the end of a folder name,
+// pipes, devices and folders that cannot be listed.
+#include "tests/support/process.h"
+#include "tests/support/temp_tree.h"
+#include "text/file_io.h"
+#include "text/unicode.h"
+#include "translation_client/testing/fake_service.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Result = test_support::ProgramResult;
+
+std::string cue(const std::string& text)
+{
+    return "1\n00:00:01,000 --> 00:00:02,000\n" + text + "\n";
+}
+
+class HostileInputPosix : public ::testing::Test
+{
+protected:
+    Result run(std::vector<std::string> args)
+    {
+        test_support::set_env("VELMORO_TRANSLATE_URL", service.base_url());
+        fs::path program = VELMORO_CLI_PATH;
+        if (without_override && ::geteuid() == 0) {
+            // Root reads every folder; without these capabilities it meets permissions as a
+            // user does.
+            args.insert(args.begin(),
+                        {"--bounding-set=-dac_override,-dac_read_search", "--", VELMORO_CLI_PATH});
+            program = "/usr/bin/setpriv";
+        }
+        return test_support::run_program(program, args, tree.root());
+    }
+    std::string path(const std::string& relative) const
+    {
+        return text::path_to_utf8(tree.root() / text::utf8_to_path(relative));
+    }
+
+    translation_client::testing::FakeService service;
+    test_support::TempTree tree;
+    bool without_override = false;
+};
+
+TEST_F(HostileInputPosix, AFolderWhoseNameEndsInABlankIsUsedAsGiven)
+{
+    tree.write("Season /a.srt", cue("Trailing"));
+    tree.write("Season/a.srt", cue("Sibling"));
+    const Result r = run({path("Season ")});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(tree.read("Season /a_vi.srt"), cue("[vi] Trailing"));
+    EXPECT_FALSE(tree.exists("Season/a_vi.srt"));
+
+    // Trimmed only when the text as given names nothing.
+    const Result trimmed = run({" " + path("Season") + "  "});
+    EXPECT_EQ(trimmed.code, 0) << trimmed.out << trimmed.err;
+    EXPECT_EQ(tree.read("Season/a_vi.srt"), cue("[vi] Sibling"));
+}
+
+TEST_F(HostileInputPosix, OnlyRegularFilesAreOpenedAndNothingIsChanged)
+{
+    tree.write("in/a.srt", cue("Hello"));
+    ASSERT_EQ(::mkfifo(path("in/pipe.srt").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", tree.root() / "in" / "zero.srt");
+    fs::create_symlink(tree.root() / "in" / "a.srt", tree.root() / "in" / "link.srt");
+    const Result r = run({path("in")});
+    EXPECT_EQ(r.code, 4) << r.out;
+    for (const char* name : {"pipe.srt", "zero.srt"}) {
+        EXPECT_NE(r.out.find(std::string("    \u274C Error reading file ") + name +
+                             ": not a regular file: '" + path(std::string("in/") + name) + "'\n"),
+                  std::string::npos)
+            << r.out;
+    }
+    EXPECT_EQ(r.err, "2 files could not be read\n");
+    EXPECT_EQ(tree.read("in/a_vi.srt"), cue("[vi] Hello"));
+    EXPECT_NE(r.out.find("Checking: link.srt\n    \u23E9 SKIPPED"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_fifo(tree.root() / "in" / "pipe.srt"));
+    EXPECT_EQ(tree.read("in/a.srt"), cue("Hello"));
+}
+
+TEST_F(HostileInputPosix, AFolderThatCannotBeListedIsNamedAndCounted)
+{
+    tree.write("in/a.srt", cue("Hello"));
+    tree.write("in/locked/b.srt", cue("Hidden"));
+    fs::permissions(tree.root() / "in" / "locked", fs::perms::none);
+    without_override = true;
+    const Result r = run({path("in")});
+    fs::permissions(tree.root() / "in" / "locked", fs::perms::owner_all);
+    EXPECT_EQ(r.code, 4) << r.out << r.err;
+    EXPECT_NE(
+        r.out.find("\u274C Cannot list folder " + path("in/locked") + ": Permission denied\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err, "1 folders could not be listed\n");
+    EXPECT_EQ(tree.read("in/a_vi.srt"), cue("[vi] Hello"));
+    EXPECT_EQ(tree.read("in/locked/b.srt"), cue("Hidden"));
+    EXPECT_FALSE(tree.exists("in/locked/b_vi.srt"));
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+// What the command line does with input that is not a plain tree of subtitle files.
+#include "tests/support/process.h"
+#include "tests/support/temp_tree.h"
+#include "text/file_io.h"
+#include "text/unicode.h"
+#include "translation_client/testing/fake_service.h"
+#include "ui/texts.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Result = test_support::ProgramResult;
+
+const std::string CUE = "1\n00:00:01,000 --> 00:00:02,000\nHello\n";
+
+class HostileInput : public ::testing::Test
+{
+protected:
+    Result run(const std::vector<std::string>& args)
+    {
+        test_support::set_env("VELMORO_TRANSLATE_URL", service.base_url());
+        Result r = test_support::run_program(VELMORO_CLI_PATH, args, tree.root());
+        for (std::string* s : {&r.out, &r.err})
+            *s = text::normalize_line_ends(*s);
+        return r;
+    }
+    std::string path(const std::string& relative) const
+    {
+        return text::path_to_utf8((tree.root() / text::utf8_to_path(relative)).make_preferred());
+    }
+
+    translation_client::testing::FakeService service;
+    test_support::TempTree tree;
+};
+
+TEST_F(HostileInput, AFileGivenForTheFolderIsSaidToBeAFile)
+{
+    tree.write("in/Alpha.srt", CUE);
+    const Result r = run({path("in/Alpha.srt")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, std::string(ui_texts::texts_for("English").err_not_a_folder) + " (" +
+                         path("in/Alpha.srt") + ")\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(tree.read("in/Alpha.srt"), CUE);
+    EXPECT_EQ(service.request_count(), 0U);
+}
+
+TEST_F(HostileInput, AFileAboveTheSizeCapIsRefusedBeforeItIsRead)
+{
+    tree.write("in/Good.srt", CUE);
+    const fs::path huge = tree.write("in/Huge.srt", CUE);
+    fs::resize_file(huge, text::MAX_TEXT_FILE_BYTES + 1); // sparse: costs no disk
+    const Result r = run({path("in")});
+    EXPECT_EQ(r.code, 4) << r.out;
+    EXPECT_NE(r.out.find("    \u274C Error reading file Huge.srt: larger than 64 MiB, far above "
+                         "any subtitle file: '" +
+                         path("in/Huge.srt") + "'\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err, "1 files could not be read\n");
+    EXPECT_TRUE(tree.exists("in/Good_vi.srt"));
+    EXPECT_FALSE(tree.exists("in/Huge_vi.srt"));
+    EXPECT_EQ(fs::file_size(huge), text::MAX_TEXT_FILE_BYTES + 1);
+    EXPECT_EQ(tree.read("in/Good.srt"), CUE);
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+#include "translation_client/service_gate.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using translation_client::Clock;
+using translation_client::ServiceGate;
+
+// A failure is evidence against the service only when no text of the failures since the last
+// success explains it; the third such failure opens the breaker.
+TEST(ServiceGate, TheBreakerCountsOnlyFailuresNoSuspectedTextExplains)
+{
+    using Keys = std::vector<std::size_t>;
+    struct Step
+    {
+        Keys failed; // empty: a success
+        bool open;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"one text narrowed down by halves",
+         {{{1, 2, 3, 4, 5, 6}, false},
+          {{1, 2, 3}, false},
+          {{}, false},
+          {{2, 3}, false},
+          {{3}, false},
+          {{3}, false}}},
+        {"three requests with nothing in common",
+         {{{1, 2}, false}, {{3, 4}, false}, {{5, 6}, true}}},
+        {"halves during an outage",
+         {{{1, 2, 3, 4}, false}, {{1, 2}, false}, {{1}, false}, {{2}, false}, {{3, 4}, true}}},
+        {"a success forgets the suspects",
+         {{{1}, false}, {{2}, false}, {{}, false}, {{3}, false}, {{4}, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceGate gate;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Step& step = c.steps[i];
+            if (step.failed.empty())
+                gate.on_success();
+            else
+                EXPECT_EQ(gate.on_request_failed(Clock::now(), step.failed, "HTTP 500", false),
+                          step.open);
+        }
+    }
+    ServiceGate gate;
+    EXPECT_TRUE(gate.on_request_failed(Clock::now(), {1}, "refused", true)); // connection level
+    EXPECT_EQ(gate.closed_reason(Clock::now()), "refused");
+}
+
+} // namespace
