@@ -77,6 +77,50 @@ void BM_PreparedFilm(benchmark::State& state)
 {
     run_film(state, true);
 }
+// A 47-cue film through the real client with its real waits and the real pause after each
+// slice, the fake answering at once; with range(0) > 0 the service answers that cue's text
+// with HTTP 500 every time. Compare with range(0) == 0 for what one refused text costs.
+void BM_OneRefusedText(benchmark::State& state)
+{
+    translation_client::testing::FakeService service;
+    const int refused = static_cast<int>(state.range(0));
+    std::string content;
+    for (int i = 1; i <= 47; ++i)
+        content += std::to_string(i) + "\n00:00:01,000 --> 00:00:02,000\nThis is line " +
+                   std::to_string(i) + " of the film.\n\n";
+    if (refused > 0)
+        service.set_poison_text("This is line " + std::to_string(refused) + " of the film.");
+    std::string ending = "completed";
+    for (auto _ : state) {
+        service.clear_requests();
+        const engine::TranslationServices services{
+            [&](const std::string& source, const std::string& target) {
+                translation_client::ClientOptions options;
+                options.base_url = service.base_url();
+                options.fallback_base_url = service.base_url();
+                options.gate = std::make_shared<translation_client::ServiceGate>();
+                return std::make_unique<translation_client::GoogleClient>(source, target, options);
+            },
+            engine::sleeping_pause()};
+        try {
+            benchmark::DoNotOptimize(engine::translate_srt_content(
+                content, "vi", {}, [](const std::string&) {}, services));
+        } catch (const std::exception& e) {
+            ending = e.what();
+        }
+    }
+    state.counters["requests"] = static_cast<double>(service.request_count());
+    state.SetLabel(ending);
+}
+
+BENCHMARK(BM_OneRefusedText)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(30)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_OneRequestPerSlice)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PreparedFilm)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
