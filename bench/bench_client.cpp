@@ -3,9 +3,9 @@
 // pause after every slice of 20: one request per slice against the film's texts prepared in as
 // few requests as the size limit allows.
 #include "engine/srt_translation.h"
+#include "tests/fake_service/fake_service.h"
 #include "translation_client/answers.h"
 #include "translation_client/google_client.h"
-#include "translation_client/testing/fake_service.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -38,7 +38,7 @@ std::string film()
 
 void run_film(benchmark::State& state, bool prepared)
 {
-    translation_client::testing::FakeService service;
+    test_support::FakeService service;
     service.set_latency(100ms);
     const std::string content = film();
     const auto texts = translation_client::distinct_texts(engine::cue_texts(content));
@@ -82,7 +82,7 @@ void BM_PreparedFilm(benchmark::State& state)
 // with HTTP 500 every time. Compare with range(0) == 0 for what one refused text costs.
 void BM_OneRefusedText(benchmark::State& state)
 {
-    translation_client::testing::FakeService service;
+    test_support::FakeService service;
     const int refused = static_cast<int>(state.range(0));
     std::string content;
     for (int i = 1; i <= 47; ++i)

@@ -2,9 +2,9 @@
 
 #include "cli/estimate.h"
 #include "engine/input_folder.h"
+#include "interface_texts/texts.h"
 #include "text/encodings.h"
 #include "text/unicode.h"
-#include "ui/texts.h"
 
 #include <chrono>
 #include <filesystem>
@@ -185,7 +185,7 @@ private:
 
 int run_cli(const std::vector<std::string>& args, const CliContext& context)
 {
-    const ui_texts::UiTexts& english = ui_texts::texts_for("English");
+    const interface_texts::UiTexts& english = interface_texts::texts_for("English");
     Arguments a;
     if (const auto error = parse(args, a)) {
         print_line(context.err, "velmoro-srt-batch: " + *error);

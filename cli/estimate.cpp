@@ -2,7 +2,7 @@
 
 #include "engine/discovery.h"
 #include "engine/srt_translation.h"
-#include "text/file_io.h"
+#include "files/file_io.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 
@@ -67,7 +67,7 @@ std::vector<FolderEstimate> estimate_run(const fs::path& root,
             std::string content;
             try {
                 content = std::string(
-                    text::trim_whitespace(text::read_text_file(file.path, source_encoding).text));
+                    text::trim_whitespace(files::read_text_file(file.path, source_encoding).text));
             } catch (const std::exception&) {
                 ++e.unreadable;
                 continue;

@@ -61,8 +61,8 @@ void run(const std::string& root_folder, const std::string& target_code,
 
             std::string content;
             try {
-                text::DecodedFile decoded =
-                    text::read_text_file(file.path, services.source_encoding);
+                files::DecodedFile decoded =
+                    files::read_text_file(file.path, services.source_encoding);
                 if (!decoded.legacy_encoding.empty())
                     log("    Encoding: " + decoded.legacy_encoding + " (the file is not UTF-8)");
                 content = std::string(text::trim_whitespace(decoded.text));
@@ -86,7 +86,7 @@ void run(const std::string& root_folder, const std::string& target_code,
             const fs::path out_path = group.folder / text::utf8_to_path(out_name);
             std::error_code ec;
             fs::create_directories(group.folder, ec);
-            text::write_text_file(out_path, output, services.line_end);
+            files::write_text_file(out_path, output, services.line_end);
             if (services.tally != nullptr) {
                 services.tally->cues_done += static_cast<long long>(counts.cues);
                 services.tally->kept_cues += static_cast<long long>(counts.kept);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/srt_translation.h"
+#include "files/file_io.h"
 #include "normalize/run_options.h"
-#include "text/file_io.h"
 
 #include <functional>
 #include <string>
@@ -41,7 +41,7 @@ struct RunServices
 {
     TranslationServices translation;
     std::vector<std::string> output_suffixes;
-    std::string line_end = std::string(text::PLATFORM_LINE_END);
+    std::string line_end = std::string(files::PLATFORM_LINE_END);
     std::string source_encoding{};
     RunTally* tally = nullptr;
 };

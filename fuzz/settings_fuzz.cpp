@@ -1,7 +1,8 @@
 // The settings reader: any file text gives choices that survive being written and read again.
+#include "files/file_io.h"
 #include "fuzz/fuzz_check.h"
 #include "settings/settings.h"
-#include "text/file_io.h"
+#include "text/unicode.h"
 #include "text/utf8.h"
 
 #include <cstdint>

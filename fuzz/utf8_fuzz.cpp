@@ -1,8 +1,9 @@
 // The strict UTF-8 reader, the decoder of files with a UTF-16 or UTF-32 mark, the description
 // of a refused file and the line-end rule.
+#include "files/file_io.h"
 #include "fuzz/fuzz_check.h"
 #include "text/encodings.h"
-#include "text/file_io.h"
+#include "text/unicode.h"
 #include "text/utf8.h"
 
 #include <cstdint>

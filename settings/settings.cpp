@@ -60,7 +60,7 @@ Settings load_config(const fs::path& config_file)
         std::error_code ec;
         if (!fs::exists(config_file, ec))
             return defaults();
-        return parse_config(text::read_text_file(config_file));
+        return parse_config(files::read_text_file(config_file));
     } catch (...) {
         return defaults();
     }
@@ -108,7 +108,7 @@ void save_config(const ConfigLocation& location, const Choices& choices,
     try {
         std::error_code ec;
         fs::create_directories(location.dir, ec);
-        text::write_text_file(location.file, format_config(choices), line_end);
+        files::write_text_file(location.file, format_config(choices), line_end);
     } catch (...) {
         // Settings that cannot be kept are simply not kept.
     }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "files/file_io.h"
 #include "normalize/run_options.h"
-#include "text/file_io.h"
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -58,6 +58,6 @@ extern std::filesystem::path CONFIG_FILE;
 
 // Creates the folder and replaces the file; failures are ignored.
 void save_config(const ConfigLocation& location, const Choices& choices,
-                 std::string_view line_end = text::PLATFORM_LINE_END) noexcept;
+                 std::string_view line_end = files::PLATFORM_LINE_END) noexcept;
 
 } // namespace settings

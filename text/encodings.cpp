@@ -1,6 +1,6 @@
 #include "text/encodings.h"
 
-#include "text/file_io.h"
+#include "text/file_error.h"
 #include "text/utf8.h"
 
 #include <cstdio>

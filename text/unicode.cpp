@@ -54,6 +54,22 @@ bool is_blank(std::string_view s)
     return trim_whitespace(s).empty();
 }
 
+std::string normalize_line_ends(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\r') {
+            out.push_back(s[i]);
+            continue;
+        }
+        out.push_back('\n');
+        if (i + 1 < s.size() && s[i + 1] == '\n')
+            ++i;
+    }
+    return out;
+}
+
 std::size_t count_line_breaks(std::string_view s)
 {
     std::size_t n = 0;

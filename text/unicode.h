@@ -26,6 +26,9 @@ namespace text {
 
 [[nodiscard]] bool is_blank(std::string_view s);
 
+// CR LF and lone CR become LF.
+[[nodiscard]] std::string normalize_line_ends(std::string_view s);
+
 // Line breaks in `s`: CR LF, a lone CR and a lone LF count one each.
 [[nodiscard]] std::size_t count_line_breaks(std::string_view s);
 

@@ -18,10 +18,10 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 
 echo "== the unpacked velmoro-srt-batch against the loopback fake"
-[ -x build/asan/translation_client/velmoro-fake-service ] ||
+[ -x build/asan/tests/fake_service/velmoro-fake-service ] ||
     cmake --build --preset asan --target velmoro-fake-service >/dev/null
 mkfifo "$work/fake-in"
-build/asan/translation_client/velmoro-fake-service 120 <"$work/fake-in" >"$work/fake-url" &
+build/asan/tests/fake_service/velmoro-fake-service 120 <"$work/fake-in" >"$work/fake-url" &
 fake_pid=$!
 exec 3>"$work/fake-in"
 for _ in $(seq 50); do [ -s "$work/fake-url" ] && break; sleep 0.1; done

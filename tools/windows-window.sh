@@ -31,5 +31,5 @@ cmake --preset dev >/dev/null
 cmake --build --preset dev --target velmoro-fake-service >/dev/null
 
 tools/windows/window-smoke.sh build/windows-window/translator_gui/velmoro-batch-srt-translator.exe \
-    build/dev/translation_client/velmoro-fake-service "$shots"
+    build/dev/tests/fake_service/velmoro-fake-service "$shots"
 echo "tools/windows-window.sh took $(( $(date +%s) - started )) s."

@@ -1,7 +1,7 @@
 #include "engine/catalogue.h"
 #include "engine/srt_translation.h"
+#include "files/file_io.h"
 #include "settings/settings.h"
-#include "text/file_io.h"
 #include "translation_client/availability.h"
 #include "ui/app_style.h"
 #include "ui/platform_look.h"
@@ -39,7 +39,7 @@ int main(int argc, char** argv)
 
     // A busy run is abandoned, not waited for: the file it was writing is left as it was, and
     // nothing is destroyed under its feet.
-    text::abandon_writes();
+    files::abandon_writes();
     // _Exit: quick_exit without its handlers (none are registered), and one MinGW has too.
     std::_Exit(rc);
 }

@@ -1,8 +1,8 @@
 #include "engine/input_folder.h"
+#include "interface_texts/texts.h"
 #include "text/unicode.h"
 #include "ui/palette.h"
 #include "ui/srt_translator_app.h"
-#include "ui/texts.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -26,7 +26,7 @@ const QString TITLE_OK = QStringLiteral("OK");
 
 void SRTTranslatorApp::start_processing()
 {
-    const ui_texts::UiTexts& t = ui_texts::texts_for(utf8(current_lang));
+    const interface_texts::UiTexts& t = interface_texts::texts_for(utf8(current_lang));
     const engine::InputFolder input = engine::resolve_input_folder(utf8(entry_input->text()));
     const std::string in_folder = input.folder;
     if (input.problem != engine::InputProblem::None) {
@@ -86,7 +86,7 @@ void SRTTranslatorApp::reset_button()
 {
     btn_start->setEnabled(true);
     set_start_background(QString::fromLatin1(Palette::ACCENT_GREEN));
-    btn_start->setText(button_text(ui_texts::texts_for(utf8(current_lang)).btn_start));
+    btn_start->setText(button_text(interface_texts::texts_for(utf8(current_lang)).btn_start));
 }
 
 engine::RunObserver SRTTranslatorApp::make_observer()
@@ -118,13 +118,13 @@ engine::RunObserver SRTTranslatorApp::make_observer()
         },
         [post] {
             post([](SRTTranslatorApp& app) {
-                const auto& t = ui_texts::texts_for(utf8(app.current_lang));
+                const auto& t = interface_texts::texts_for(utf8(app.current_lang));
                 app.context_.hooks.show_info(&app, TITLE_OK, qs(t.success_msg));
             });
         },
         [post](const std::string& error) {
             post([e = qs(error)](SRTTranslatorApp& app) {
-                const auto& t = ui_texts::texts_for(utf8(app.current_lang));
+                const auto& t = interface_texts::texts_for(utf8(app.current_lang));
                 app.log(QStringLiteral("\n[") + qs(t.err_msg) + QStringLiteral("]: ") + e);
                 app.context_.hooks.show_error(&app, TITLE_ERROR,
                                               qs(t.err_msg) + QLatin1Char(' ') + e);

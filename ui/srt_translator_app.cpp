@@ -1,10 +1,10 @@
 #include "ui/srt_translator_app.h"
 
+#include "interface_texts/texts.h"
 #include "ui/fonts.h"
 #include "ui/hover_effect.h"
 #include "ui/palette.h"
 #include "ui/resource_path.h"
-#include "ui/texts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -89,8 +89,8 @@ SRTTranslatorApp::SRTTranslatorApp(AppContext context, QWidget* parent)
     setStyleSheet(QStringLiteral("QMainWindow { background: %1; }").arg(c(P::BG_MAIN)));
 
     current_lang = qs(saved.language);
-    if (!ui_texts::is_interface_language(saved.language))
-        current_lang = qs(ui_texts::DEFAULT_LANGUAGE);
+    if (!interface_texts::is_interface_language(saved.language))
+        current_lang = qs(interface_texts::DEFAULT_LANGUAGE);
     target_lang_var = qs(saved.target_lang);
     if (target_lang_var.isEmpty() ||
         !engine::contains_label(context_.catalogue, saved.target_lang)) {
@@ -184,7 +184,7 @@ void SRTTranslatorApp::build_ui()
     cb_lang = new QComboBox(lang_box);
     cb_lang->setObjectName(QStringLiteral("cb_lang"));
     cb_lang->setFont(interface_font(10, true));
-    for (const auto& [name, texts] : ui_texts::LANGUAGES)
+    for (const auto& [name, texts] : interface_texts::LANGUAGES)
         cb_lang->addItem(qs(name));
     cb_lang->setMinimumContentsLength(10);
     cb_lang->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -338,7 +338,7 @@ void SRTTranslatorApp::build_ui()
 void SRTTranslatorApp::apply_language()
 {
     const std::string lang = utf8(current_lang);
-    const ui_texts::UiTexts& t = ui_texts::texts_for(lang);
+    const interface_texts::UiTexts& t = interface_texts::texts_for(lang);
     setWindowTitle(qs(t.title));
     lbl_header->setText(qs(t.header));
     lbl_lang->setText(qs(t.lang_label));
@@ -356,7 +356,7 @@ void SRTTranslatorApp::apply_language()
 
 void SRTTranslatorApp::browse_input()
 {
-    const auto& t = ui_texts::texts_for(utf8(current_lang));
+    const auto& t = interface_texts::texts_for(utf8(current_lang));
     const QString folder = context_.hooks.choose_folder(this, qs(t.browse_in_title));
     if (!folder.isEmpty())
         entry_input->setText(folder);

@@ -1,12 +1,12 @@
 #include "cli/batch_cli.h"
 #include "engine/catalogue.h"
+#include "files/file_io.h"
+#include "interface_texts/texts.h"
+#include "tests/fake_service/fake_service.h"
 #include "tests/support/fake_client.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_tree.h"
-#include "text/file_io.h"
 #include "text/unicode.h"
-#include "translation_client/testing/fake_service.h"
-#include "ui/texts.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ protected:
         return text::path_to_utf8((tree.root() / text::utf8_to_path(relative)).make_preferred());
     }
 
-    translation_client::testing::FakeService service;
+    test_support::FakeService service;
     TempTree tree;
 };
 
@@ -94,7 +94,7 @@ TEST_F(Cli, NonAsciiNamesAndThePlatformsLineEnds)
     const auto r =
         test_support::run_program(VELMORO_CLI_PATH, {"--num4", path("S\u00E9ries")}, tree.root());
     EXPECT_EQ(r.code, 0) << r.err;
-    const std::string eol(text::PLATFORM_LINE_END);
+    const std::string eol(files::PLATFORM_LINE_END);
     EXPECT_EQ(tree.read("S\u00E9ries/Saison 1/\u00C9pisode 1_vi.srt"),
               "1" + eol + "00:00:01,000 --> 00:00:02,000" + eol +
                   "[vi] Caf\u00E9 hai ngh\u00ECn kh\u00F4ng tr\u0103m hai m\u01B0\u01A1i b\u1ED1n" +
@@ -126,7 +126,7 @@ TEST_F(Cli, ExitCodesForEachOutcome)
     EXPECT_TRUE(none.out.ends_with("No SRT files found in: " + path("empty") + "\n"));
 
     const std::string invalid =
-        std::string(ui_texts::texts_for("English").err_invalid_input) + "\n";
+        std::string(interface_texts::texts_for("English").err_invalid_input) + "\n";
     for (const std::string& bad : {path("missing"), std::string("   ")}) {
         const Result r = run({bad});
         EXPECT_EQ(r.code, 2);

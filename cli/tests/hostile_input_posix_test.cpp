@@ -1,10 +1,10 @@
 // Hostile input that only a POSIX file system can hold: blanks at the end of a folder name,
 // pipes, devices and folders that cannot be listed.
+#include "files/file_io.h"
+#include "tests/fake_service/fake_service.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_tree.h"
-#include "text/file_io.h"
 #include "text/unicode.h"
-#include "translation_client/testing/fake_service.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ protected:
         return text::path_to_utf8(tree.root() / text::utf8_to_path(relative));
     }
 
-    translation_client::testing::FakeService service;
+    test_support::FakeService service;
     test_support::TempTree tree;
     bool without_override = false;
 };

@@ -1,10 +1,10 @@
 // What the command line does with input that is not a plain tree of subtitle files.
+#include "files/file_io.h"
+#include "interface_texts/texts.h"
+#include "tests/fake_service/fake_service.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_tree.h"
-#include "text/file_io.h"
 #include "text/unicode.h"
-#include "translation_client/testing/fake_service.h"
-#include "ui/texts.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ protected:
         return text::path_to_utf8((tree.root() / text::utf8_to_path(relative)).make_preferred());
     }
 
-    translation_client::testing::FakeService service;
+    test_support::FakeService service;
     test_support::TempTree tree;
 };
 
@@ -41,7 +41,7 @@ TEST_F(HostileInput, AFileGivenForTheFolderIsSaidToBeAFile)
     tree.write("in/Alpha.srt", CUE);
     const Result r = run({path("in/Alpha.srt")});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, std::string(ui_texts::texts_for("English").err_not_a_folder) + " (" +
+    EXPECT_EQ(r.err, std::string(interface_texts::texts_for("English").err_not_a_folder) + " (" +
                          path("in/Alpha.srt") + ")\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(tree.read("in/Alpha.srt"), CUE);
@@ -52,7 +52,7 @@ TEST_F(HostileInput, AFileAboveTheSizeCapIsRefusedBeforeItIsRead)
 {
     tree.write("in/Good.srt", CUE);
     const fs::path huge = tree.write("in/Huge.srt", CUE);
-    fs::resize_file(huge, text::MAX_TEXT_FILE_BYTES + 1); // sparse: costs no disk
+    fs::resize_file(huge, files::MAX_TEXT_FILE_BYTES + 1); // sparse: costs no disk
     const Result r = run({path("in")});
     EXPECT_EQ(r.code, 4) << r.out;
     EXPECT_NE(r.out.find("    \u274C Error reading file Huge.srt: larger than 64 MiB, far above "
@@ -63,7 +63,7 @@ TEST_F(HostileInput, AFileAboveTheSizeCapIsRefusedBeforeItIsRead)
     EXPECT_EQ(r.err, "1 files could not be read\n");
     EXPECT_TRUE(tree.exists("in/Good_vi.srt"));
     EXPECT_FALSE(tree.exists("in/Huge_vi.srt"));
-    EXPECT_EQ(fs::file_size(huge), text::MAX_TEXT_FILE_BYTES + 1);
+    EXPECT_EQ(fs::file_size(huge), files::MAX_TEXT_FILE_BYTES + 1);
     EXPECT_EQ(tree.read("in/Good.srt"), CUE);
 }
 

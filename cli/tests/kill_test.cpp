@@ -1,6 +1,6 @@
+#include "tests/fake_service/fake_service.h"
 #include "tests/support/temp_tree.h"
 #include "text/unicode.h"
-#include "translation_client/testing/fake_service.h"
 
 #include <chrono>
 #include <csignal>
@@ -63,7 +63,7 @@ void remove_outputs(const test_support::TempTree& tree)
 // byte for byte what an uninterrupted run writes, and the next run leaves no temporary file.
 TEST(KilledRun, LeavesEveryOutputWholeOrAbsent)
 {
-    translation_client::testing::FakeService service;
+    test_support::FakeService service;
     service.set_latency(2ms);
     test_support::TempTree tree;
     for (int f = 1; f <= 4; ++f) {

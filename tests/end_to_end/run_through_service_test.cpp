@@ -1,10 +1,10 @@
 #include "engine/batch_run.h"
 #include "engine/catalogue.h"
+#include "tests/fake_service/fake_service.h"
 #include "tests/support/recording_observer.h"
 #include "tests/support/temp_tree.h"
 #include "text/unicode.h"
 #include "translation_client/google_client.h"
-#include "translation_client/testing/fake_service.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 TEST(EndToEnd, RunThroughTheRealClientWritesExactFiles)
 {
-    translation_client::testing::FakeService service;
+    test_support::FakeService service;
     service.set_null_head_segment(true);
     test_support::TempTree tree;
     std::string movie;

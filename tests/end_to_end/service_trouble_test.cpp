@@ -1,10 +1,10 @@
 #include "engine/batch_run.h"
 #include "engine/catalogue.h"
+#include "tests/fake_service/fake_service.h"
 #include "tests/support/recording_observer.h"
 #include "tests/support/temp_tree.h"
 #include "text/unicode.h"
 #include "translation_client/google_client.h"
-#include "translation_client/testing/fake_service.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using translation_client::testing::FakeService;
-using translation_client::testing::LineMischief;
+using test_support::FakeService;
+using test_support::LineMischief;
 
 const std::string WARNING_500 = "      Batch translate warning (HTTP 500 from ";
 
@@ -178,7 +178,7 @@ TEST_F(ServiceTrouble, AnEmptyTranslationIsNoAnswer)
 
 TEST_F(ServiceTrouble, ServiceFailingEverythingEndsTheRunWithoutUntranslatedOutputs)
 {
-    service.fail_next(translation_client::testing::Fault::ServerError, 1'000);
+    service.fail_next(test_support::Fault::ServerError, 1'000);
     tree.write("a.srt", cues(3));
     tree.write("b.srt", cues(4));
     const auto events = run();

@@ -1,6 +1,6 @@
+#include "files/file_io.h"
 #include "tests/support/temp_tree.h"
 #include "text/encodings.h"
-#include "text/file_io.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ TEST(UnicodeFiles, FilesWithAByteOrderMarkAreDecoded)
     const TempTree tree;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(text::read_text_file(tree.write("a.srt", c.bytes)), c.text);
+        EXPECT_EQ(files::read_text_file(tree.write("a.srt", c.bytes)), c.text);
     }
 }
 
@@ -84,7 +84,7 @@ TEST(UnicodeFiles, BadUnitsFailTheReadAndNothingIsReplaced)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            (void)text::read_text_file(tree.write("a.srt", c.bytes));
+            (void)files::read_text_file(tree.write("a.srt", c.bytes));
             ADD_FAILURE() << "read";
         } catch (const text::FileError& e) {
             EXPECT_STREQ(e.what(), c.error);
@@ -131,7 +131,7 @@ TEST(LegacyFiles, RefusalSaysWhereAndWhatTheFileLooksLike)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            (void)text::read_text_file(tree.write("a.srt", c.bytes));
+            (void)files::read_text_file(tree.write("a.srt", c.bytes));
             ADD_FAILURE() << "read";
         } catch (const text::FileError& e) {
             EXPECT_EQ(e.what(), c.error);

@@ -1,6 +1,6 @@
+#include "tests/fake_service/fake_service.h"
 #include "tests/support/process.h"
 #include "translation_client/google_client.h"
-#include "translation_client/testing/fake_service.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -9,11 +9,11 @@
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::FakeService;
+using test_support::Fault;
 using translation_client::BLOCKED_DESCRIPTION;
 using translation_client::ClientOptions;
 using translation_client::GoogleClient;
-using translation_client::testing::FakeService;
-using translation_client::testing::Fault;
 using Texts = std::vector<std::string>;
 
 std::string vi(std::string_view text)
@@ -139,7 +139,7 @@ TEST_F(GoogleClientTest, WrongCountFromFirstWayIsNeverReturnedNorGivesTheWayUp)
 TEST_F(GoogleClientTest, JoinedLinesAreMappedBackByTheirSourceNeverByCount)
 {
     service.set_refuse_multi(true);
-    using translation_client::testing::LineMischief;
+    using test_support::LineMischief;
     for (const auto mischief :
          {LineMischief::MergeAndSplit, LineMischief::Reorder, LineMischief::ExtraLine}) {
         SCOPED_TRACE(static_cast<int>(mischief));

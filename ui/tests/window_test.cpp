@@ -1,10 +1,10 @@
 #include "engine/catalogue.h"
+#include "interface_texts/texts.h"
 #include "tests/support/fake_client.h"
 #include "tests/support/temp_tree.h"
 #include "text/unicode.h"
 #include "ui/palette.h"
 #include "ui/srt_translator_app.h"
-#include "ui/texts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -101,7 +101,7 @@ private:
 
     static void check_labels(QWidget& w, const char* lang)
     {
-        const auto& t = ui_texts::texts_for(lang);
+        const auto& t = interface_texts::texts_for(lang);
         QCOMPARE(child<QLabel>(w, "lbl_header")->text(), qs(t.header));
         QCOMPARE(child<QLabel>(w, "lbl_lang")->text(), qs(t.lang_label));
         QCOMPARE(child<QLabel>(w, "lbl_input")->text(), qs(t.lbl_input));
@@ -164,7 +164,7 @@ private slots:
         QVERIFY(!child<QCheckBox>(w, "cb1")->isChecked());
         check_labels(w, "China");
         QCOMPARE(shown(child<QPushButton>(w, "btn_start")),
-                 qs(ui_texts::texts_for("China").btn_start));
+                 qs(interface_texts::texts_for("China").btn_start));
     }
 
     void unknownSavedValuesFallBack()
@@ -184,11 +184,11 @@ private slots:
         for (const char* name : {"VietNam", "China", "English"}) {
             lang->setCurrentText(QString::fromLatin1(name));
             check_labels(w, name);
-            QCOMPARE(shown(start), qs(ui_texts::texts_for(name).btn_start));
+            QCOMPARE(shown(start), qs(interface_texts::texts_for(name).btn_start));
         }
         start->setEnabled(false); // as in a busy run
         lang->setCurrentText(QStringLiteral("VietNam"));
-        QCOMPARE(shown(start), qs(ui_texts::texts_for("VietNam").btn_start_running));
+        QCOMPARE(shown(start), qs(interface_texts::texts_for("VietNam").btn_start_running));
     }
 
     void refusedStartsLeaveTheLogUntouched()
@@ -203,7 +203,7 @@ private slots:
             w.start_processing();
             QCOMPARE(dialogs.size(), std::size_t{1});
             QCOMPARE(dialogs[0].title, QStringLiteral("Error"));
-            QCOMPARE(dialogs[0].text, qs(ui_texts::texts_for("English").err_invalid_input));
+            QCOMPARE(dialogs[0].text, qs(interface_texts::texts_for("English").err_invalid_input));
         }
         QCOMPARE(log_lines(w), QStringList{QStringLiteral("earlier line")});
         QVERIFY(child<QPushButton>(w, "btn_start")->isEnabled());
@@ -214,7 +214,7 @@ private slots:
         dialogs.clear();
         offline.start_processing();
         QCOMPARE(dialogs.size(), std::size_t{1});
-        QCOMPARE(dialogs[0].text, qs(ui_texts::texts_for("VietNam").err_no_translator));
+        QCOMPARE(dialogs[0].text, qs(interface_texts::texts_for("VietNam").err_no_translator));
         QVERIFY(child<QPlainTextEdit>(offline, "log_box")->toPlainText().isEmpty());
     }
 
@@ -237,7 +237,7 @@ private slots:
         w.start_processing();
         auto* start = child<QPushButton>(w, "btn_start");
         QVERIFY(!start->isEnabled());
-        QCOMPARE(shown(start), qs(ui_texts::texts_for("English").btn_start_running));
+        QCOMPARE(shown(start), qs(interface_texts::texts_for("English").btn_start_running));
         const QString busy_background =
             QStringLiteral("QPushButton { background: ") + QString::fromLatin1(ui::Palette::BTN_BG);
         QVERIFY(start->styleSheet().startsWith(busy_background));
@@ -262,8 +262,8 @@ private slots:
         QCOMPARE(child<QProgressBar>(w, "progress_bar")->value(), 100);
         QCOMPARE(dialogs.size(), std::size_t{1});
         QCOMPARE(dialogs[0].title, QStringLiteral("OK"));
-        QCOMPARE(dialogs[0].text, qs(ui_texts::texts_for("English").success_msg));
-        QCOMPARE(shown(start), qs(ui_texts::texts_for("English").btn_start));
+        QCOMPARE(dialogs[0].text, qs(interface_texts::texts_for("English").success_msg));
+        QCOMPARE(shown(start), qs(interface_texts::texts_for("English").btn_start));
         QCOMPARE(tree->read("in/a_vi.srt"),
                  std::string("1\n00:00:01,000 --> 00:00:02,000\n<Hello mười hai>\n"));
 
@@ -304,7 +304,7 @@ private slots:
                  (QStringList{QString(), QStringLiteral("[An error occurred:]: ") + error}));
         QCOMPARE(dialogs.size(), std::size_t{1});
         QCOMPARE(dialogs[0].title, QStringLiteral("Error"));
-        QCOMPARE(dialogs[0].text, qs(ui_texts::texts_for("English").err_not_a_folder));
+        QCOMPARE(dialogs[0].text, qs(interface_texts::texts_for("English").err_not_a_folder));
 
         dialogs.clear();
         tree->mkdir("empty");
@@ -339,7 +339,7 @@ private slots:
         entry->setText(QStringLiteral("typed"));
         QTest::mouseClick(child<QPushButton>(w, "btn_browse_in"), Qt::LeftButton);
         QCOMPARE(entry->text(), QStringLiteral("typed"));
-        QCOMPARE(dialogs.back().title, qs(ui_texts::texts_for("China").browse_in_title));
+        QCOMPARE(dialogs.back().title, qs(interface_texts::texts_for("China").browse_in_title));
         chosen_folder = QStringLiteral("/chosen/folder");
         QTest::mouseClick(child<QPushButton>(w, "btn_browse_in"), Qt::LeftButton);
         QCOMPARE(entry->text(), QStringLiteral("/chosen/folder"));

@@ -1,7 +1,7 @@
-#include "text/file_io.h"
+#include "files/file_io.h"
 
+#include "files/file_platform.h"
 #include "text/encodings.h"
-#include "text/file_platform.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 
@@ -14,14 +14,14 @@
 #include <set>
 #include <system_error>
 
-namespace text {
+namespace files {
 namespace fs = std::filesystem;
 
 namespace {
 
 std::string describe(const std::error_code& ec, const fs::path& path)
 {
-    return ec.message() + ": '" + path_to_utf8(path) + "'";
+    return ec.message() + ": '" + text::path_to_utf8(path) + "'";
 }
 
 std::string errno_text(const fs::path& path)
@@ -33,7 +33,7 @@ std::string errno_text(const fs::path& path)
 std::string too_large(const fs::path& path)
 {
     return "larger than " + std::to_string(MAX_TEXT_FILE_BYTES / (1024 * 1024)) +
-           " MiB, far above any subtitle file: '" + path_to_utf8(path) + "'";
+           " MiB, far above any subtitle file: '" + text::path_to_utf8(path) + "'";
 }
 
 std::mutex pending_mutex;
@@ -86,11 +86,11 @@ fs::path temporary_sibling(const fs::path& target)
 // `target`.
 void remove_abandoned_temporaries(const fs::path& target)
 {
-    const std::string prefix = path_to_utf8(target.filename()) + std::string(TEMP_MARK);
+    const std::string prefix = text::path_to_utf8(target.filename()) + std::string(TEMP_MARK);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = path_to_utf8(it->path().filename());
+        const std::string name = text::path_to_utf8(it->path().filename());
         if (!name.starts_with(prefix) || !name.ends_with(TEMP_END))
             continue;
         const std::string_view id_and_counter = std::string_view(name).substr(
@@ -109,22 +109,6 @@ void remove_abandoned_temporaries(const fs::path& target)
 
 } // namespace
 
-std::string normalize_line_ends(std::string_view s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\r') {
-            out.push_back(s[i]);
-            continue;
-        }
-        out.push_back('\n');
-        if (i + 1 < s.size() && s[i + 1] == '\n')
-            ++i;
-    }
-    return out;
-}
-
 std::string read_text_file(const fs::path& path)
 {
     return read_text_file(path, {}).text;
@@ -141,7 +125,7 @@ DecodedFile read_text_file(const fs::path& path, std::string_view legacy_encodin
     if (fs::is_directory(status))
         throw FileError(describe(std::make_error_code(std::errc::is_a_directory), path));
     if (!fs::is_regular_file(status))
-        throw FileError("not a regular file: '" + path_to_utf8(path) + "'");
+        throw FileError("not a regular file: '" + text::path_to_utf8(path) + "'");
     const std::uintmax_t size = fs::file_size(path, ec);
     if (!ec && size > MAX_TEXT_FILE_BYTES)
         throw FileError(too_large(path));
@@ -167,24 +151,25 @@ DecodedFile read_text_file(const fs::path& path, std::string_view legacy_encodin
         throw FileError(errno_text(path));
 
     DecodedFile out;
-    if (auto unicode = decode_marked_unicode(bytes)) {
+    if (auto unicode = text::decode_marked_unicode(bytes)) {
         out.text = std::move(*unicode);
-    } else if (!first_utf8_error(bytes)) {
+    } else if (!text::first_utf8_error(bytes)) {
         out.text = std::move(bytes);
     } else if (legacy_encoding.empty()) {
-        throw FileError(describe_not_utf8(bytes));
+        throw FileError(text::describe_not_utf8(bytes));
     } else if (legacy_encoding == "auto") {
-        const auto guess = detect_encoding(bytes);
-        if (!guess || guess->confidence < AUTO_DETECT_MIN_CONFIDENCE || guess->name == "UTF-8")
-            throw FileError(describe_not_utf8(bytes));
-        out.text = decode_legacy(bytes, guess->name);
+        const auto guess = text::detect_encoding(bytes);
+        if (!guess || guess->confidence < text::AUTO_DETECT_MIN_CONFIDENCE ||
+            guess->name == "UTF-8")
+            throw FileError(text::describe_not_utf8(bytes));
+        out.text = text::decode_legacy(bytes, guess->name);
         out.legacy_encoding = guess->name;
     } else {
-        out.text = decode_legacy(bytes, legacy_encoding);
+        out.text = text::decode_legacy(bytes, legacy_encoding);
         out.legacy_encoding = legacy_encoding;
     }
     if (out.text.find('\r') != std::string::npos)
-        out.text = normalize_line_ends(out.text);
+        out.text = text::normalize_line_ends(out.text);
     return out;
 }
 
@@ -227,4 +212,4 @@ void abandon_writes() noexcept
     }
 }
 
-} // namespace text
+} // namespace files

@@ -1,6 +1,6 @@
-#include "ui/texts.h"
+#include "interface_texts/texts.h"
 
-namespace ui_texts {
+namespace interface_texts {
 
 const std::array<std::pair<std::string_view, UiTexts>, 3> LANGUAGES = {{
     {"English",
@@ -97,4 +97,4 @@ const UiTexts& texts_for(std::string_view language)
     return LANGUAGES[0].second;
 }
 
-} // namespace ui_texts
+} // namespace interface_texts

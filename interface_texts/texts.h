@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-namespace ui_texts {
+namespace interface_texts {
 
 // Every text of the window that changes with the interface language.
 struct UiTexts
@@ -42,4 +42,4 @@ inline constexpr std::string_view DEFAULT_LANGUAGE = "English";
 // The texts of a language; English for any other name.
 [[nodiscard]] const UiTexts& texts_for(std::string_view language);
 
-} // namespace ui_texts
+} // namespace interface_texts

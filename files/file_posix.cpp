@@ -1,5 +1,5 @@
-#include "text/file_io.h"
-#include "text/file_platform.h"
+#include "files/file_io.h"
+#include "files/file_platform.h"
 #include "text/unicode.h"
 
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace text::platform {
+namespace files::platform {
 namespace fs = std::filesystem;
 
 namespace {
@@ -18,7 +18,7 @@ namespace {
 [[noreturn]] void fail(int err, const fs::path& shown)
 {
     const std::error_code ec(err != 0 ? err : EIO, std::generic_category());
-    throw FileError(ec.message() + ": '" + path_to_utf8(shown) + "'");
+    throw FileError(ec.message() + ": '" + text::path_to_utf8(shown) + "'");
 }
 
 class Descriptor
@@ -84,4 +84,4 @@ bool process_is_running(unsigned long pid)
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-} // namespace text::platform
+} // namespace files::platform

@@ -1,4 +1,4 @@
-#include "translation_client/testing/fake_service.h"
+#include "tests/fake_service/fake_service.h"
 
 #include <deque>
 #include <httplib.h>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <thread>
 
-namespace translation_client::testing {
+namespace test_support {
 namespace {
 
 using nlohmann::json;
@@ -103,14 +103,9 @@ std::vector<std::string> split_keep_line_feeds(std::string_view s)
 
 } // namespace
 
-struct FakeService::Impl
+// Everything a test can set; a request works on a copy taken when it arrives.
+struct Settings
 {
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
-
-    mutable std::mutex mutex;
-    std::deque<Fault> faults;
     bool block_gtx = false;
     bool block_all = false;
     bool refuse_multi = false;
@@ -119,6 +114,9 @@ struct FakeService::Impl
     LineMischief mischief = LineMischief::None;
     std::string poison;
     int poison_status = 500;
+    std::string odd_text;
+    std::string odd_answer;
+    int odd_times = 0;
     bool split_dict_slots = false;
     int block_status = 429;
     std::size_t huge_answer = 0;
@@ -127,11 +125,24 @@ struct FakeService::Impl
     int retry_after = 0;
     std::chrono::milliseconds latency{0};
     std::chrono::milliseconds slow_delay{2000};
+};
+
+struct FakeService::Impl
+{
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    std::deque<Fault> faults;
+    Settings settings;
     std::vector<RequestRecord> records;
 
-    std::string odd_text;
-    std::string odd_answer;
-    int odd_times = 0;
+    template <typename Fn> void update(Fn&& fn)
+    {
+        const std::lock_guard lock(mutex);
+        fn(settings);
+    }
 
     void handle(const httplib::Request& req, httplib::Response& res);
     static std::string single_answer(const std::string& text, const std::string& tl,
@@ -229,77 +240,56 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
     }
 
     std::optional<Fault> fault;
-    bool blocked = false;
-    bool refuse = false;
-    bool wrong = false;
-    LineMischief line_mischief = LineMischief::None;
-    bool poisoned = false;
-    int poisoned_status = 500;
-    bool split_slots = false;
-    int block_code = 429;
-    std::size_t huge = 0;
-    bool null_head_segment = false;
-    std::size_t max_bytes = 0;
-    int retry = 0;
-    std::chrono::milliseconds wait{0};
-    std::chrono::milliseconds slow{0};
+    Settings set;
     std::pair<std::string, std::string> odd;
     {
         const std::lock_guard lock(mutex);
         records.push_back(record);
-        for (const auto& t : record.texts) {
-            if (odd_times != 0 && !odd_text.empty() &&
-                (t == odd_text || t.find(odd_text + "\n") != std::string::npos ||
-                 t.ends_with("\n" + odd_text))) {
-                odd = {odd_text, odd_answer};
-                odd_times -= odd_times > 0 ? 1 : 0;
-                break;
-            }
-        }
         if (!faults.empty()) {
             fault = faults.front();
             faults.pop_front();
         }
-        blocked = block_all || (block_gtx && record.client == "gtx");
-        refuse = refuse_multi;
-        wrong = multi_wrong_count;
-        line_mischief = merge_lines ? LineMischief::MergeAll : mischief;
-        split_slots = split_dict_slots;
-        block_code = block_status;
-        huge = huge_answer;
+        set = settings;
         for (const auto& t : record.texts) {
-            if (!poison.empty() &&
-                (t == poison || t.starts_with(poison + "\n") || t.ends_with("\n" + poison) ||
-                 t.find("\n" + poison + "\n") != std::string::npos))
-                poisoned = true;
+            if (settings.odd_times != 0 && !settings.odd_text.empty() &&
+                (t == settings.odd_text || t.find(settings.odd_text + "\n") != std::string::npos ||
+                 t.ends_with("\n" + settings.odd_text))) {
+                odd = {settings.odd_text, settings.odd_answer};
+                settings.odd_times -= settings.odd_times > 0 ? 1 : 0;
+                break;
+            }
         }
-        poisoned_status = poison_status;
-        null_head_segment = null_head;
-        max_bytes = max_request_bytes;
-        retry = retry_after;
-        wait = latency;
-        slow = slow_delay;
     }
+    const bool blocked = set.block_all || (set.block_gtx && record.client == "gtx");
+    const LineMischief line_mischief = set.merge_lines ? LineMischief::MergeAll : set.mischief;
+    bool poisoned = false;
+    for (const auto& t : record.texts) {
+        const std::string& p = set.poison;
+        if (!p.empty() && (t == p || t.starts_with(p + "\n") || t.ends_with("\n" + p) ||
+                           t.find("\n" + p + "\n") != std::string::npos))
+            poisoned = true;
+    }
+    const std::chrono::milliseconds wait = set.latency;
     if (wait.count() > 0)
         std::this_thread::sleep_for(wait);
 
     const bool multi = req.path == "/translate_a/t";
     if (fault == Fault::Slow)
-        std::this_thread::sleep_for(slow);
+        std::this_thread::sleep_for(set.slow_delay);
     if (blocked || fault == Fault::BlockPage) {
-        res.status = block_code;
+        res.status = set.block_status;
         res.set_content(BLOCK_PAGE, "text/html");
         return;
     }
     if (fault == Fault::TooManyRequests) {
         res.status = 429;
-        if (retry > 0)
-            res.set_header("Retry-After", std::to_string(retry));
+        if (set.retry_after > 0)
+            res.set_header("Retry-After", std::to_string(set.retry_after));
         res.set_content("Too Many Requests", "text/plain");
         return;
     }
     if (poisoned) {
-        res.status = poisoned_status;
+        res.status = set.poison_status;
         res.set_content("<html>Error</html>", "text/html");
         return;
     }
@@ -308,8 +298,8 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
         res.set_content("<html>Server Error</html>", "text/html");
         return;
     }
-    if (fault == Fault::TooLarge ||
-        (max_bytes > 0 && req.target.size() + req.body.size() > max_bytes)) {
+    if (fault == Fault::TooLarge || (set.max_request_bytes > 0 &&
+                                     req.target.size() + req.body.size() > set.max_request_bytes)) {
         res.status = 413;
         res.set_content("<html><title>413 Request Entity Too Large</title></html>", "text/html");
         return;
@@ -331,7 +321,7 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
     }
     if (record.texts.empty() || (!multi && req.path != "/translate_a/single") ||
         (multi && req.method == "GET" && record.client == "gtx") ||
-        (multi && refuse && record.client == "gtx")) {
+        (multi && set.refuse_multi && record.client == "gtx")) {
         res.status = 404;
         res.set_content("<html>Not Found</html>", "text/html");
         return;
@@ -341,14 +331,14 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
     if (multi) {
         json answer = json::array();
         std::size_t count = record.texts.size();
-        if (wrong || fault == Fault::WrongCount)
+        if (set.multi_wrong_count || fault == Fault::WrongCount)
             --count;
         for (std::size_t i = 0; i < count; ++i) {
             const std::string translated = !odd.first.empty() && record.texts[i] == odd.first
                                                ? odd.second
                                                : translate_text(record.texts[i], tl);
             const auto half = translated.size() / 2;
-            if (split_slots && record.client == "dict-chrome-ex")
+            if (set.split_dict_slots && record.client == "dict-chrome-ex")
                 answer.push_back(
                     json::array({translated.substr(0, half), translated.substr(half), "en"}));
             else
@@ -362,10 +352,10 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
         std::string text = record.texts.front();
         if (fault == Fault::WrongCount)
             text += "\nextra";
-        body = single_answer(text, tl, line_mischief, null_head_segment, odd);
+        body = single_answer(text, tl, line_mischief, set.null_head, odd);
     }
-    if (huge > body.size())
-        body.append(huge - body.size(), ' ');
+    if (set.huge_answer > body.size())
+        body.append(set.huge_answer - body.size(), ' ');
     res.status = 200;
     res.set_content(body, "application/json; charset=utf-8");
 }
@@ -405,41 +395,76 @@ void FakeService::fail_next(Fault fault, int count)
         impl_->faults.push_back(fault);
 }
 
-#define VELMORO_FAKE_SETTER(name, member, type)                                                    \
-    void FakeService::name(type value)                                                             \
-    {                                                                                              \
-        const std::lock_guard lock(impl_->mutex);                                                  \
-        impl_->member = value;                                                                     \
-    }
-VELMORO_FAKE_SETTER(set_block_gtx, block_gtx, bool)
-VELMORO_FAKE_SETTER(set_block_all, block_all, bool)
-VELMORO_FAKE_SETTER(set_refuse_multi, refuse_multi, bool)
-VELMORO_FAKE_SETTER(set_multi_wrong_count, multi_wrong_count, bool)
-VELMORO_FAKE_SETTER(set_merge_lines, merge_lines, bool)
-VELMORO_FAKE_SETTER(set_null_head_segment, null_head, bool)
-VELMORO_FAKE_SETTER(set_line_mischief, mischief, LineMischief)
-VELMORO_FAKE_SETTER(set_split_dict_slots, split_dict_slots, bool)
-VELMORO_FAKE_SETTER(set_block_status, block_status, int)
-VELMORO_FAKE_SETTER(set_huge_answer, huge_answer, std::size_t)
-VELMORO_FAKE_SETTER(set_max_request_bytes, max_request_bytes, std::size_t)
-VELMORO_FAKE_SETTER(set_retry_after, retry_after, int)
-VELMORO_FAKE_SETTER(set_latency, latency, std::chrono::milliseconds)
-VELMORO_FAKE_SETTER(set_slow_delay, slow_delay, std::chrono::milliseconds)
-#undef VELMORO_FAKE_SETTER
-
+void FakeService::set_block_gtx(bool on)
+{
+    impl_->update([&](Settings& s) { s.block_gtx = on; });
+}
+void FakeService::set_block_all(bool on)
+{
+    impl_->update([&](Settings& s) { s.block_all = on; });
+}
+void FakeService::set_refuse_multi(bool on)
+{
+    impl_->update([&](Settings& s) { s.refuse_multi = on; });
+}
+void FakeService::set_multi_wrong_count(bool on)
+{
+    impl_->update([&](Settings& s) { s.multi_wrong_count = on; });
+}
+void FakeService::set_merge_lines(bool on)
+{
+    impl_->update([&](Settings& s) { s.merge_lines = on; });
+}
+void FakeService::set_null_head_segment(bool on)
+{
+    impl_->update([&](Settings& s) { s.null_head = on; });
+}
+void FakeService::set_line_mischief(LineMischief mischief)
+{
+    impl_->update([&](Settings& s) { s.mischief = mischief; });
+}
+void FakeService::set_split_dict_slots(bool on)
+{
+    impl_->update([&](Settings& s) { s.split_dict_slots = on; });
+}
+void FakeService::set_block_status(int status)
+{
+    impl_->update([&](Settings& s) { s.block_status = status; });
+}
+void FakeService::set_huge_answer(std::size_t bytes)
+{
+    impl_->update([&](Settings& s) { s.huge_answer = bytes; });
+}
+void FakeService::set_max_request_bytes(std::size_t bytes)
+{
+    impl_->update([&](Settings& s) { s.max_request_bytes = bytes; });
+}
+void FakeService::set_retry_after(int seconds)
+{
+    impl_->update([&](Settings& s) { s.retry_after = seconds; });
+}
+void FakeService::set_latency(std::chrono::milliseconds latency)
+{
+    impl_->update([&](Settings& s) { s.latency = latency; });
+}
+void FakeService::set_slow_delay(std::chrono::milliseconds delay)
+{
+    impl_->update([&](Settings& s) { s.slow_delay = delay; });
+}
 void FakeService::set_poison_text(std::string text, int status)
 {
-    const std::lock_guard lock(impl_->mutex);
-    impl_->poison = std::move(text);
-    impl_->poison_status = status;
+    impl_->update([&](Settings& s) {
+        s.poison = std::move(text);
+        s.poison_status = status;
+    });
 }
-
 void FakeService::set_odd_answer(std::string text, std::string answer, int times)
 {
-    const std::lock_guard lock(impl_->mutex);
-    impl_->odd_text = std::move(text);
-    impl_->odd_answer = std::move(answer);
-    impl_->odd_times = times;
+    impl_->update([&](Settings& s) {
+        s.odd_text = std::move(text);
+        s.odd_answer = std::move(answer);
+        s.odd_times = times;
+    });
 }
 
 std::vector<RequestRecord> FakeService::requests() const
@@ -477,4 +502,4 @@ std::string FakeService::translate_text(std::string_view text, std::string_view 
     }
 }
 
-} // namespace translation_client::testing
+} // namespace test_support

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace translation_client::testing {
+namespace test_support {
 
 // One failure the fake answers with, on demand.
 enum class Fault
@@ -88,4 +88,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-} // namespace translation_client::testing
+} // namespace test_support

@@ -1,19 +1,15 @@
 #pragma once
 
+#include "text/file_error.h"
+
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-namespace text {
+namespace files {
 
-// A file that could not be read, decoded or written; what() is the platform's or decoder's text.
-class FileError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
+using text::FileError;
 
 #ifdef _WIN32
 inline constexpr std::string_view PLATFORM_LINE_END = "\r\n";
@@ -42,9 +38,6 @@ struct DecodedFile
 [[nodiscard]] DecodedFile read_text_file(const std::filesystem::path& path,
                                          std::string_view legacy_encoding);
 
-// CR LF and lone CR become LF.
-[[nodiscard]] std::string normalize_line_ends(std::string_view s);
-
 // Writes UTF-8 without BOM, every LF as `line_end`. The text goes to a temporary file in the
 // same folder that is renamed over the target, so the target is either the complete new text
 // or left as it was. Throws FileError; no temporary file remains after a failure.
@@ -55,4 +48,4 @@ void write_text_file(const std::filesystem::path& path, std::string_view text,
 // temporary files of writes under way and makes every later write fail before it starts.
 void abandon_writes() noexcept;
 
-} // namespace text
+} // namespace files

@@ -4,7 +4,7 @@
 #include <string_view>
 
 // The file and process facts that differ between platforms; one source file per platform.
-namespace text::platform {
+namespace files::platform {
 
 // Creates `path`, writes `bytes` and flushes them to the disk; false, with nothing written, when
 // anything stands at `path` already. Throws FileError naming `shown` (the file the user asked for).
@@ -20,4 +20,4 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
 // False only when no process with this id is running.
 [[nodiscard]] bool process_is_running(unsigned long pid);
 
-} // namespace text::platform
+} // namespace files::platform

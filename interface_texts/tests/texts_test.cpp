@@ -1,4 +1,4 @@
-#include "ui/texts.h"
+#include "interface_texts/texts.h"
 
 #include <gtest/gtest.h>
 #include <unicode/normalizer2.h>
@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<std::string_view> all_texts(const ui_texts::UiTexts& t)
+std::vector<std::string_view> all_texts(const interface_texts::UiTexts& t)
 {
     return {t.title,
             t.header,
@@ -43,21 +43,21 @@ bool is_nfc(std::string_view s)
 
 TEST(InterfaceTexts, ThreeLanguagesInDropDownOrderAllInNfc)
 {
-    ASSERT_EQ(ui_texts::LANGUAGES[0].first, "English");
-    ASSERT_EQ(ui_texts::LANGUAGES[1].first, "VietNam");
-    ASSERT_EQ(ui_texts::LANGUAGES[2].first, "China");
-    for (const auto& [lang, texts] : ui_texts::LANGUAGES) {
+    ASSERT_EQ(interface_texts::LANGUAGES[0].first, "English");
+    ASSERT_EQ(interface_texts::LANGUAGES[1].first, "VietNam");
+    ASSERT_EQ(interface_texts::LANGUAGES[2].first, "China");
+    for (const auto& [lang, texts] : interface_texts::LANGUAGES) {
         for (const auto text : all_texts(texts)) {
             EXPECT_FALSE(text.empty()) << lang;
             EXPECT_TRUE(is_nfc(text)) << text;
         }
     }
-    EXPECT_EQ(&ui_texts::texts_for("Klingon"), &ui_texts::LANGUAGES[0].second);
+    EXPECT_EQ(&interface_texts::texts_for("Klingon"), &interface_texts::LANGUAGES[0].second);
 }
 
 TEST(InterfaceTexts, SpecialCharactersAreExact)
 {
-    for (const auto& [lang, t] : ui_texts::LANGUAGES) {
+    for (const auto& [lang, t] : interface_texts::LANGUAGES) {
         SCOPED_TRACE(lang);
         EXPECT_TRUE(t.lbl_options_title.starts_with("\u2699\uFE0F "));
         EXPECT_TRUE(t.btn_start.starts_with("\u25BA   "));
@@ -69,9 +69,9 @@ TEST(InterfaceTexts, SpecialCharactersAreExact)
         EXPECT_NE(t.err_no_translator.find("install.bat"), std::string_view::npos);
         EXPECT_NE(t.err_no_translator.find("Velmoro Translate Client"), std::string_view::npos);
     }
-    const auto& en = ui_texts::texts_for("English");
-    const auto& vi = ui_texts::texts_for("VietNam");
-    const auto& zh = ui_texts::texts_for("China");
+    const auto& en = interface_texts::texts_for("English");
+    const auto& vi = interface_texts::texts_for("VietNam");
+    const auto& zh = interface_texts::texts_for("China");
     EXPECT_EQ(en.err_no_translator, "Velmoro Translate Client not found. Please run install.bat!");
     EXPECT_TRUE(vi.err_no_translator.ends_with("!"));
     EXPECT_NE(vi.err_no_translator.find(". "), std::string_view::npos);

@@ -1,6 +1,6 @@
 // The loopback fake as a program of its own, for tests of installed programs: prints its base
 // URL on one line, then serves until standard input closes or `seconds` (default 120) pass.
-#include "translation_client/testing/fake_service.h"
+#include "tests/fake_service/fake_service.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,7 +10,7 @@
 int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::stoi(argv[1]) : 120;
-    translation_client::testing::FakeService service;
+    test_support::FakeService service;
     std::printf("%s\n", service.base_url().c_str());
     std::fflush(stdout);
     std::thread reader([] {

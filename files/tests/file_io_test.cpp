@@ -1,6 +1,6 @@
+#include "files/file_io.h"
+#include "files/file_platform.h"
 #include "tests/support/temp_tree.h"
-#include "text/file_io.h"
-#include "text/file_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ TEST(TextFileReading, KeepsBomAndTurnsEveryLineEndIntoLf)
     const TempTree tree;
     const auto p = tree.write("a.srt", "\xEF\xBB\xBF"
                                        "1\r\n2\r3\n4\r\r\n5");
-    EXPECT_EQ(text::read_text_file(p), "\uFEFF1\n2\n3\n4\n\n5");
+    EXPECT_EQ(files::read_text_file(p), "\uFEFF1\n2\n3\n4\n\n5");
 }
 
 TEST(TextFileReading, FailsWholeOnInvalidUtf8OrMissingFile)
@@ -21,22 +21,22 @@ TEST(TextFileReading, FailsWholeOnInvalidUtf8OrMissingFile)
     const TempTree tree;
     const auto bad = tree.write("bad.srt", "1\nok\n\xC0\xAF");
     try {
-        (void)text::read_text_file(bad);
+        (void)files::read_text_file(bad);
         FAIL() << "no error";
     } catch (const text::FileError& e) {
         EXPECT_STREQ(e.what(), "not UTF-8 (byte 0xC0 at line 3, column 1: overlong encoding)");
     }
-    EXPECT_THROW((void)text::read_text_file(tree.root() / "missing.srt"), text::FileError);
-    EXPECT_THROW((void)text::read_text_file(tree.mkdir("dir.srt")), text::FileError);
+    EXPECT_THROW((void)files::read_text_file(tree.root() / "missing.srt"), text::FileError);
+    EXPECT_THROW((void)files::read_text_file(tree.mkdir("dir.srt")), text::FileError);
 }
 
 TEST(TextFileWriting, WritesLineEndsAsAskedAndReplacesTheFile)
 {
     const TempTree tree;
     const auto p = tree.write("out.srt", "old content that is longer");
-    text::write_text_file(p, "a\nb\n", "\r\n");
+    files::write_text_file(p, "a\nb\n", "\r\n");
     EXPECT_EQ(tree.read("out.srt"), "a\r\nb\r\n");
-    text::write_text_file(p, "\u00E9\n", "\n");
+    files::write_text_file(p, "\u00E9\n", "\n");
     EXPECT_EQ(tree.read("out.srt"), "\xC3\xA9\n");
     EXPECT_EQ(tree.listing(), "out.srt\n");
 }
@@ -45,8 +45,8 @@ TEST(TextFileWriting, FailureLeavesNoTornFileAndNoTemporary)
 {
     const TempTree tree;
     tree.mkdir("Movie_vi.srt"); // a folder stands where the output goes
-    EXPECT_THROW(text::write_text_file(tree.root() / "Movie_vi.srt", "x\n"), text::FileError);
-    EXPECT_THROW(text::write_text_file(tree.root() / "no-such-dir" / "x.srt", "x\n"),
+    EXPECT_THROW(files::write_text_file(tree.root() / "Movie_vi.srt", "x\n"), text::FileError);
+    EXPECT_THROW(files::write_text_file(tree.root() / "no-such-dir" / "x.srt", "x\n"),
                  text::FileError);
     EXPECT_EQ(tree.listing(), "");
 }
@@ -56,12 +56,12 @@ TEST(TextFileWriting, RemovesTemporariesThatAGoneProcessLeftBesideTheTarget)
     const TempTree tree;
     // No process has this id: Linux ids stay below 2^22, Windows ids are multiples of 4.
     const std::string gone = "999999937";
-    const std::string ours = std::to_string(text::platform::current_process_id());
+    const std::string ours = std::to_string(files::platform::current_process_id());
     tree.write("Movie_vi.srt.velmoro-" + gone + "-3.tmp", "torn");
     tree.write("Movie_vi.srt.velmoro-" + ours + "-999.tmp", "a write under way");
     tree.write("Other_vi.srt.velmoro-" + gone + "-0.tmp", "another target's");
     tree.write("Movie_vi.srt.velmoro-notes.tmp", "not ours");
-    text::write_text_file(tree.root() / "Movie_vi.srt", "x\n", "\n");
+    files::write_text_file(tree.root() / "Movie_vi.srt", "x\n", "\n");
     EXPECT_EQ(tree.listing(), "Movie_vi.srt\nMovie_vi.srt.velmoro-" + ours +
                                   "-999.tmp\nMovie_vi.srt.velmoro-notes.tmp\n"
                                   "Other_vi.srt.velmoro-" +
@@ -73,11 +73,11 @@ TEST(TextFileWriting, TemporaryNamesNeverMeetAnExistingFile)
     // Exclusive creation: a file already standing under the next temporary name is never
     // written through, whoever made it.
     const TempTree tree;
-    const std::string ours = std::to_string(text::platform::current_process_id());
+    const std::string ours = std::to_string(files::platform::current_process_id());
     for (int i = 0; i < 50; ++i)
         tree.write("t.srt.velmoro-" + ours + "-" + std::to_string(i) + ".tmp", "someone else's");
     for (int i = 0; i < 50; ++i)
-        text::write_text_file(tree.root() / "t.srt", std::to_string(i) + "\n", "\n");
+        files::write_text_file(tree.root() / "t.srt", std::to_string(i) + "\n", "\n");
     EXPECT_EQ(tree.read("t.srt"), "49\n");
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(tree.read("t.srt.velmoro-" + ours + "-" + std::to_string(i) + ".tmp"),
@@ -95,10 +95,10 @@ TEST(TextFileWritingDeathTest, AbandonedWritesLeaveNoTemporaryAndStartNoNewOne)
     const TempTree tree;
     EXPECT_EXIT(
         {
-            text::abandon_writes();
+            files::abandon_writes();
             bool refused = false;
             try {
-                text::write_text_file(tree.root() / "late.srt", "x\n");
+                files::write_text_file(tree.root() / "late.srt", "x\n");
             } catch (const text::FileError&) {
                 refused = true;
             }

@@ -1,5 +1,5 @@
-#include "text/file_io.h"
-#include "text/file_platform.h"
+#include "files/file_io.h"
+#include "files/file_platform.h"
 #include "text/unicode.h"
 
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <thread>
 #include <windows.h>
 
-namespace text::platform {
+namespace files::platform {
 namespace fs = std::filesystem;
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 [[noreturn]] void fail(DWORD err, const fs::path& shown)
 {
     const std::error_code ec(static_cast<int>(err), std::system_category());
-    throw FileError(ec.message() + ": '" + path_to_utf8(shown) + "'");
+    throw FileError(ec.message() + ": '" + text::path_to_utf8(shown) + "'");
 }
 
 // Paths past MAX_PATH need the \\?\ form for the calls that do not read the manifest.
@@ -93,4 +93,4 @@ bool process_is_running(unsigned long pid)
     return running;
 }
 
-} // namespace text::platform
+} // namespace files::platform
