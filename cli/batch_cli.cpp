@@ -1,13 +1,13 @@
 #include "cli/batch_cli.h"
 
 #include "cli/estimate.h"
-#include "engine/input_folder.h"
+#include "engine/run_plan.h"
 #include "interface_texts/texts.h"
 #include "text/encodings.h"
 #include "text/unicode.h"
 
 #include <chrono>
-#include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace cli {
@@ -39,6 +39,16 @@ constexpr const char* USAGE =
     "3 no source files found, 4 completed, but folders could not be listed, files could not be\n"
     "read or cues kept their source text (a summary line on standard error says how many).\n"
     "Only regular files of at most 64 MiB are read; no source file is ever changed.\n";
+
+// Counts requests as the client interface does by default, for a program built without one.
+struct DefaultCounter final : translation_client::Client
+{
+    std::vector<std::string> translate_batch(const std::vector<std::string>& texts) override
+    {
+        return texts;
+    }
+    std::string translate(const std::string& text) override { return text; }
+};
 
 struct Arguments
 {
@@ -218,20 +228,33 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         return EXIT_BAD_INPUT;
     }
 
-    const engine::InputFolder input = engine::resolve_input_folder(a.folders.front());
-    const std::string& in_folder = input.folder;
-    if (input.problem == engine::InputProblem::Missing) {
+    const engine::RunRequest request{
+        .folder = a.folders.front(),
+        .target = a.target.value_or(engine::default_target_label(context.catalogue).value_or("")),
+        .options = a.options,
+        .source_encoding = a.source_encoding,
+    };
+    const engine::CheckedRequest checked = engine::check_request(request, context.catalogue);
+    if (checked.problem == engine::RequestProblem::MissingFolder) {
         print_line(context.err, std::string(english.err_invalid_input));
         return EXIT_BAD_INPUT;
     }
-    if (input.problem == engine::InputProblem::NotFolder) {
-        print_line(context.err, std::string(english.err_not_a_folder) + " (" + in_folder + ")");
+    if (checked.problem == engine::RequestProblem::NotAFolder) {
+        print_line(context.err, std::string(english.err_not_a_folder) + " (" + checked.root + ")");
         return EXIT_BAD_INPUT;
     }
     if (a.estimate) {
-        const auto folders =
-            estimate_run(text::utf8_to_path(in_folder), context.services.output_suffixes,
-                         a.source_encoding, translation_client::RequestLimits{});
+        std::unique_ptr<translation_client::Client> client;
+        try {
+            client = context.services.translation.make_client("auto", checked.target.code);
+        } catch (const std::exception&) {
+            // Without a client, the interface's own count stands in.
+        }
+        if (!client)
+            client = std::make_unique<DefaultCounter>();
+        const auto folders = estimate_run(engine::plan_run(checked), [&](const auto& texts) {
+            return client->requests_for(texts);
+        });
         std::fputs(format_estimate(folders, std::chrono::milliseconds(a.rtt_ms)).c_str(),
                    context.out);
         return EXIT_COMPLETED;
@@ -240,24 +263,12 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         print_line(context.err, std::string(english.err_no_translator));
         return EXIT_BAD_INPUT;
     }
-
-    std::string label = engine::default_target_label(context.catalogue).value_or("");
-    if (a.target) {
-        const auto& c = context.catalogue;
-        auto it =
-            std::find_if(c.begin(), c.end(), [&](const auto& e) { return e.label == *a.target; });
-        if (it == c.end())
-            it = std::find_if(c.begin(), c.end(),
-                              [&](const auto& e) { return e.code == *a.target; });
-        if (it == c.end()) {
-            print_line(context.err, "velmoro-srt-batch: unknown target language '" + *a.target +
-                                        "'; run 'velmoro-srt-batch --list-languages' to see the "
-                                        "labels and codes");
-            return EXIT_BAD_INPUT;
-        }
-        label = it->label;
+    if (a.target && !checked.target_known) {
+        print_line(context.err, "velmoro-srt-batch: unknown target language '" + *a.target +
+                                    "'; run 'velmoro-srt-batch --list-languages' to see the "
+                                    "labels and codes");
+        return EXIT_BAD_INPUT;
     }
-    const engine::CodeAndSuffix target = engine::lookup_target(context.catalogue, label);
 
     std::FILE* out = context.out;
     engine::RunTally tally;
@@ -267,11 +278,8 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         print_line(out, line);
         progress.redraw();
     };
-    log(std::string(english.log_start));
-    log("  Input Root Folder: " + in_folder);
-    log("  Target Language  : " + label + " (code: '" + target.code + "', suffix: '" +
-        target.suffix + "')");
-    log(std::string(60, '-'));
+    for (const auto& line : checked.header_lines)
+        log(line);
 
     int exit_code = EXIT_COMPLETED;
     const engine::RunObserver observer{
@@ -284,11 +292,9 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
             exit_code = EXIT_RUN_FAILED;
         },
         [&] { progress.finish(); },
+        [&](const engine::RunTally& now) { tally = now; },
     };
-    engine::RunServices services = context.services;
-    services.source_encoding = a.source_encoding;
-    services.tally = &tally;
-    engine::run_task(in_folder, target.code, target.suffix, a.options, observer, services);
+    engine::run_task(engine::plan_run(checked), observer, context.services);
     if (exit_code != EXIT_COMPLETED)
         return exit_code;
     std::string summary;

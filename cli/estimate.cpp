@@ -2,34 +2,17 @@
 
 #include "engine/discovery.h"
 #include "engine/srt_translation.h"
-#include "files/file_io.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 
 #include <cstdio>
-#include <map>
 #include <set>
+#include <string_view>
 
 namespace cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Earlier outputs per folder: discovery leaves them out, so they are counted here.
-std::map<fs::path, long long> earlier_outputs(const fs::path& root,
-                                              const std::vector<std::string>& suffixes)
-{
-    std::map<fs::path, long long> out;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_symlink(ec) && it->is_directory(ec))
-            it.disable_recursion_pending();
-        if (it->is_regular_file(ec) &&
-            engine::is_output_file(text::path_to_utf8(it->path().filename()), suffixes))
-            ++out[it->path().parent_path()];
-    }
-    return out;
-}
 
 std::string relative_name(const fs::path& folder, const fs::path& root)
 {
@@ -49,50 +32,36 @@ std::string duration_text(std::chrono::milliseconds d)
 
 } // namespace
 
-std::vector<FolderEstimate> estimate_run(const fs::path& root,
-                                         const std::vector<std::string>& suffixes,
-                                         const std::string& source_encoding,
-                                         const translation_client::RequestLimits& limits)
+std::vector<FolderEstimate> estimate_run(const engine::RunPlan& plan,
+                                         const RequestCounter& requests_for)
 {
-    const fs::path absolute = engine::absolute_normalized(root);
-    auto outputs = earlier_outputs(absolute, suffixes);
+    const fs::path root = engine::absolute_normalized(text::utf8_to_path(plan.request.root));
     std::vector<FolderEstimate> folders;
-    for (const auto& group : engine::find_batch_srt_targets(absolute, suffixes)) {
+    for (const auto& folder : plan.folders) {
         FolderEstimate e;
-        e.folder = relative_name(group.folder, absolute);
-        e.earlier_outputs = outputs[group.folder];
-        outputs.erase(group.folder);
-        std::set<std::string> seen_contents;
-        for (const auto& file : group.files) {
-            std::string content;
-            try {
-                content = std::string(
-                    text::trim_whitespace(files::read_text_file(file.path, source_encoding).text));
-            } catch (const std::exception&) {
+        e.folder = relative_name(folder.folder, root);
+        e.earlier_outputs = folder.earlier_outputs;
+        for (const auto& file : folder.files) {
+            if (file.decision == engine::FileDecision::Unreadable) {
                 ++e.unreadable;
                 continue;
             }
-            if (!seen_contents.insert(text::collapse_whitespace(content)).second) {
+            if (file.decision == engine::FileDecision::Duplicate) {
                 ++e.duplicates;
                 continue;
             }
             ++e.files_to_translate;
-            const std::vector<std::string> texts = engine::cue_texts(content);
+            const std::vector<std::string>& texts = file.cue_texts;
             e.cues += static_cast<long long>(texts.size());
             e.slices += static_cast<long long>((texts.size() + engine::batch_size - 1) /
                                                engine::batch_size);
-            const auto distinct = translation_client::distinct_texts(texts);
-            for (const auto& t : distinct)
-                e.characters += static_cast<long long>(text::code_point_count(t));
-            e.requests +=
-                static_cast<long long>(translation_client::pack_requests(distinct, limits).size());
+            std::set<std::string_view> distinct;
+            for (const auto& t : texts) {
+                if (!text::is_blank(t) && distinct.insert(t).second)
+                    e.characters += static_cast<long long>(text::code_point_count(t));
+            }
+            e.requests += static_cast<long long>(requests_for(texts));
         }
-        folders.push_back(std::move(e));
-    }
-    for (const auto& [folder, count] : outputs) {
-        FolderEstimate e;
-        e.folder = relative_name(folder, absolute);
-        e.earlier_outputs = count;
         folders.push_back(std::move(e));
     }
     return folders;
@@ -131,8 +100,11 @@ std::string format_estimate(const std::vector<FolderEstimate>& folders,
         total.slices += e.slices;
     }
     row("(total)", total);
-    out += "Time: " + std::to_string(round_trip.count()) +
-           " ms per request plus 0.2 s after every batch of 20 cues; nothing was sent.\n";
+    const auto pause = engine::PAUSE_AFTER_BATCH.count();
+    out += "Time: " + std::to_string(round_trip.count()) + " ms per request plus " +
+           std::to_string(pause / 1000) + "." + std::to_string(pause % 1000 / 100) +
+           " s after every batch of " + std::to_string(engine::batch_size) +
+           " cues; nothing was sent.\n";
     return out;
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "translation_client/requests.h"
+#include "engine/run_plan.h"
 
 #include <chrono>
-#include <filesystem>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace cli {
 
-// What a run over one folder would do, found by reading its files as the run would.
+// What a run over one folder would do, taken from the run's plan.
 struct FolderEstimate
 {
     std::string folder; // relative to the root, "." for the root itself
@@ -18,15 +19,17 @@ struct FolderEstimate
     long long duplicates = 0;
     long long unreadable = 0;
     long long cues = 0;
-    long long characters = 0; // of the cue texts sent
+    long long characters = 0; // of the distinct cue texts sent
     long long requests = 0;   // with every request answered
     long long slices = 0;     // batch calls, each followed by the pause
 };
 
-// One entry per folder holding subtitle files, in the order a run visits them, and nothing sent.
-[[nodiscard]] std::vector<FolderEstimate>
-estimate_run(const std::filesystem::path& root, const std::vector<std::string>& suffixes,
-             const std::string& source_encoding, const translation_client::RequestLimits& limits);
+// How many requests one file's cue texts take: the client's own count.
+using RequestCounter = std::function<std::size_t(const std::vector<std::string>& texts)>;
+
+// One entry per folder of the plan, in its order; nothing is read or sent.
+[[nodiscard]] std::vector<FolderEstimate> estimate_run(const engine::RunPlan& plan,
+                                                       const RequestCounter& requests_for);
 
 // Request time at `round_trip` plus the pauses after the slices.
 [[nodiscard]] std::chrono::milliseconds estimated_time(const FolderEstimate& e,

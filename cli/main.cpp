@@ -42,13 +42,10 @@ int main(int argc, char** argv)
 {
     cli::prepare_console();
     const bool available = translation_client::client_available();
-    engine::TARGET_LANGUAGES =
-        engine::get_all_target_languages(available, translation_client::supported_languages);
     const cli::CliContext context{
-        engine::TARGET_LANGUAGES,
+        engine::get_all_target_languages(available, translation_client::supported_languages),
         available,
-        {{translation_client::default_client_factory(), engine::sleeping_pause()},
-         engine::all_suffixes(engine::TARGET_LANGUAGES)},
+        {{translation_client::default_client_factory(), engine::sleeping_pause()}},
         stdout,
         stderr,
         cli::stderr_is_terminal(),

@@ -1,11 +1,10 @@
 #include "engine/batch_run.h"
 
-#include "engine/discovery.h"
+#include "engine/run_plan.h"
 #include "text/unicode.h"
 
 #include <exception>
 #include <filesystem>
-#include <set>
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -14,30 +13,33 @@ namespace {
 
 const std::string RULE_EQUALS(60, '=');
 
-void run(const std::string& root_folder, const std::string& target_code,
-         const std::string& target_suffix, const normalize::RunOptions& options,
-         const RunObserver& observer, const RunServices& services)
+void run(const RunPlan& plan, const RunObserver& observer, const RunServices& services)
 {
     const auto& log = observer.log_cb;
-    std::vector<UnlistedFolder> unlisted;
-    const std::vector<SourceGroup> groups = find_batch_srt_targets(
-        text::utf8_to_path(root_folder), services.output_suffixes, &unlisted);
-    for (const auto& u : unlisted) {
+    const CheckedRequest& request = plan.request;
+    RunTally tally;
+    const auto report_tally = [&] {
+        if (observer.on_tally)
+            observer.on_tally(tally);
+    };
+    for (const auto& u : plan.unlisted) {
         log("\u274C Cannot list folder " + text::path_to_utf8(u.folder) + ": " + u.reason);
-        if (services.tally != nullptr)
-            ++services.tally->unlisted_folders;
+        ++tally.unlisted_folders;
     }
-    if (groups.empty()) {
-        log("No SRT files found in: " + root_folder);
-        observer.on_no_files(root_folder);
+    long long total_subfolders = 0;
+    long long total_files = 0;
+    for (const auto& folder : plan.folders) {
+        total_subfolders += folder.files.empty() ? 0 : 1;
+        total_files += static_cast<long long>(folder.files.size());
+    }
+    if (total_files == 0) {
+        log("No SRT files found in: " + request.root);
+        report_tally();
+        observer.on_no_files(request.root);
         observer.on_finished();
         return;
     }
 
-    const long long total_subfolders = static_cast<long long>(groups.size());
-    long long total_files = 0;
-    for (const auto& g : groups)
-        total_files += static_cast<long long>(g.files.size());
     const std::string subfolders = std::to_string(total_subfolders);
     const std::string files = std::to_string(total_files);
     log("\u25B6 Found " + files + " SRT file(s) across " + subfolders + " subfolder(s).");
@@ -45,54 +47,46 @@ void run(const std::string& root_folder, const std::string& target_code,
 
     long long processed_file_count = 0;
     long long folder_idx = 0;
-    for (const auto& group : groups) {
+    for (const auto& folder : plan.folders) {
+        if (folder.files.empty())
+            continue;
         ++folder_idx;
         log("\n[Subfolder " + std::to_string(folder_idx) + "/" + subfolders + "] " +
-            text::path_to_utf8(group.folder.filename()));
-        log("  \U0001F4C1 Path: " + text::path_to_utf8(group.folder));
+            text::path_to_utf8(folder.folder.filename()));
+        log("  \U0001F4C1 Path: " + text::path_to_utf8(folder.folder));
 
-        std::set<std::string> seen_contents;
-        const std::string count = std::to_string(group.files.size());
+        const std::string count = std::to_string(folder.files.size());
         std::size_t file_idx = 0;
-        for (const auto& file : group.files) {
+        for (const auto& file : folder.files) {
             ++file_idx;
             ++processed_file_count;
             log("\n  (" + std::to_string(file_idx) + "/" + count + ") Checking: " + file.name);
-
-            std::string content;
-            try {
-                files::DecodedFile decoded =
-                    files::read_text_file(file.path, services.source_encoding);
-                if (!decoded.legacy_encoding.empty())
-                    log("    Encoding: " + decoded.legacy_encoding + " (the file is not UTF-8)");
-                content = std::string(text::trim_whitespace(decoded.text));
-            } catch (const std::exception& e) {
-                log("    \u274C Error reading file " + file.name + ": " + e.what());
-                if (services.tally != nullptr)
-                    ++services.tally->unreadable_files;
+            if (file.decision == FileDecision::Unreadable) {
+                log("    \u274C Error reading file " + file.name + ": " + file.reason);
+                ++tally.unreadable_files;
+                report_tally();
                 continue;
             }
-            if (!seen_contents.insert(text::collapse_whitespace(content)).second) {
+            if (!file.legacy_encoding.empty())
+                log("    Encoding: " + file.legacy_encoding + " (the file is not UTF-8)");
+            if (file.decision == FileDecision::Duplicate) {
                 log("    \u23E9 SKIPPED: Content identical to previous file in this subfolder.");
                 observer.prog_cb(processed_file_count, total_files);
                 continue;
             }
 
-            const std::string out_name = output_name(file.name, target_suffix);
-            log("    \u25B6 Translating -> " + out_name + "...");
-            FileCounts counts;
-            const std::string output = translate_srt_content(content, target_code, options, log,
-                                                             services.translation, &counts);
-            const fs::path out_path = group.folder / text::utf8_to_path(out_name);
+            log("    \u25B6 Translating -> " + file.output_name + "...");
+            const TranslatedFile translated = translate_srt_file(
+                file.content, request.target.code, request.options, log, services.translation);
+            const fs::path out_path = folder.folder / text::utf8_to_path(file.output_name);
             std::error_code ec;
-            fs::create_directories(group.folder, ec);
-            files::write_text_file(out_path, output, services.line_end);
-            if (services.tally != nullptr) {
-                services.tally->cues_done += static_cast<long long>(counts.cues);
-                services.tally->kept_cues += static_cast<long long>(counts.kept);
-                services.tally->files_with_kept_cues += counts.kept > 0 ? 1 : 0;
-            }
-            log("    \u2714 Saved: " + out_name);
+            fs::create_directories(folder.folder, ec);
+            files::write_text_file(out_path, translated.text, services.line_end);
+            tally.cues_done += static_cast<long long>(translated.counts.cues);
+            tally.kept_cues += static_cast<long long>(translated.counts.kept);
+            tally.files_with_kept_cues += translated.counts.kept > 0 ? 1 : 0;
+            report_tally();
+            log("    \u2714 Saved: " + file.output_name);
             observer.prog_cb(processed_file_count, total_files);
         }
     }
@@ -101,6 +95,7 @@ void run(const std::string& root_folder, const std::string& target_code,
     log("\U0001F389 BATCH TRANSLATION COMPLETED! Processed " +
         std::to_string(processed_file_count) + "/" + files + " files across " + subfolders +
         " subfolder(s).");
+    report_tally();
     observer.on_success();
     observer.on_finished();
 }
@@ -126,12 +121,11 @@ std::string output_name(std::string_view file_name, std::string_view suffix)
            std::string(file_name.substr(dot));
 }
 
-void run_task(const std::string& root_folder, const std::string& target_code,
-              const std::string& target_suffix, const normalize::RunOptions& options,
-              const RunObserver& observer, const RunServices& services) noexcept
+void run_task(const RunPlan& plan, const RunObserver& observer,
+              const RunServices& services) noexcept
 {
     try {
-        run(root_folder, target_code, target_suffix, options, observer, services);
+        run(plan, observer, services);
     } catch (const std::exception& e) {
         observer.on_failure(e.what());
         observer.on_finished();

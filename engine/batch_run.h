@@ -10,6 +10,16 @@
 
 namespace engine {
 
+// What a run did and could not do, as it goes.
+struct RunTally
+{
+    long long cues_done = 0; // cues of the files written
+    long long unreadable_files = 0;
+    long long unlisted_folders = 0; // folders of the walk that could not be listed
+    long long kept_cues = 0; // cue texts that kept their source text: the service refused them
+    long long files_with_kept_cues = 0;
+};
+
 // How a run reports. Every member may be called from the worker thread; the implementation
 // delivers the calls in order. A run makes exactly one of on_no_files, on_success and
 // on_failure, then on_finished as its last call.
@@ -21,29 +31,15 @@ struct RunObserver
     std::function<void()> on_success;
     std::function<void(const std::string& error)> on_failure;
     std::function<void()> on_finished;
+    // What the run did and could not do so far: after every file, and once before the ending.
+    std::function<void(const RunTally& tally)> on_tally{};
 };
 
-// What a run did and could not do, as it goes.
-struct RunTally
-{
-    long long cues_done = 0; // cues of the files written
-    long long unreadable_files = 0;
-    long long unlisted_folders = 0; // folders of the walk that could not be listed
-    long long kept_cues = 0; // cue texts that kept their source text: the service refused them
-    long long files_with_kept_cues = 0;
-};
-
-// Collaborators of a run: the translation services, the suffixes that mark earlier outputs,
-// the line end written to output files, the legacy encoding that files which are not UTF-8 are
-// read from (empty: they are refused; "auto": ICU's confident guess) and where to count what the
-// run could not do.
+// Collaborators of a run: the translation services and the line end written to output files.
 struct RunServices
 {
     TranslationServices translation;
-    std::vector<std::string> output_suffixes;
     std::string line_end = std::string(files::PLATFORM_LINE_END);
-    std::string source_encoding{};
-    RunTally* tally = nullptr;
 };
 
 // Whole percent of a run's progress: the double quotient times 100, truncated (29 of 100 is 28);
@@ -53,10 +49,11 @@ struct RunServices
 // "Movie.SRT" -> "Movie_vi.SRT", "a.b.srt" -> "a.b_vi.srt", ".srt" -> ".srt_vi".
 [[nodiscard]] std::string output_name(std::string_view file_name, std::string_view suffix);
 
-// Translates every source file below root_folder and writes each output beside its source.
-// Catches everything: failures reach the observer, never the caller.
-void run_task(const std::string& root_folder, const std::string& target_code,
-              const std::string& target_suffix, const normalize::RunOptions& options,
-              const RunObserver& observer, const RunServices& services) noexcept;
+struct RunPlan;
+
+// Carries out a plan: translates every file it marks for translation and writes each output
+// beside its source. Catches everything: failures reach the observer, never the caller.
+void run_task(const RunPlan& plan, const RunObserver& observer,
+              const RunServices& services) noexcept;
 
 } // namespace engine

@@ -6,8 +6,6 @@
 
 namespace engine {
 
-Catalogue TARGET_LANGUAGES;
-
 Catalogue fallback_catalogue()
 {
     return {

@@ -21,9 +21,6 @@ struct TargetLanguage
 // The ordered catalogue; labels are unique.
 using Catalogue = std::vector<TargetLanguage>;
 
-// The process-wide catalogue, set once at start-up before any window or run exists.
-extern Catalogue TARGET_LANGUAGES;
-
 // The ten entries used when the client is unavailable or fails (in this order, not sorted).
 [[nodiscard]] Catalogue fallback_catalogue();
 

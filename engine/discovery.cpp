@@ -63,6 +63,7 @@ struct Listing
 {
     std::vector<std::string> source_names;
     std::vector<fs::path> subfolders;
+    long long earlier_outputs = 0;
 };
 
 std::error_code list_folder(const fs::path& folder, const std::vector<std::string>& suffixes,
@@ -100,6 +101,8 @@ std::error_code list_folder(const fs::path& folder, const std::vector<std::strin
         std::string name = text::path_to_utf8(entry.path().filename());
         if (is_source_name(name, suffixes))
             out.source_names.push_back(std::move(name));
+        else if (is_output_file(name, suffixes))
+            ++out.earlier_outputs;
     }
     return ec;
 }
@@ -126,7 +129,7 @@ fs::path absolute_normalized(const fs::path& root)
 
 std::vector<SourceGroup> find_batch_srt_targets(const fs::path& root_dir,
                                                 const std::vector<std::string>& suffixes,
-                                                std::vector<UnlistedFolder>* unlisted)
+                                                DiscoveryReport* report)
 {
     std::vector<SourceGroup> groups;
     const fs::path root = absolute_normalized(root_dir);
@@ -143,11 +146,14 @@ std::vector<SourceGroup> find_batch_srt_targets(const fs::path& root_dir,
         pending.pop_back();
         listing.source_names.clear();
         listing.subfolders.clear();
+        listing.earlier_outputs = 0;
         if (const std::error_code error = list_folder(folder, suffixes, listing)) {
-            if (unlisted != nullptr)
-                unlisted->push_back({folder, error.message()});
+            if (report != nullptr)
+                report->unlisted.push_back({folder, error.message()});
             continue;
         }
+        if (report != nullptr && listing.earlier_outputs > 0)
+            report->earlier_outputs[folder] = listing.earlier_outputs;
         if (!listing.source_names.empty()) {
             std::sort(listing.source_names.begin(), listing.source_names.end());
             SourceGroup group{folder, {}};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,12 +43,18 @@ struct UnlistedFolder
     friend bool operator==(const UnlistedFolder&, const UnlistedFolder&) = default;
 };
 
+// What a walk met besides the source files.
+struct DiscoveryReport
+{
+    std::vector<UnlistedFolder> unlisted;                       // in walk order
+    std::map<std::filesystem::path, long long> earlier_outputs; // per folder
+};
+
 // Every ".srt" below root that is not an output, grouped by folder in pre-order walk order,
 // subfolders in listing order. Links to folders are not entered; folders that cannot be listed
-// are skipped and, when `unlisted` is given, reported there in walk order.
+// are skipped. `report`, when given, receives those folders and the earlier outputs.
 [[nodiscard]] std::vector<SourceGroup>
 find_batch_srt_targets(const std::filesystem::path& root_dir,
-                       const std::vector<std::string>& suffixes,
-                       std::vector<UnlistedFolder>* unlisted = nullptr);
+                       const std::vector<std::string>& suffixes, DiscoveryReport* report = nullptr);
 
 } // namespace engine

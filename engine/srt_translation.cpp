@@ -56,7 +56,7 @@ bool is_answer(std::string_view text, std::string_view translation)
 // untranslated file off as done.
 std::vector<std::string> translate_one_by_one(translation_client::Client& client,
                                               const std::vector<std::string>& texts,
-                                              std::size_t* kept_cues)
+                                              std::size_t& kept_cues)
 {
     std::vector<std::string> out;
     out.reserve(texts.size());
@@ -70,8 +70,7 @@ std::vector<std::string> translate_one_by_one(translation_client::Client& client
             throw;
         } catch (const std::exception&) {
             out.push_back(t);
-            if (kept_cues != nullptr)
-                ++*kept_cues;
+            ++kept_cues;
         }
     }
     return out;
@@ -185,8 +184,16 @@ std::vector<std::string> cue_texts(std::string_view content)
 
 std::string translate_srt_content(std::string_view content, const std::string& target_code,
                                   const normalize::RunOptions& options, const LogFn& log_cb,
-                                  const TranslationServices& services, FileCounts* counts)
+                                  const TranslationServices& services)
 {
+    return translate_srt_file(content, target_code, options, log_cb, services).text;
+}
+
+TranslatedFile translate_srt_file(std::string_view content, const std::string& target_code,
+                                  const normalize::RunOptions& options, const LogFn& log_cb,
+                                  const TranslationServices& services)
+{
+    TranslatedFile result;
     const std::vector<std::string_view> blocks = split_cues(content);
     const std::unique_ptr<translation_client::Client> client =
         services.make_client("auto", target_code);
@@ -204,8 +211,7 @@ std::string translate_srt_content(std::string_view content, const std::string& t
     // The whole file's texts in as few requests as the client can; the slices below are then
     // answered from them.
     client->prepare(all_texts);
-    if (counts != nullptr)
-        counts->cues = blocks.size();
+    result.counts.cues = blocks.size();
 
     std::string out;
     out.reserve(content.size() + content.size() / 2);
@@ -230,8 +236,7 @@ std::string translate_srt_content(std::string_view content, const std::string& t
         } catch (const std::exception& e) {
             log_cb(std::string("      Batch translate warning (") + e.what() +
                    "), falling back to line-by-line...");
-            translations =
-                translate_one_by_one(*client, texts, counts != nullptr ? &counts->kept : nullptr);
+            translations = translate_one_by_one(*client, texts, result.counts.kept);
         }
 
         for (std::size_t i = 0; i < cues.size(); ++i) {
@@ -249,7 +254,8 @@ std::string translate_srt_content(std::string_view content, const std::string& t
         services.pause(PAUSE_AFTER_BATCH);
     }
     out.push_back('\n');
-    return out;
+    result.text = std::move(out);
+    return result;
 }
 
 } // namespace engine

@@ -52,11 +52,24 @@ struct FileCounts
 // time lines pass through; each cue's text lines become one translated, normalised line.
 // A failed batch is logged and retried text by text, a failed single translation keeps its
 // source text; throws when the client cannot be created or the service is out of reach
-// (translation_client::ServiceUnavailable). `counts`, when given, receives the file's cues and
-// those that kept their source text because the service refused them.
-[[nodiscard]] std::string
-translate_srt_content(std::string_view content, const std::string& target_code,
-                      const normalize::RunOptions& options, const LogFn& log_cb,
-                      const TranslationServices& services, FileCounts* counts = nullptr);
+// (translation_client::ServiceUnavailable).
+[[nodiscard]] std::string translate_srt_content(std::string_view content,
+                                                const std::string& target_code,
+                                                const normalize::RunOptions& options,
+                                                const LogFn& log_cb,
+                                                const TranslationServices& services);
+
+struct TranslatedFile
+{
+    std::string text;
+    FileCounts counts; // the file's cues, and those that kept their source text
+};
+
+// translate_srt_content, with what the file could not have translated.
+[[nodiscard]] TranslatedFile translate_srt_file(std::string_view content,
+                                                const std::string& target_code,
+                                                const normalize::RunOptions& options,
+                                                const LogFn& log_cb,
+                                                const TranslationServices& services);
 
 } // namespace engine

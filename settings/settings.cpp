@@ -5,9 +5,6 @@
 namespace settings {
 namespace fs = std::filesystem;
 
-fs::path CONFIG_DIR;
-fs::path CONFIG_FILE;
-
 namespace {
 
 constexpr std::string_view FOLDER_NAME = "VelmoroBatchSRTTranslator";

@@ -37,10 +37,6 @@ config_location(const std::optional<std::filesystem::path>& local_app_data,
                 const std::filesystem::path& home);
 [[nodiscard]] ConfigLocation config_location_from_environment();
 
-// Fixed once at start-up.
-extern std::filesystem::path CONFIG_DIR;
-extern std::filesystem::path CONFIG_FILE;
-
 // The parsed file, or the defaults when it is missing, unreadable, not UTF-8, not JSON or
 // starts with a byte-order mark. Never throws.
 [[nodiscard]] Settings load_config(const std::filesystem::path& config_file);

@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,19 @@ public:
     // client can, so that those calls answer without a request. Never throws: a text left
     // unprepared goes out with its batch call. The default prepares nothing.
     virtual void prepare(const std::vector<std::string>& texts) { (void)texts; }
+
+    // How many requests prepare() and the batch calls of one file holding these texts would
+    // send when every request is answered; sends nothing. The default: one per distinct text
+    // that is not blank.
+    [[nodiscard]] virtual std::size_t requests_for(const std::vector<std::string>& texts) const
+    {
+        std::set<std::string_view> distinct;
+        for (const auto& t : texts) {
+            if (t.find_first_not_of(" \t\r\n") != std::string::npos)
+                distinct.insert(t);
+        }
+        return distinct.size();
+    }
 };
 
 // Creates a client for (source, target); may throw.

@@ -156,6 +156,11 @@ void GoogleClient::prepare(const std::vector<std::string>& texts)
     }
 }
 
+std::size_t GoogleClient::requests_for(const std::vector<std::string>& texts) const
+{
+    return pack_requests(distinct_texts(texts), options_.limits).size();
+}
+
 GoogleClient::Results GoogleClient::translate_chunk(const Texts& chunk)
 {
     Results out = translate_chunk_any(chunk);

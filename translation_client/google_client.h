@@ -51,6 +51,7 @@ public:
     std::vector<std::string> translate_batch(const std::vector<std::string>& texts) override;
     std::string translate(const std::string& text) override;
     void prepare(const std::vector<std::string>& texts) override;
+    [[nodiscard]] std::size_t requests_for(const std::vector<std::string>& texts) const override;
 
 private:
     using Texts = std::vector<std::string>;

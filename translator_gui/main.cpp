@@ -18,18 +18,11 @@ int main(int argc, char** argv)
     ui::apply_app_style();
 
     const bool available = translation_client::client_available();
-    engine::TARGET_LANGUAGES =
-        engine::get_all_target_languages(available, translation_client::supported_languages);
-    const settings::ConfigLocation config = settings::config_location_from_environment();
-    settings::CONFIG_DIR = config.dir;
-    settings::CONFIG_FILE = config.file;
-
     ui::AppContext context{
-        engine::TARGET_LANGUAGES,
+        engine::get_all_target_languages(available, translation_client::supported_languages),
         available,
-        config,
-        {{translation_client::default_client_factory(), engine::sleeping_pause()},
-         engine::all_suffixes(engine::TARGET_LANGUAGES)},
+        settings::config_location_from_environment(),
+        {{translation_client::default_client_factory(), engine::sleeping_pause()}},
         ui::default_hooks(),
     };
     ui::SRTTranslatorApp window(std::move(context));

@@ -1,4 +1,4 @@
-#include "engine/input_folder.h"
+#include "engine/run_plan.h"
 #include "interface_texts/texts.h"
 #include "text/unicode.h"
 #include "ui/palette.h"
@@ -27,11 +27,16 @@ const QString TITLE_OK = QStringLiteral("OK");
 void SRTTranslatorApp::start_processing()
 {
     const interface_texts::UiTexts& t = interface_texts::texts_for(utf8(current_lang));
-    const engine::InputFolder input = engine::resolve_input_folder(utf8(entry_input->text()));
-    const std::string in_folder = input.folder;
-    if (input.problem != engine::InputProblem::None) {
+    const engine::RunRequest request{
+        .folder = utf8(entry_input->text()),
+        .target = utf8(target_lang_var),
+        .options = {.num4 = opt_num4, .num3 = opt_num3, .num2 = opt_num2, .clean = opt_clean},
+        .interface_language = utf8(current_lang),
+    };
+    const engine::CheckedRequest checked = engine::check_request(request, context_.catalogue);
+    if (checked.problem != engine::RequestProblem::None) {
         context_.hooks.show_error(this, TITLE_ERROR,
-                                  qs(input.problem == engine::InputProblem::NotFolder
+                                  qs(checked.problem == engine::RequestProblem::NotAFolder
                                          ? t.err_not_a_folder
                                          : t.err_invalid_input));
         return;
@@ -47,20 +52,13 @@ void SRTTranslatorApp::start_processing()
     progress_bar->setValue(0);
     lbl_progress->setText(QStringLiteral("0%"));
     log_box->clear();
+    for (const auto& line : checked.header_lines)
+        log(qs(line));
 
-    const std::string selected_target = utf8(target_lang_var);
-    const engine::CodeAndSuffix target = engine::lookup_target(context_.catalogue, selected_target);
-    log(qs(t.log_start));
-    log(qs("  Input Root Folder: " + in_folder));
-    log(qs("  Target Language  : " + selected_target + " (code: '" + target.code + "', suffix: '" +
-           target.suffix + "')"));
-    log(QString(60, QLatin1Char('-')));
-
-    const normalize::RunOptions options{
-        .num4 = opt_num4, .num3 = opt_num3, .num2 = opt_num2, .clean = opt_clean};
+    // The files are read on the worker: a large tree must not hold up the window.
     context_.hooks.launch_run(
-        [in_folder, target, options, observer = make_observer(), services = context_.run_services] {
-            engine::run_task(in_folder, target.code, target.suffix, options, observer, services);
+        [checked, observer = make_observer(), services = context_.run_services] {
+            engine::run_task(engine::plan_run(checked), observer, services);
         });
 }
 

@@ -151,7 +151,6 @@ void SRTTranslatorApp::add_hover_effect(QPushButton* button, const QString& norm
 
 void SRTTranslatorApp::set_start_background(const QString& background)
 {
-    start_background_ = background;
     btn_start->setStyleSheet(button_style(background, c(P::START_TEXT), c(P::ACCENT_GREEN_HOVER),
                                           c(P::START_TEXT), 10, 12));
 }
@@ -321,8 +320,6 @@ void SRTTranslatorApp::build_ui()
             .arg(c(P::BG_INPUT), c(P::FG_TEXT), c(P::BTN_HOVER)));
     column->addWidget(log_box, 1);
 
-    connect(entry_input, &QLineEdit::textChanged, this,
-            [this](const QString& t) { input_var = t; });
     connect(btn_browse_in, &QPushButton::clicked, this, [this] { browse_input(); });
     connect(btn_start, &QPushButton::clicked, this, [this] { start_processing(); });
     connect(cb_lang, &QComboBox::currentTextChanged, this, [this](const QString& lang) {

@@ -47,14 +47,12 @@ private:
 
     AppContext context_;
     settings::Settings saved_cfg;
-    QString input_var;
     QString current_lang;
     QString target_lang_var;
     bool opt_num4 = false;
     bool opt_num3 = false;
     bool opt_num2 = false;
     bool opt_clean = false;
-    QString start_background_;
 
     QLabel* lbl_header = nullptr;
     QLabel* lbl_lang = nullptr;

@@ -21,10 +21,8 @@ class BatchRun : public ::testing::Test
 protected:
     Lines run(const std::string& root, normalize::RunOptions options = {})
     {
-        engine::RunServices services{{fake.factory(), fake.pause()},
-                                     engine::all_suffixes(engine::fallback_catalogue()),
-                                     "\r\n"};
-        engine::run_task(root, "vi", "vi", options, recorder.observer(), services);
+        engine::RunServices services{{fake.factory(), fake.pause()}, "\r\n"};
+        engine::run_task(test_support::plan_for(root, options), recorder.observer(), services);
         return recorder.events;
     }
     std::string root() const { return text::path_to_utf8(tree.root()); }

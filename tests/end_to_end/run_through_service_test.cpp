@@ -35,12 +35,11 @@ TEST(EndToEnd, RunThroughTheRealClientWritesExactFiles)
     };
     std::vector<std::chrono::milliseconds> pauses;
     engine::RunServices services{
-        {factory, [&](std::chrono::milliseconds d) { pauses.push_back(d); }},
-        engine::all_suffixes(engine::fallback_catalogue()),
-        "\r\n"};
+        {factory, [&](std::chrono::milliseconds d) { pauses.push_back(d); }}, "\r\n"};
     test_support::RecordingObserver recorder;
-    engine::run_task(text::path_to_utf8(tree.root()), "vi", "vi",
-                     {.num4 = true, .num2 = true, .clean = true}, recorder.observer(), services);
+    engine::run_task(test_support::plan_for(text::path_to_utf8(tree.root()),
+                                            {.num4 = true, .num2 = true, .clean = true}),
+                     recorder.observer(), services);
     ASSERT_EQ(recorder.events.back(), "#finished");
     ASSERT_EQ(recorder.events[recorder.events.size() - 2], "#success");
 

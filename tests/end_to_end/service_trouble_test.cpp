@@ -32,13 +32,12 @@ protected:
             options.gate = gate;
             return std::make_unique<translation_client::GoogleClient>(source, target, options);
         };
-        engine::RunServices services{{factory, [](std::chrono::milliseconds) {}},
-                                     engine::all_suffixes(engine::fallback_catalogue()),
-                                     "\n"};
+        engine::RunServices services{{factory, [](std::chrono::milliseconds) {}}, "\n"};
         tally = {};
-        services.tally = &tally;
         recorder.events.clear();
-        engine::run_task(text::path_to_utf8(tree.root()), "vi", "vi", {}, recorder.observer(),
+        engine::RunObserver observer = recorder.observer();
+        observer.on_tally = [this](const engine::RunTally& now) { tally = now; };
+        engine::run_task(test_support::plan_for(text::path_to_utf8(tree.root())), observer,
                          services);
         return recorder.events;
     }

@@ -43,8 +43,7 @@ int main(int argc, char** argv)
         {{fake.factory(),
           [](std::chrono::milliseconds) {
               std::this_thread::sleep_for(std::chrono::milliseconds(400));
-          }},
-         engine::all_suffixes(catalogue)},
+          }}},
         ui::default_hooks(),
     };
     context.hooks.show_info = [](QWidget*, const QString&, const QString&) {};

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/batch_run.h"
+#include "engine/catalogue.h"
+#include "engine/run_plan.h"
 
 #include <string>
 #include <vector>
@@ -27,5 +29,12 @@ struct RecordingObserver
         };
     }
 };
+
+// The plan of a run over `root` into Vietnamese, as either program would make it.
+inline engine::RunPlan plan_for(const std::string& root, const normalize::RunOptions& options = {})
+{
+    return engine::plan_run(engine::check_request(
+        {.folder = root, .target = "vi", .options = options}, engine::fallback_catalogue()));
+}
 
 } // namespace test_support

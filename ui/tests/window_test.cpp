@@ -51,7 +51,7 @@ private:
             catalogue,
             available,
             {dir, dir / "config.json"},
-            {{fake->factory(), fake->pause()}, engine::all_suffixes(catalogue), "\n"},
+            {{fake->factory(), fake->pause()}, "\n"},
             {},
         };
         c.hooks.show_info = [this](QWidget*, const QString& t, const QString& x) {
