@@ -4,9 +4,9 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config git clang-format
+    build-essential cmake ninja-build pkg-config git clang-format clang-tidy
     qt6-base-dev libgl-dev libicu-dev libcurl4-openssl-dev nlohmann-json3-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+    libgtest-dev libbenchmark-dev libcpp-httplib-dev
     xvfb xauth fonts-noto-color-emoji fonts-dejavu-core fonts-wqy-microhei
 )
 

@@ -17,6 +17,9 @@ echo "== build (asan)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 
+echo "== lint (clang-tidy)"
+tools/lint.sh
+
 echo "== tests"
 export QT_QPA_PLATFORM=offscreen
 ctest --preset asan

@@ -74,25 +74,6 @@ bool same_text(std::string_view a, std::string_view b)
 
 } // namespace
 
-std::string percent_encode(std::string_view s)
-{
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(s.size() * 3);
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(ch);
-        } else {
-            out.push_back('%');
-            out.push_back(HEX[c >> 4]);
-            out.push_back(HEX[c & 0x0F]);
-        }
-    }
-    return out;
-}
-
 std::string parse_single_answer(std::string_view body)
 {
     const json root = parse_json(body);

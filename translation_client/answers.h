@@ -17,9 +17,6 @@ public:
     using Error::Error;
 };
 
-// Percent-encodes UTF-8 for a URL query or a form body; unreserved characters stay.
-[[nodiscard]] std::string percent_encode(std::string_view s);
-
 // The translation in a translate_a/single answer: every segment's [0] that is a string, joined.
 // Throws Error ("unexpected answer from the service: ...") on any other shape.
 [[nodiscard]] std::string parse_single_answer(std::string_view body);

@@ -15,8 +15,8 @@ namespace translation_client {
 // The languages list itself, whatever the build.
 [[nodiscard]] LanguageList google_languages();
 
-// Creates clients for the real service (VELMORO_TRANSLATE_URL honoured); throws Error when the
-// client is unavailable.
+// Creates clients for the real service (VELMORO_TRANSLATE_URL honoured). Without the client, the
+// factory is still returned; calling it throws Error.
 [[nodiscard]] ClientFactory default_client_factory();
 
 } // namespace translation_client

@@ -7,23 +7,24 @@
 #include <unordered_set>
 
 namespace translation_client {
-namespace {
-
-// Bytes of `s` percent-encoded for a form body, with its "q=" and "&".
-std::size_t encoded_size(std::string_view s)
+std::string percent_encode(std::string_view s)
 {
-    std::size_t n = 3;
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(s.size() * 3);
     for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                                c == '~';
-        n += unreserved ? 1U : 3U;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(HEX[c >> 4]);
+            out.push_back(HEX[c & 0x0F]);
+        }
     }
-    return n;
+    return out;
 }
-
-} // namespace
 
 std::string host_of(const std::string& url)
 {
@@ -51,7 +52,7 @@ std::vector<std::vector<std::string>> pack_requests(const std::vector<std::strin
     std::size_t bytes = 0;
     std::size_t chars = 0;
     for (const auto& t : texts) {
-        const std::size_t b = encoded_size(t);
+        const std::size_t b = percent_encode(t).size() + 3;
         const std::size_t c = text::code_point_count(t) + 1;
         if (requests.empty() || bytes + b > limits.max_request_bytes ||
             chars + c > limits.max_request_chars) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace translation_client {
@@ -12,6 +13,9 @@ struct RequestLimits
     std::size_t max_request_bytes = 4000; // percent-encoded text per request
     std::size_t max_request_chars = 5000; // characters of text per request
 };
+
+// Percent-encodes UTF-8 for a URL query or a form body; unreserved characters stay.
+[[nodiscard]] std::string percent_encode(std::string_view s);
 
 // "host[:port]" of a URL, for error descriptions.
 [[nodiscard]] std::string host_of(const std::string& url);

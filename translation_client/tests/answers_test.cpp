@@ -3,6 +3,7 @@
 // clients of these endpoints record in their own tests and issue reports.
 #include "translation_client/answers.h"
 #include "translation_client/client.h"
+#include "translation_client/requests.h"
 
 #include <gtest/gtest.h>
 

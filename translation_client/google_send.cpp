@@ -1,0 +1,103 @@
+// One request to the service: the process-wide gate, retries and what a failure means.
+#include "translation_client/answers.h"
+#include "translation_client/failure.h"
+#include "translation_client/google_client.h"
+
+#include <thread>
+
+namespace translation_client {
+
+void GoogleClient::send(const std::string& url, const std::string& form_body, const Texts& texts,
+                        const std::function<void(const std::string&)>& use)
+{
+    ServiceGate& gate = *options_.gate;
+    const auto lock = gate.lock(); // one request at a time in the whole process
+    // A request that failed for good: its texts' failure, unless the service is out of reach.
+    const auto give_up = [&](const std::string& description, FailureKind kind,
+                             bool connection_level) {
+        std::vector<std::size_t> keys;
+        keys.reserve(texts.size());
+        for (const auto& t : texts)
+            keys.push_back(std::hash<std::string>{}(t));
+        if (gate.on_request_failed(Clock::now(), keys, description, connection_level))
+            throw ServiceUnavailable(description);
+        throw Failure(description, kind);
+    };
+    std::string last_error;
+    FailureKind last_kind = FailureKind::Network;
+    bool last_was_connection = false;
+    for (std::size_t attempt = 0;; ++attempt) {
+        if (auto reason = gate.closed_reason(Clock::now()))
+            throw ServiceUnavailable(*reason);
+        std::this_thread::sleep_for(gate.wait_before_request(Clock::now()));
+
+        HttpResponse response;
+        try {
+            response = http_.request(url, form_body);
+        } catch (const NetworkFailure& failure) {
+            gate.on_error(Clock::now());
+            if (!failure.transient)
+                give_up(failure.description, FailureKind::Network, true);
+            last_error = failure.description;
+            last_kind = FailureKind::Network;
+            last_was_connection = true;
+            if (attempt >= options_.retry_delays.size())
+                break;
+            gate.on_throttled(Clock::now(), false, std::nullopt, options_.retry_delays[attempt]);
+            continue;
+        }
+        if (is_block_page(response.body) || response.location.find("/sorry") != std::string::npos) {
+            gate.on_error(Clock::now());
+            throw Failure(BLOCKED_DESCRIPTION, FailureKind::Blocked);
+        }
+        if (response.too_large) {
+            gate.on_error(Clock::now());
+            give_up("unexpected answer from the service: larger than " +
+                        std::to_string(options_.http.max_body_bytes) + " bytes from " +
+                        host_of(url),
+                    FailureKind::Unexpected, false);
+        }
+        if (response.status == 200) {
+            try {
+                use(response.body);
+            } catch (const MisalignedAnswer& misaligned) {
+                gate.on_success(); // the service answers, only not in step with the texts
+                throw Failure(misaligned.what(), FailureKind::Unexpected);
+            } catch (const Error& unusable) {
+                gate.on_error(Clock::now());
+                give_up(unusable.what(), FailureKind::Unexpected, false);
+            }
+            gate.on_success();
+            return;
+        }
+        gate.on_error(Clock::now());
+
+        const long status = response.status;
+        const std::string description = "HTTP " + std::to_string(status) + " from " + host_of(url);
+        if (status == 400 || status == 413 || status == 414)
+            throw Failure(description, FailureKind::TooLarge);
+        // A busy service is waited for. A server error is tried again at once when it is one
+        // text's; a request of several texts goes in halves instead, which finds a text that
+        // causes it.
+        const bool busy = status == 429 || status == 503 || response.retry_after.has_value();
+        const bool server_error = status == 500 || status == 502 || status == 504;
+        if (!busy && !server_error)
+            give_up(description, FailureKind::Refused, false);
+        last_error = description;
+        last_kind = busy ? FailureKind::Network : FailureKind::ServerError;
+        last_was_connection = false;
+        if (attempt >= options_.retry_delays.size() || (!busy && texts.size() > 1))
+            break;
+        if (busy) {
+            std::optional<Millis> retry_after;
+            if (response.retry_after)
+                retry_after = std::chrono::duration_cast<Millis>(*response.retry_after);
+            gate.on_throttled(Clock::now(), status == 429, retry_after,
+                              options_.retry_delays[attempt]);
+        }
+    }
+    // Retries ran out. A connection that keeps timing out or dropping lets no text through.
+    give_up(last_error, last_kind, last_was_connection);
+}
+
+} // namespace translation_client
