@@ -3,6 +3,7 @@
 #include "cli/estimate.h"
 #include "engine/run_plan.h"
 #include "interface_texts/texts.h"
+#include "memory/memory_client.h"
 #include "text/encodings.h"
 #include "text/unicode.h"
 
@@ -32,13 +33,22 @@ constexpr const char* USAGE =
     "                        the files to translate and left out, cues, characters, requests\n"
     "                        and time; sends nothing\n"
     "      --rtt MS          the round trip per request that --estimate assumes (300)\n"
+    "      --no-memory       neither read nor write the translation memory\n"
+    "      --refresh         send every text again and remember what comes back\n"
     "      --list-languages  print the catalogue as label<TAB>code<TAB>suffix lines and exit\n"
     "  -h, --help            show this help; --version: the version\n"
     "\n"
     "Exit codes: 0 completed, 1 the run stopped on an error, 2 bad usage or input,\n"
     "3 no source files found, 4 completed, but folders could not be listed, files could not be\n"
     "read or cues kept their source text (a summary line on standard error says how many).\n"
-    "Only regular files of at most 64 MiB are read; no source file is ever changed.\n";
+    "Only regular files of at most 64 MiB are read; no source file is ever changed.\n"
+    "\n"
+    "Translation memory: every translation the service returns is kept (by exact text and\n"
+    "target) in memory.sqlite3 beside the settings file: "
+    "%LOCALAPPDATA%\\VelmoroBatchSRTTranslator\n"
+    "on Windows, ~/VelmoroBatchSRTTranslator elsewhere. A later run sends only what it does not\n"
+    "know. It holds at most about 200,000 entries (100 MB), dropping the least recently used;\n"
+    "delete the file to clear it. VELMORO_MEMORY=off turns it off for both programs.\n";
 
 // Counts requests as the client interface does by default, for a program built without one.
 struct DefaultCounter final : translation_client::Client
@@ -57,6 +67,8 @@ struct Arguments
     normalize::RunOptions options;
     bool list_languages = false;
     bool estimate = false;
+    bool no_memory = false;
+    bool refresh = false;
     long long rtt_ms = 300;
     bool help = false;
     bool version = false;
@@ -95,6 +107,10 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
             a.options.clean = true;
         } else if (arg == "--estimate") {
             a.estimate = true;
+        } else if (arg == "--no-memory") {
+            a.no_memory = true;
+        } else if (arg == "--refresh") {
+            a.refresh = true;
         } else if (arg == "--rtt" || arg.starts_with("--rtt=")) {
             std::string value;
             if (arg == "--rtt") {
@@ -243,10 +259,19 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         print_line(context.err, std::string(english.err_not_a_folder) + " (" + checked.root + ")");
         return EXIT_BAD_INPUT;
     }
+    engine::RunServices services = context.services;
+    std::shared_ptr<memory::TranslationMemory> remembered;
+    std::string memory_warning;
+    if (context.memory_file && !a.no_memory) {
+        remembered = memory::TranslationMemory::open(*context.memory_file, &memory_warning);
+        services.translation.make_client = memory::with_memory(
+            services.translation.make_client, remembered,
+            a.refresh ? memory::MemoryMode::WriteOnly : memory::MemoryMode::ReadWrite);
+    }
     if (a.estimate) {
         std::unique_ptr<translation_client::Client> client;
         try {
-            client = context.services.translation.make_client("auto", checked.target.code);
+            client = services.translation.make_client("auto", checked.target.code);
         } catch (const std::exception&) {
             // Without a client, the interface's own count stands in.
         }
@@ -280,6 +305,8 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     };
     for (const auto& line : checked.header_lines)
         log(line);
+    if (!memory_warning.empty())
+        log(memory_warning);
 
     int exit_code = EXIT_COMPLETED;
     const engine::RunObserver observer{
@@ -294,7 +321,14 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         [&] { progress.finish(); },
         [&](const engine::RunTally& now) { tally = now; },
     };
-    engine::run_task(engine::plan_run(checked), observer, context.services);
+    engine::run_task(engine::plan_run(checked), observer, services);
+    if (remembered) {
+        if (const std::string warning = remembered->take_warning(); !warning.empty())
+            log(warning);
+        if (remembered->working())
+            log("Translation memory: " + std::to_string(remembered->hits.load()) + " of " +
+                std::to_string(remembered->lookups.load()) + " distinct texts came from memory.");
+    }
     if (exit_code != EXIT_COMPLETED)
         return exit_code;
     std::string summary;

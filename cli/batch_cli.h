@@ -4,6 +4,8 @@
 #include "engine/catalogue.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,8 @@ struct CliContext
     engine::RunServices services;
     std::FILE* out = stdout;
     std::FILE* err = stderr;
-    bool err_is_terminal = false; // draw a progress line on err
+    bool err_is_terminal = false;                       // draw a progress line on err
+    std::optional<std::filesystem::path> memory_file{}; // none: no translation memory
 };
 
 // Runs velmoro-srt-batch with its arguments (without the program name); returns the exit code.

@@ -1,5 +1,7 @@
 #include "cli/batch_cli.h"
 #include "cli/console.h"
+#include "memory/translation_memory.h"
+#include "settings/settings.h"
 #include "translation_client/availability.h"
 
 #include <cstdio>
@@ -49,6 +51,7 @@ int main(int argc, char** argv)
         stdout,
         stderr,
         cli::stderr_is_terminal(),
+        memory::memory_file_from_environment(settings::config_location_from_environment().dir),
     };
     return cli::run_cli(arguments(argc, argv), context);
 }

@@ -47,6 +47,12 @@ public:
     // unprepared goes out with its batch call. The default prepares nothing.
     virtual void prepare(const std::vector<std::string>& texts) { (void)texts; }
 
+    // Hands each group of answers that passed every check (one request's, as a rule) to `sink`
+    // as soon as they arrive, as (text, translation) pairs. The default hands nothing.
+    using AnswerSink =
+        std::function<void(const std::vector<std::pair<std::string, std::string>>& answers)>;
+    virtual void set_answer_sink(AnswerSink sink) { (void)sink; }
+
     // How many requests prepare() and the batch calls of one file holding these texts would
     // send when every request is answered; sends nothing. The default: one per distinct text
     // that is not blank.

@@ -140,6 +140,7 @@ std::size_t GoogleClient::requests_for(const std::vector<std::string>& texts) co
 GoogleClient::Results GoogleClient::translate_chunk(const Texts& chunk)
 {
     Results out = translate_chunk_any(chunk);
+    std::vector<std::pair<std::string, std::string>> answers;
     for (std::size_t i = 0; i < chunk.size(); ++i) {
         // An empty translation of a text is no answer: that text alone, once.
         if (out[i] && text::is_blank(*out[i]) && chunk.size() > 1)
@@ -148,9 +149,11 @@ GoogleClient::Results GoogleClient::translate_chunk(const Texts& chunk)
             refused_.emplace(chunk[i], "unexpected answer from the service: an empty translation");
             out[i].reset();
         }
-        if (out[i])
-            answered_.emplace(chunk[i], *out[i]);
+        if (out[i] && answered_.emplace(chunk[i], *out[i]).second)
+            answers.emplace_back(chunk[i], *out[i]);
     }
+    if (sink_ && !answers.empty())
+        sink_(answers);
     return out;
 }
 

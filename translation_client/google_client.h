@@ -52,6 +52,7 @@ public:
     std::string translate(const std::string& text) override;
     void prepare(const std::vector<std::string>& texts) override;
     [[nodiscard]] std::size_t requests_for(const std::vector<std::string>& texts) const override;
+    void set_answer_sink(AnswerSink sink) override { sink_ = std::move(sink); }
 
 private:
     using Texts = std::vector<std::string>;
@@ -81,6 +82,7 @@ private:
     HttpSession http_;
     std::unordered_map<std::string, std::string> answered_;
     std::unordered_map<std::string, std::string> refused_; // text -> why, not sent again
+    AnswerSink sink_;
 };
 
 } // namespace translation_client

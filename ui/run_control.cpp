@@ -54,6 +54,12 @@ void SRTTranslatorApp::start_processing()
     log_box->clear();
     for (const auto& line : checked.header_lines)
         log(qs(line));
+    if (context_.memory) {
+        context_.memory->hits = 0;
+        context_.memory->lookups = 0;
+        if (!context_.memory_warning.empty())
+            log(qs(std::exchange(context_.memory_warning, {})));
+    }
 
     // The files are read on the worker: a large tree must not hold up the window.
     context_.hooks.launch_run(
@@ -78,6 +84,18 @@ void SRTTranslatorApp::update_progress(long long current, long long total)
     const int pct = engine::progress_percent(current, total);
     progress_bar->setValue(pct);
     lbl_progress->setText(QStringLiteral("%1% (%2/%3)").arg(pct).arg(current).arg(total));
+}
+
+void SRTTranslatorApp::log_memory_total()
+{
+    if (!context_.memory)
+        return;
+    if (const std::string warning = context_.memory->take_warning(); !warning.empty())
+        log(qs(warning));
+    if (context_.memory->working())
+        log(qs("Translation memory: " + std::to_string(context_.memory->hits.load()) + " of " +
+               std::to_string(context_.memory->lookups.load()) +
+               " distinct texts came from memory."));
 }
 
 void SRTTranslatorApp::reset_button()
@@ -117,6 +135,7 @@ engine::RunObserver SRTTranslatorApp::make_observer()
         [post] {
             post([](SRTTranslatorApp& app) {
                 const auto& t = interface_texts::texts_for(utf8(app.current_lang));
+                app.log_memory_total();
                 app.context_.hooks.show_info(&app, TITLE_OK, qs(t.success_msg));
             });
         },
@@ -124,6 +143,7 @@ engine::RunObserver SRTTranslatorApp::make_observer()
             post([e = qs(error)](SRTTranslatorApp& app) {
                 const auto& t = interface_texts::texts_for(utf8(app.current_lang));
                 app.log(QStringLiteral("\n[") + qs(t.err_msg) + QStringLiteral("]: ") + e);
+                app.log_memory_total();
                 app.context_.hooks.show_error(&app, TITLE_ERROR,
                                               qs(t.err_msg) + QLatin1Char(' ') + e);
             });

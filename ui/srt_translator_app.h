@@ -44,6 +44,7 @@ private:
     void set_start_background(const QString& background);
     void on_close();
     [[nodiscard]] engine::RunObserver make_observer();
+    void log_memory_total();
 
     AppContext context_;
     settings::Settings saved_cfg;

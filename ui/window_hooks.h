@@ -2,6 +2,7 @@
 
 #include "engine/batch_run.h"
 #include "engine/catalogue.h"
+#include "memory/translation_memory.h"
 #include "settings/settings.h"
 
 #include <QString>
@@ -33,6 +34,10 @@ struct AppContext
     settings::ConfigLocation config;
     engine::RunServices run_services;
     WindowHooks hooks;
+    // The translation memory the services' clients consult (none: off), for the run's total,
+    // and the warning of its opening, logged with the first run.
+    std::shared_ptr<memory::TranslationMemory> memory{};
+    std::string memory_warning{};
 };
 
 } // namespace ui

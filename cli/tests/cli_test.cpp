@@ -24,6 +24,7 @@ protected:
     Result run(const std::vector<std::string>& args)
     {
         test_support::set_env("VELMORO_TRANSLATE_URL", service.base_url());
+        test_support::set_env("VELMORO_MEMORY", "off"); // the memory has tests of its own
         Result r = test_support::run_program(VELMORO_CLI_PATH, args, tree.root());
         // Every line the program prints ends in the platform's line end; compare LF lines.
         for (std::string* s : {&r.out, &r.err})
@@ -91,6 +92,7 @@ TEST_F(Cli, NonAsciiNamesAndThePlatformsLineEnds)
                "1\r\n00:00:01,000 --> 00:00:02,000\r\nCaf\u00E9 2024\r\n\r\n"
                "2\r\n00:00:03,000 --> 00:00:04,000\r\n\u4F60\u597D\r\n");
     test_support::set_env("VELMORO_TRANSLATE_URL", service.base_url());
+    test_support::set_env("VELMORO_MEMORY", "off");
     const auto r =
         test_support::run_program(VELMORO_CLI_PATH, {"--num4", path("S\u00E9ries")}, tree.root());
     EXPECT_EQ(r.code, 0) << r.err;

@@ -27,6 +27,7 @@ protected:
     Result run(std::vector<std::string> args)
     {
         test_support::set_env("VELMORO_TRANSLATE_URL", service.base_url());
+        test_support::set_env("VELMORO_MEMORY", "off"); // the memory has tests of its own
         fs::path program = VELMORO_CLI_PATH;
         if (without_override && ::geteuid() == 0) {
             // Root reads every folder; without these capabilities it meets permissions as a

@@ -22,6 +22,7 @@ protected:
     Result run(const std::vector<std::string>& args)
     {
         test_support::set_env("VELMORO_TRANSLATE_URL", service.base_url());
+        test_support::set_env("VELMORO_MEMORY", "off"); // the memory has tests of its own
         Result r = test_support::run_program(VELMORO_CLI_PATH, args, tree.root());
         for (std::string* s : {&r.out, &r.err})
             *s = text::normalize_line_ends(*s);

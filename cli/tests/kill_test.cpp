@@ -25,6 +25,7 @@ pid_t start_cli(const std::string& base_url, const std::string& folder)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("VELMORO_TRANSLATE_URL", base_url.c_str(), 1);
+        ::setenv("VELMORO_MEMORY", "off", 1);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);

@@ -108,6 +108,7 @@ struct Settings
 {
     bool block_gtx = false;
     bool block_all = false;
+    long long block_after = -1; // requests answered before every later one gets the block page
     bool refuse_multi = false;
     bool multi_wrong_count = false;
     bool merge_lines = false;
@@ -241,6 +242,7 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
 
     std::optional<Fault> fault;
     Settings set;
+    long long request_number = 0;
     std::pair<std::string, std::string> odd;
     {
         const std::lock_guard lock(mutex);
@@ -250,6 +252,7 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
             faults.pop_front();
         }
         set = settings;
+        request_number = static_cast<long long>(records.size());
         for (const auto& t : record.texts) {
             if (settings.odd_times != 0 && !settings.odd_text.empty() &&
                 (t == settings.odd_text || t.find(settings.odd_text + "\n") != std::string::npos ||
@@ -260,7 +263,8 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
             }
         }
     }
-    const bool blocked = set.block_all || (set.block_gtx && record.client == "gtx");
+    const bool blocked = set.block_all || (set.block_gtx && record.client == "gtx") ||
+                         (set.block_after >= 0 && request_number > set.block_after);
     const LineMischief line_mischief = set.merge_lines ? LineMischief::MergeAll : set.mischief;
     bool poisoned = false;
     for (const auto& t : record.texts) {
@@ -402,6 +406,10 @@ void FakeService::set_block_gtx(bool on)
 void FakeService::set_block_all(bool on)
 {
     impl_->update([&](Settings& s) { s.block_all = on; });
+}
+void FakeService::set_block_after(long long requests)
+{
+    impl_->update([&](Settings& s) { s.block_after = requests; });
 }
 void FakeService::set_refuse_multi(bool on)
 {

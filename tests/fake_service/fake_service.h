@@ -55,8 +55,11 @@ public:
 
     // The next `count` requests, whatever their path, answer with `fault`.
     void fail_next(Fault fault, int count = 1);
-    void set_block_gtx(bool on);    // every client=gtx request gets the block page
-    void set_block_all(bool on);    // every request gets the block page
+    void set_block_gtx(bool on); // every client=gtx request gets the block page
+    void set_block_all(bool on); // every request gets the block page
+    // After this many requests (counted since the last clear_requests), every request gets the
+    // block page; negative: never.
+    void set_block_after(long long requests);
     void set_refuse_multi(bool on); // translate_a/t?client=gtx answers 404
     void set_multi_wrong_count(bool on);
     void set_merge_lines(bool on); // translate_a/single joins the lines of its answer

@@ -6,7 +6,7 @@
 
 tools/install-deps.sh
 tools/install-deps.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-    wine wine64 dpkg-dev python3 xz-utils
+    wine wine64 dpkg-dev python3 xz-utils tcl
 
 cache_root="${VELMORO_WINDOWS_CACHE:-$HOME/.cache/velmoro-windows}"
 
@@ -40,6 +40,11 @@ cached_build "the Windows dependencies" "" \
     tools/windows/build-deps.sh
 prefix=$built_prefix
 export VELMORO_WINDOWS_PREFIX="$prefix"
+# SQLite in a cache of its own, so that adding it rebuilt nothing else.
+cached_build "SQLite for Windows" sqlite- \
+    "$(dpkg-query -W -f='${Version} ' g++-mingw-w64-x86-64-posix libsqlite3-dev 2>/dev/null || true)" \
+    tools/windows/build-sqlite.sh
+export VELMORO_WINDOWS_SQLITE="$built_prefix"
 
 # A wine prefix of our own, made once, quiet.
 export WINEDEBUG=-all

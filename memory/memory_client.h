@@ -1,0 +1,51 @@
+#pragma once
+
+#include "memory/translation_memory.h"
+#include "translation_client/client.h"
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace memory {
+
+enum class MemoryMode
+{
+    ReadWrite,
+    WriteOnly, // --refresh: every text goes to the service, what comes back is remembered
+};
+
+// A client that answers from the memory what it can and hands the rest to `inner`, remembering
+// every answer that passed the inner client's checks. A failed text, a kept source text or an
+// error page never reaches the memory: only answers do.
+class MemoryClient final : public translation_client::Client
+{
+public:
+    MemoryClient(std::unique_ptr<translation_client::Client> inner,
+                 std::shared_ptr<TranslationMemory> memory, std::string target, MemoryMode mode);
+
+    std::vector<std::string> translate_batch(const std::vector<std::string>& texts) override;
+    std::string translate(const std::string& text) override;
+    void prepare(const std::vector<std::string>& texts) override;
+    [[nodiscard]] std::size_t requests_for(const std::vector<std::string>& texts) const override;
+
+private:
+    // Looks up the texts not yet known to this client.
+    void recall(const std::vector<std::string>& texts);
+    void remember(const std::vector<std::string>& texts,
+                  const std::vector<std::string>& translations);
+
+    std::unique_ptr<translation_client::Client> inner_;
+    std::shared_ptr<TranslationMemory> memory_;
+    std::string target_;
+    MemoryMode mode_;
+    std::unordered_map<std::string, std::string> known_;
+    std::unordered_set<std::string> asked_; // looked up already, found or not
+};
+
+// Clients of `inner` wrapped in the memory.
+[[nodiscard]] translation_client::ClientFactory
+with_memory(translation_client::ClientFactory inner, std::shared_ptr<TranslationMemory> memory,
+            MemoryMode mode);
+
+} // namespace memory
