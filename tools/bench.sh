@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target bench_normalize bench_discovery bench_srt_translation bench_client
+cmake --build --preset bench --target bench_normalize bench_discovery bench_srt_translation bench_memory bench_client
 
 b=build/bench/bench
 "$b/bench_normalize"
@@ -16,4 +16,5 @@ for _ in 1 2 3 4 5; do
     /usr/bin/time -f "%e s" find "$tree" -type f >/dev/null
 done 2>&1 | sort -n | head -1
 rm -rf "$(dirname "$tree")"
+"$b/bench_memory"
 "$b/bench_client"
