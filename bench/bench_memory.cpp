@@ -12,8 +12,9 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> cue_lines(int count, int seed)
 {
-    static const char* const words[] = {"the", "night", "was", "cold", "and", "we", "walked",
-                                        "home", "quiet", "river", "light", "friend", "never"};
+    static const char* const words[] = {"the",   "night",  "was",  "cold",  "and",
+                                        "we",    "walked", "home", "quiet", "river",
+                                        "light", "friend", "never"};
     std::mt19937 random(static_cast<unsigned>(seed));
     std::uniform_int_distribution<int> length(3, 14);
     std::uniform_int_distribution<std::size_t> word(0, std::size(words) - 1);

@@ -33,8 +33,7 @@ void BM_TranslateSrtContent(benchmark::State& state)
 {
     const std::string content = subtitle_file(5000);
     const engine::TranslationServices services{
-        [](const std::string&, const std::string&) { return std::make_unique<InstantClient>(); },
-        [](std::chrono::milliseconds) {}};
+        [](const std::string&, const std::string&) { return std::make_unique<InstantClient>(); }};
     const normalize::RunOptions all{.num4 = true, .num3 = true, .num2 = true, .clean = true};
     for (auto _ : state) {
         benchmark::DoNotOptimize(engine::translate_srt_content(

@@ -6,6 +6,7 @@
 #include "memory/memory_client.h"
 #include "text/encodings.h"
 #include "text/unicode.h"
+#include "translation_client/service_gate.h"
 
 #include <chrono>
 #include <memory>
@@ -280,7 +281,9 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         const auto folders = estimate_run(engine::plan_run(checked), [&](const auto& texts) {
             return client->requests_for(texts);
         });
-        std::fputs(format_estimate(folders, std::chrono::milliseconds(a.rtt_ms)).c_str(),
+        std::fputs(format_estimate(folders, std::chrono::milliseconds(a.rtt_ms),
+                                   translation_client::GatePolicy{}.request_gap)
+                       .c_str(),
                    context.out);
         return EXIT_COMPLETED;
     }

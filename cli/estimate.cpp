@@ -68,13 +68,14 @@ std::vector<FolderEstimate> estimate_run(const engine::RunPlan& plan,
 }
 
 std::chrono::milliseconds estimated_time(const FolderEstimate& e,
-                                         std::chrono::milliseconds round_trip)
+                                         std::chrono::milliseconds round_trip,
+                                         std::chrono::milliseconds gap)
 {
-    return round_trip * e.requests + engine::PAUSE_AFTER_BATCH * e.slices;
+    return (round_trip + gap) * e.requests;
 }
 
 std::string format_estimate(const std::vector<FolderEstimate>& folders,
-                            std::chrono::milliseconds round_trip)
+                            std::chrono::milliseconds round_trip, std::chrono::milliseconds gap)
 {
     std::string out;
     const auto row = [&](const std::string& name, const FolderEstimate& e) {
@@ -82,7 +83,7 @@ std::string format_estimate(const std::vector<FolderEstimate>& folders,
         std::snprintf(line, sizeof line, "%9lld %8lld %6lld %7lld %7lld %11lld %9lld %12s  ",
                       e.files_to_translate, e.earlier_outputs, e.duplicates, e.unreadable, e.cues,
                       e.characters, e.requests,
-                      duration_text(estimated_time(e, round_trip)).c_str());
+                      duration_text(estimated_time(e, round_trip, gap)).c_str());
         out += line + name + "\n";
     };
     out += "translate  outputs  dupl.  unread.    cues  characters  requests         time  "
@@ -100,11 +101,8 @@ std::string format_estimate(const std::vector<FolderEstimate>& folders,
         total.slices += e.slices;
     }
     row("(total)", total);
-    const auto pause = engine::PAUSE_AFTER_BATCH.count();
     out += "Time: " + std::to_string(round_trip.count()) + " ms per request plus " +
-           std::to_string(pause / 1000) + "." + std::to_string(pause % 1000 / 100) +
-           " s after every batch of " + std::to_string(engine::batch_size) +
-           " cues; nothing was sent.\n";
+           std::to_string(gap.count()) + " ms between requests; nothing was sent.\n";
     return out;
 }
 

@@ -31,12 +31,14 @@ using RequestCounter = std::function<std::size_t(const std::vector<std::string>&
 [[nodiscard]] std::vector<FolderEstimate> estimate_run(const engine::RunPlan& plan,
                                                        const RequestCounter& requests_for);
 
-// Request time at `round_trip` plus the pauses after the slices.
+// Every request at `round_trip`, each followed by the client's `gap`.
 [[nodiscard]] std::chrono::milliseconds estimated_time(const FolderEstimate& e,
-                                                       std::chrono::milliseconds round_trip);
+                                                       std::chrono::milliseconds round_trip,
+                                                       std::chrono::milliseconds gap);
 
 // The table that --estimate prints, with a total line.
 [[nodiscard]] std::string format_estimate(const std::vector<FolderEstimate>& folders,
-                                          std::chrono::milliseconds round_trip);
+                                          std::chrono::milliseconds round_trip,
+                                          std::chrono::milliseconds gap);
 
 } // namespace cli

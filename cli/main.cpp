@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     const cli::CliContext context{
         engine::get_all_target_languages(available, translation_client::supported_languages),
         available,
-        {{translation_client::default_client_factory(), engine::sleeping_pause()}},
+        {{translation_client::default_client_factory()}},
         stdout,
         stderr,
         cli::stderr_is_terminal(),

@@ -105,11 +105,6 @@ bool is_cue_number(std::string_view line)
 
 } // namespace
 
-std::function<void(std::chrono::milliseconds)> sleeping_pause()
-{
-    return [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
-}
-
 std::vector<std::string_view> split_blocks(std::string_view content)
 {
     std::vector<std::string_view> blocks;
@@ -211,6 +206,11 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
     // The whole file's texts in as few requests as the client can; the slices below are then
     // answered from them.
     client->prepare(all_texts);
+    const auto say_notices = [&] {
+        for (const auto& notice : client->take_notices())
+            log_cb(notice);
+    };
+    say_notices();
     result.counts.cues = blocks.size();
 
     std::string out;
@@ -234,11 +234,13 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
                     throw translation_client::Error(EMPTY_TRANSLATION);
             }
         } catch (const std::exception& e) {
+            say_notices();
             log_cb(std::string("      Batch translate warning (") + e.what() +
                    "), falling back to line-by-line...");
             translations = translate_one_by_one(*client, texts, result.counts.kept);
         }
 
+        say_notices();
         for (std::size_t i = 0; i < cues.size(); ++i) {
             if (first + i > 0)
                 out.append("\n\n");
@@ -251,7 +253,6 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
             }
             out.append(final_text);
         }
-        services.pause(PAUSE_AFTER_BATCH);
     }
     out.push_back('\n');
     result.text = std::move(out);

@@ -15,13 +15,11 @@ using LogFn = std::function<void(const std::string&)>;
 
 // Cue blocks per batch translation.
 inline constexpr std::size_t batch_size = 20;
-inline constexpr std::chrono::milliseconds PAUSE_AFTER_BATCH{200};
 
-// What a file's translation needs from outside: the client and the pause after each batch.
+// What a file's translation needs from outside: its client. The client paces its requests.
 struct TranslationServices
 {
     translation_client::ClientFactory make_client;
-    std::function<void(std::chrono::milliseconds)> pause;
 };
 
 struct FileCounts
@@ -29,9 +27,6 @@ struct FileCounts
     std::size_t cues = 0;
     std::size_t kept = 0;
 };
-
-// Real sleeping; the client factory is the caller's.
-[[nodiscard]] std::function<void(std::chrono::milliseconds)> sleeping_pause();
 
 // The blocks of a subtitle text: pieces between "\n\n" separators, scanned left to right.
 [[nodiscard]] std::vector<std::string_view> split_blocks(std::string_view content);

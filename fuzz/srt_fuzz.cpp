@@ -43,9 +43,8 @@ std::string translate(std::string_view content, const normalize::RunOptions& opt
                       bool add_lines)
 {
     const engine::TranslationServices services{[add_lines](const std::string&, const std::string&) {
-                                                   return std::make_unique<EchoClient>(add_lines);
-                                               },
-                                               [](std::chrono::milliseconds) {}};
+        return std::make_unique<EchoClient>(add_lines);
+    }};
     return engine::translate_srt_content(
         content, "vi", options, [](const std::string&) {}, services);
 }

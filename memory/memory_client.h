@@ -28,6 +28,10 @@ public:
     std::string translate(const std::string& text) override;
     void prepare(const std::vector<std::string>& texts) override;
     [[nodiscard]] std::size_t requests_for(const std::vector<std::string>& texts) const override;
+    [[nodiscard]] std::vector<std::string> take_notices() override
+    {
+        return inner_->take_notices();
+    }
 
 private:
     // Looks up the texts not yet known to this client.

@@ -53,6 +53,9 @@ public:
         std::function<void(const std::vector<std::pair<std::string, std::string>>& answers)>;
     virtual void set_answer_sink(AnswerSink sink) { (void)sink; }
 
+    // Lines for the run's log that the client has to say (a limit it learned), once each.
+    [[nodiscard]] virtual std::vector<std::string> take_notices() { return {}; }
+
     // How many requests prepare() and the batch calls of one file holding these texts would
     // send when every request is answered; sends nothing. The default: one per distinct text
     // that is not blank.

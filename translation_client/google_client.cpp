@@ -89,7 +89,7 @@ std::vector<std::string> GoogleClient::translate_batch(const std::vector<std::st
         }
     }
     std::size_t next = 0;
-    for (const Texts& chunk : pack_requests(missing, options_.limits)) {
+    for (const Texts& chunk : pack_requests(missing, limits())) {
         Results translated = translate_chunk(chunk);
         for (std::size_t i = 0; i < chunk.size(); ++i, ++next) {
             if (translated[i])
@@ -122,7 +122,7 @@ void GoogleClient::prepare(const std::vector<std::string>& texts)
 {
     if (!options_.prepare_files)
         return;
-    for (const Texts& chunk : pack_requests(distinct_texts(texts), options_.limits)) {
+    for (const Texts& chunk : pack_requests(distinct_texts(texts), limits())) {
         try {
             (void)translate_chunk(chunk);
         } catch (const Error&) {
@@ -134,7 +134,20 @@ void GoogleClient::prepare(const std::vector<std::string>& texts)
 
 std::size_t GoogleClient::requests_for(const std::vector<std::string>& texts) const
 {
-    return pack_requests(distinct_texts(texts), options_.limits).size();
+    return pack_requests(distinct_texts(texts), limits()).size();
+}
+
+RequestLimits GoogleClient::limits() const
+{
+    RequestLimits out = options_.limits;
+    if (const std::size_t cap = options_.gate->learned_char_cap(); cap != 0)
+        out.max_request_chars = std::min(out.max_request_chars, cap);
+    return out;
+}
+
+std::vector<std::string> GoogleClient::take_notices()
+{
+    return std::exchange(notices_, {});
 }
 
 GoogleClient::Results GoogleClient::translate_chunk(const Texts& chunk)
@@ -202,7 +215,7 @@ GoogleClient::Results GoogleClient::translate_chunk_gtx(const Texts& chunk)
         try {
             std::string body;
             for (const auto& t : chunk)
-                body += (body.empty() ? "q=" : "&q=") + percent_encode(t);
+                body += (body.empty() ? "q=" : "&q=") + form_encode(t);
             const std::string url = options_.base_url +
                                     "/translate_a/t?client=gtx&sl=" + percent_encode(source_) +
                                     "&tl=" + percent_encode(target_) + "&format=text";
@@ -290,7 +303,7 @@ void GoogleClient::send_single_gtx(const std::string& text, const Texts& texts,
     if (url.size() + 3 + q.size() <= options_.max_get_url_bytes)
         send(url + "&q=" + q, {}, texts, use);
     else
-        send(url, "q=" + q, texts, use);
+        send(url, "q=" + form_encode(text), texts, use);
 }
 
 GoogleClient::Results GoogleClient::translate_dict(const Texts& chunk)

@@ -53,6 +53,7 @@ public:
     void prepare(const std::vector<std::string>& texts) override;
     [[nodiscard]] std::size_t requests_for(const std::vector<std::string>& texts) const override;
     void set_answer_sink(AnswerSink sink) override { sink_ = std::move(sink); }
+    [[nodiscard]] std::vector<std::string> take_notices() override;
 
 private:
     using Texts = std::vector<std::string>;
@@ -69,6 +70,8 @@ private:
     Results translate_dict(const Texts& chunk);
     Results alone(const std::string& text, const std::function<std::string()>& way);
     std::string translate_single_gtx(const std::string& text);
+    // The limits, with the size the service was seen to take.
+    [[nodiscard]] RequestLimits limits() const;
     void send_single_gtx(const std::string& text, const Texts& texts,
                          const std::function<void(const std::string&)>& use);
     // Sends one request carrying `texts` (with retries) and hands a 200 answer to `use`, whose
@@ -83,6 +86,7 @@ private:
     std::unordered_map<std::string, std::string> answered_;
     std::unordered_map<std::string, std::string> refused_; // text -> why, not sent again
     AnswerSink sink_;
+    std::vector<std::string> notices_;
 };
 
 } // namespace translation_client

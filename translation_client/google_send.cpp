@@ -34,7 +34,9 @@ void GoogleClient::send(const std::string& url, const std::string& form_body, co
         HttpResponse response;
         try {
             response = http_.request(url, form_body);
+            gate.after_request(Clock::now());
         } catch (const NetworkFailure& failure) {
+            gate.after_request(Clock::now());
             gate.on_error(Clock::now());
             if (!failure.transient)
                 give_up(failure.description, FailureKind::Network, true);
@@ -60,6 +62,11 @@ void GoogleClient::send(const std::string& url, const std::string& form_body, co
         if (response.status == 200) {
             try {
                 use(response.body);
+                if (!form_body.empty() && gate.on_size_accepted(request_chars(texts)))
+                    notices_.push_back("      The service refused a request as too large; "
+                                       "requests now carry at most " +
+                                       std::to_string(request_chars(texts)) +
+                                       " characters of text.");
             } catch (const MisalignedAnswer& misaligned) {
                 gate.on_success(); // the service answers, only not in step with the texts
                 throw Failure(misaligned.what(), FailureKind::Unexpected);
@@ -74,8 +81,11 @@ void GoogleClient::send(const std::string& url, const std::string& form_body, co
 
         const long status = response.status;
         const std::string description = "HTTP " + std::to_string(status) + " from " + host_of(url);
-        if (status == 400 || status == 413 || status == 414)
+        if (status == 400 || status == 413 || status == 414) {
+            if (!form_body.empty())
+                gate.on_too_large(request_chars(texts));
             throw Failure(description, FailureKind::TooLarge);
+        }
         // A busy service is waited for. A server error is tried again at once when it is one
         // text's; a request of several texts goes in halves instead, which finds a text that
         // causes it.

@@ -7,7 +7,9 @@
 #include <unordered_set>
 
 namespace translation_client {
-std::string percent_encode(std::string_view s)
+namespace {
+
+std::string encode(std::string_view s, bool form)
 {
     static constexpr char HEX[] = "0123456789ABCDEF";
     std::string out;
@@ -17,6 +19,8 @@ std::string percent_encode(std::string_view s)
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
             c == '-' || c == '.' || c == '_' || c == '~') {
             out.push_back(ch);
+        } else if (form && c == ' ') {
+            out.push_back('+');
         } else {
             out.push_back('%');
             out.push_back(HEX[c >> 4]);
@@ -24,6 +28,26 @@ std::string percent_encode(std::string_view s)
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string percent_encode(std::string_view s)
+{
+    return encode(s, false);
+}
+
+std::string form_encode(std::string_view s)
+{
+    return encode(s, true);
+}
+
+std::size_t request_chars(const std::vector<std::string>& texts)
+{
+    std::size_t n = 0;
+    for (const auto& t : texts)
+        n += text::code_point_count(t) + 1; // with its separator
+    return n;
 }
 
 std::string host_of(const std::string& url)
@@ -52,9 +76,9 @@ std::vector<std::vector<std::string>> pack_requests(const std::vector<std::strin
     std::size_t bytes = 0;
     std::size_t chars = 0;
     for (const auto& t : texts) {
-        const std::size_t b = percent_encode(t).size() + 3;
+        const std::size_t b = form_encode(t).size() + 3; // with "&q="
         const std::size_t c = text::code_point_count(t) + 1;
-        if (requests.empty() || bytes + b > limits.max_request_bytes ||
+        if (requests.empty() || bytes + b > limits.max_body_bytes ||
             chars + c > limits.max_request_chars) {
             requests.emplace_back();
             bytes = 0;

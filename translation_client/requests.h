@@ -10,12 +10,18 @@ namespace translation_client {
 // Size limits of one request to the service.
 struct RequestLimits
 {
-    std::size_t max_request_bytes = 4000; // percent-encoded text per request
-    std::size_t max_request_chars = 5000; // characters of text per request
+    std::size_t max_request_chars = 4500; // characters of text per request (the service's limit)
+    std::size_t max_body_bytes = 64'000;  // form-encoded texts per request
 };
 
 // Percent-encodes UTF-8 for a URL query or a form body; unreserved characters stay.
 [[nodiscard]] std::string percent_encode(std::string_view s);
+
+// As percent_encode, but a blank becomes '+', as application/x-www-form-urlencoded has it.
+[[nodiscard]] std::string form_encode(std::string_view s);
+
+// Characters a request carrying these texts counts against the limit.
+[[nodiscard]] std::size_t request_chars(const std::vector<std::string>& texts);
 
 // "host[:port]" of a URL, for error descriptions.
 [[nodiscard]] std::string host_of(const std::string& url);
@@ -23,7 +29,8 @@ struct RequestLimits
 // The texts that need the service, each once, in the order they first appear: no blank text.
 [[nodiscard]] std::vector<std::string> distinct_texts(const std::vector<std::string>& texts);
 
-// The requests that `texts` go out in: consecutive runs of texts, each within the limits.
+// The requests that `texts` go out in as POST bodies: consecutive runs of texts, each within the
+// limits (one text over them goes alone).
 [[nodiscard]] std::vector<std::vector<std::string>>
 pack_requests(const std::vector<std::string>& texts, const RequestLimits& limits);
 

@@ -22,6 +22,30 @@ Clock::duration ServiceGate::wait_before_request(Clock::time_point now) const
     return next_request_at_ > now ? next_request_at_ - now : Clock::duration::zero();
 }
 
+void ServiceGate::after_request(Clock::time_point now)
+{
+    next_request_at_ = std::max(next_request_at_, now + policy_.request_gap);
+}
+
+void ServiceGate::on_too_large(std::size_t chars)
+{
+    std::size_t seen = refused_chars_.load();
+    while ((seen == 0 || chars < seen) && !refused_chars_.compare_exchange_weak(seen, chars)) {
+    }
+}
+
+bool ServiceGate::on_size_accepted(std::size_t chars)
+{
+    const std::size_t refused = refused_chars_.load();
+    if (refused == 0 || chars >= refused)
+        return false;
+    const std::size_t cap = learned_char_cap_.load();
+    if (cap != 0 && cap <= chars)
+        return false;
+    learned_char_cap_ = chars;
+    return !cap_announced_.exchange(true);
+}
+
 void ServiceGate::on_success()
 {
     cooldown_strikes_ = 0;

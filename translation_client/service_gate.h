@@ -18,7 +18,8 @@ using Millis = std::chrono::milliseconds;
 struct GatePolicy
 {
     std::vector<Millis> cooldown_steps{Millis(1000), Millis(3000), Millis(7000)}; // after 429s
-    Millis gap_after_error{500};                    // between requests after any error
+    Millis gap_after_error{500}; // between requests after any error
+    Millis request_gap{200};     // from the end of any request to the start of the next
     Millis block_duration{std::chrono::minutes(5)}; // block page: fail fast this long
     Millis breaker_hold{std::chrono::seconds(20)};  // service out of reach: fail fast this long
     std::size_t breaker_threshold = 3; // failures with no text in common open the breaker
@@ -47,6 +48,8 @@ public:
     // How long to wait before the next request may go out.
     [[nodiscard]] Clock::duration wait_before_request(Clock::time_point now) const;
 
+    // Any request that came back, whatever it said, or failed: the next waits `request_gap`.
+    void after_request(Clock::time_point now);
     // A request whose answer was used: the service is reachable.
     void on_success();
     void on_error(Clock::time_point now);
@@ -69,6 +72,14 @@ public:
 
     std::atomic<bool> gtx_blocked{false}; // use the dict-chrome-ex client from now on
 
+    // The largest request (in characters of text) the service took after refusing a larger one
+    // as too large; packing keeps to it for the rest of the process. 0: no such refusal yet.
+    [[nodiscard]] std::size_t learned_char_cap() const { return learned_char_cap_.load(); }
+    // A request of `chars` was refused as too large.
+    void on_too_large(std::size_t chars);
+    // A request of `chars` went through; returns true the first time it lowers the cap.
+    bool on_size_accepted(std::size_t chars);
+
 private:
     GatePolicy policy_;
     std::mutex mutex_;
@@ -78,6 +89,9 @@ private:
     std::size_t cooldown_strikes_ = 0;
     std::set<std::size_t> suspects_; // texts that may explain the failures since the last success
     std::size_t unexplained_failures_ = 0; // failures sharing no text with those before them
+    std::atomic<std::size_t> learned_char_cap_{0};
+    std::atomic<std::size_t> refused_chars_{0}; // smallest refused size since the cap last fell
+    std::atomic<bool> cap_announced_{false};
     std::atomic<Clock::rep> multi_refused_until_{
         Clock::time_point::min().time_since_epoch().count()};
 };

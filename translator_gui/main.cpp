@@ -31,7 +31,7 @@ int main(int argc, char** argv)
         engine::get_all_target_languages(available, translation_client::supported_languages),
         available,
         config,
-        {{factory, engine::sleeping_pause()}},
+        {{factory}},
         ui::default_hooks(),
         remembered,
         memory_warning,

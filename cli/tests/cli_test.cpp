@@ -4,13 +4,16 @@
 #include "interface_texts/texts.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/fake_client.h"
+#include "tests/support/films.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_tree.h"
 #include "text/unicode.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -276,6 +279,34 @@ TEST_F(Cli, EstimateSendsNothingAndCountsWhatTheRunThenSends)
     EXPECT_EQ(texts_sent, 150U + 45U + 1U);
 }
 
+TEST_F(Cli, EstimateEqualsTheRequestsOfARunInEveryScript)
+{
+    using test_support::Script;
+    for (const Script script : {Script::English, Script::Vietnamese, Script::Chinese}) {
+        SCOPED_TRACE(static_cast<int>(script));
+        tree.write("films/Film.srt", test_support::film(script, 600));
+        const Result estimate = run({"--estimate", path("films")});
+        ASSERT_EQ(estimate.code, 0) << estimate.err;
+        const auto total = estimate.out.find("(total)");
+        ASSERT_NE(total, std::string::npos);
+        std::vector<std::string> cells;
+        std::string cell;
+        for (const char c : estimate.out.substr(estimate.out.rfind('\n', total) + 1)) {
+            if (c != ' ' && c != '\n') {
+                cell += c;
+            } else if (!cell.empty()) {
+                cells.push_back(std::exchange(cell, {}));
+            }
+        }
+        ASSERT_GE(cells.size(), 7U) << estimate.out;
+        service.clear_requests();
+        EXPECT_EQ(run({path("films")}).code, 0);
+        EXPECT_EQ(cells[6], std::to_string(service.request_count())) << estimate.out;
+        EXPECT_GT(service.request_count(), 1U);
+        std::filesystem::remove(tree.root() / "films" / "Film_vi.srt");
+    }
+}
+
 TEST(CliProgress, ShowsFilesCuesPerSecondAndTimeLeftOnATerminal)
 {
     TempTree tree;
@@ -285,7 +316,7 @@ TEST(CliProgress, ShowsFilesCuesPerSecondAndTimeLeftOnATerminal)
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     const cli::CliContext context{
-        engine::fallback_catalogue(), true, {{fake.factory(), fake.pause()}, {}}, out, err, true};
+        engine::fallback_catalogue(), true, {{fake.factory()}, {}}, out, err, true};
     EXPECT_EQ(cli::run_cli({text::path_to_utf8(tree.root())}, context), 0);
     std::rewind(err);
     std::string shown;

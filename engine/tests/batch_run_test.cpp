@@ -21,7 +21,7 @@ class BatchRun : public ::testing::Test
 protected:
     Lines run(const std::string& root, normalize::RunOptions options = {})
     {
-        engine::RunServices services{{fake.factory(), fake.pause()}, "\r\n"};
+        engine::RunServices services{{fake.factory()}, "\r\n"};
         engine::run_task(test_support::plan_for(root, options), recorder.observer(), services);
         return recorder.events;
     }

@@ -17,7 +17,7 @@ protected:
     {
         return translate_srt_content(content, "vi", options,
                                      [this](const std::string& m) { log.push_back(m); },
-                                     {fake.factory(), fake.pause()});
+                                     {fake.factory()});
     }
 
     std::string numbered_blocks(int n)
@@ -39,11 +39,10 @@ TEST_F(SrtTranslation, KeepsHeaderLinesAndJoinsTextLines)
               "1\n00:00:01,000 --> 00:00:02,000\n<Hello world>\n");
     EXPECT_EQ(fake.target_seen, "auto->vi");
     EXPECT_EQ(fake.batches, (std::vector<std::vector<std::string>>{{"Hello world"}}));
-    EXPECT_EQ(fake.pauses, std::vector<std::chrono::milliseconds>{engine::PAUSE_AFTER_BATCH});
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(SrtTranslation, SlicesOfTwentyWithAPauseAfterEach)
+TEST_F(SrtTranslation, SlicesOfTwenty)
 {
     const std::string out = translate(numbered_blocks(45));
     ASSERT_EQ(fake.batches.size(), 3U);
@@ -51,7 +50,6 @@ TEST_F(SrtTranslation, SlicesOfTwentyWithAPauseAfterEach)
     EXPECT_EQ(fake.batches[1].size(), 20U);
     EXPECT_EQ(fake.batches[2].size(), 5U);
     EXPECT_EQ(fake.batches[2][4], "Text 45");
-    EXPECT_EQ(fake.pauses.size(), 3U);
     EXPECT_EQ(fake.clients_created, 1);
     EXPECT_TRUE(out.ends_with("45\n00:00:05,000 --> 00:00:02,000\n<Text 45>\n"));
 }
@@ -241,7 +239,6 @@ TEST_F(SrtTranslation, ClientCreationFailureLeavesAtOnce)
 {
     fake.fail_creation = true;
     EXPECT_THROW((void)translate("1\nt\nA"), translation_client::Error);
-    EXPECT_TRUE(fake.pauses.empty());
 }
 
 } // namespace

@@ -33,9 +33,7 @@ TEST(EndToEnd, RunThroughTheRealClientWritesExactFiles)
         options.gate = gate;
         return std::make_unique<translation_client::GoogleClient>(source, target, options);
     };
-    std::vector<std::chrono::milliseconds> pauses;
-    engine::RunServices services{
-        {factory, [&](std::chrono::milliseconds d) { pauses.push_back(d); }}, "\r\n"};
+    engine::RunServices services{{factory}, "\r\n"};
     test_support::RecordingObserver recorder;
     engine::run_task(test_support::plan_for(text::path_to_utf8(tree.root()),
                                             {.num4 = true, .num2 = true, .clean = true}),
@@ -55,7 +53,6 @@ TEST(EndToEnd, RunThroughTheRealClientWritesExactFiles)
     // 23 cues of one text: sent once, and the slices of 20 and 3 answered from it; one more
     // request for the second file.
     EXPECT_EQ(service.request_count(), 2U);
-    EXPECT_EQ(pauses.size(), 3U);
 }
 
 } // namespace

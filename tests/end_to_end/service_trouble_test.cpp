@@ -32,7 +32,7 @@ protected:
             options.gate = gate;
             return std::make_unique<translation_client::GoogleClient>(source, target, options);
         };
-        engine::RunServices services{{factory, [](std::chrono::milliseconds) {}}, "\n"};
+        engine::RunServices services{{factory}, "\n"};
         tally = {};
         recorder.events.clear();
         engine::RunObserver observer = recorder.observer();
@@ -69,8 +69,11 @@ protected:
     test_support::RecordingObserver recorder;
     engine::RunTally tally;
     std::shared_ptr<translation_client::ServiceGate> gate =
-        std::make_shared<translation_client::ServiceGate>(translation_client::GatePolicy{
-            .cooldown_steps = {5ms}, .gap_after_error = 1ms, .max_retry_after = 5ms});
+        std::make_shared<translation_client::ServiceGate>(
+            translation_client::GatePolicy{.cooldown_steps = {5ms},
+                                           .gap_after_error = 1ms,
+                                           .request_gap = 0ms,
+                                           .max_retry_after = 5ms});
 };
 
 TEST_F(ServiceTrouble, OneRefusedTextKeepsItsSourceAndTheRunCompletes)
@@ -254,6 +257,42 @@ TEST_F(PreparedRequests, AFailedPackedRequestNarrowsToTheTextThatFails)
     // answered without a request.
     const std::vector<std::size_t> expected{45, 22, 23, 11, 5, 2, 3, 1, 2, 1, 1, 1, 1, 1, 6, 12};
     EXPECT_EQ(sizes, expected);
+}
+
+TEST_F(PreparedRequests, TheServicesOwnSizeLimitIsLearnedOnce)
+{
+    // Cues of about 150 characters: 60 of them make two requests of up to 4,500 characters.
+    const auto film = [](const std::string& stem, int n, bool translated) {
+        std::string s;
+        for (int i = 1; i <= n; ++i) {
+            const std::string text = stem + " " + std::to_string(i) + " " + std::string(140, 'x');
+            s += std::to_string(i) + "\n00:00:01,000 --> 00:00:02,000\n" +
+                 (translated ? FakeService::translate_text(text, "vi") : text) + "\n\n";
+        }
+        return translated ? s.substr(0, s.size() - 1) : s;
+    };
+    service.set_max_request_bytes(3'000); // the URL and the body: about 2,900 characters here
+    tree.write("A/One.srt", film("One", 60, false));
+    tree.write("B/Two.srt", film("Two", 60, false));
+    const auto events = run();
+    EXPECT_EQ(events[events.size() - 2], "#success");
+    EXPECT_EQ(tree.read("A/One_vi.srt"), film("One", 60, true));
+    EXPECT_EQ(tree.read("B/Two_vi.srt"), film("Two", 60, true));
+    const auto notices = std::count_if(events.begin(), events.end(), [](const std::string& e) {
+        return e.starts_with("      The service refused a request as too large; requests now "
+                             "carry at most ");
+    });
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(warnings(), 0);
+    // Once learned, the second film's requests are packed to the size that went through.
+    std::size_t refused = 0;
+    for (const auto& r : service.requests()) {
+        std::size_t chars = 0; // ASCII texts: a byte is a character
+        for (const auto& t : r.texts)
+            chars += t.size() + 1;
+        refused += chars > 2'900 ? 1U : 0U;
+    }
+    EXPECT_LE(refused, 2U);
 }
 
 TEST_F(PreparedRequests, RepeatedTextsAreSentOnce)

@@ -145,7 +145,7 @@ struct FakeService::Impl
         fn(settings);
     }
 
-    void handle(const httplib::Request& req, httplib::Response& res);
+    void handle(const httplib::Request& req, const std::string& body, httplib::Response& res);
     static std::string single_answer(const std::string& text, const std::string& tl,
                                      LineMischief mischief, bool null_head,
                                      const std::pair<std::string, std::string>& odd);
@@ -220,13 +220,14 @@ std::string FakeService::Impl::single_answer(const std::string& text, const std:
         json::array({segments, nullptr, "en", nullptr, nullptr, nullptr, 0.9, json::array()}));
 }
 
-void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& res)
+void FakeService::Impl::handle(const httplib::Request& req, const std::string& req_body,
+                               httplib::Response& res)
 {
     const auto query_start = req.target.find('?');
     auto params = parse_form(query_start == std::string::npos
                                  ? std::string_view{}
                                  : std::string_view(req.target).substr(query_start + 1));
-    for (auto& p : parse_form(req.body))
+    for (auto& p : parse_form(req_body))
         params.push_back(std::move(p));
 
     RequestRecord record{req.method, req.path, {}, {}};
@@ -303,7 +304,7 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
         return;
     }
     if (fault == Fault::TooLarge || (set.max_request_bytes > 0 &&
-                                     req.target.size() + req.body.size() > set.max_request_bytes)) {
+                                     req.target.size() + req_body.size() > set.max_request_bytes)) {
         res.status = 413;
         res.set_content("<html><title>413 Request Entity Too Large</title></html>", "text/html");
         return;
@@ -366,11 +367,20 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
 
 FakeService::FakeService() : impl_(std::make_unique<Impl>())
 {
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-        impl_->handle(req, res);
-    };
-    impl_->server.Get(".*", handler);
-    impl_->server.Post(".*", handler);
+    impl_->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+        impl_->handle(req, req.body, res);
+    });
+    // The body is read here: httplib itself refuses form bodies above 8 kB, and the service's
+    // own limit is far above that.
+    impl_->server.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
+                                    const httplib::ContentReader& reader) {
+        std::string body;
+        reader([&](const char* data, std::size_t size) {
+            body.append(data, size);
+            return true;
+        });
+        impl_->handle(req, body, res);
+    });
     impl_->server.set_keep_alive_timeout(2);
     // Headers and body go out as separate writes: without this, Nagle's algorithm and delayed
     // acknowledgements add tens of milliseconds to every answer.

@@ -34,17 +34,11 @@ int main(int argc, char** argv)
 
     test_support::TempTree tree;
     test_support::FakeTranslator fake;
+    fake.batch_delay = std::chrono::milliseconds(400); // the busy state stays long enough to see
     const engine::Catalogue catalogue = engine::fallback_catalogue();
     const auto config = tree.root() / "appdata";
     ui::AppContext context{
-        catalogue,
-        true,
-        {config, config / "config.json"},
-        {{fake.factory(),
-          [](std::chrono::milliseconds) {
-              std::this_thread::sleep_for(std::chrono::milliseconds(400));
-          }}},
-        ui::default_hooks(),
+        catalogue, true, {config, config / "config.json"}, {{fake.factory()}}, ui::default_hooks(),
     };
     context.hooks.show_info = [](QWidget*, const QString&, const QString&) {};
     context.hooks.show_error = context.hooks.show_info;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace test_support {
@@ -20,7 +21,7 @@ struct FakeTranslator
     int clients_created = 0;
     std::vector<std::vector<std::string>> batches; // every batch call, in order
     std::vector<std::string> singles;              // every single call, in order
-    std::vector<std::chrono::milliseconds> pauses;
+    std::chrono::milliseconds batch_delay{0};      // each batch call takes this long
 
     std::set<std::size_t> failing_batches; // 0-based batch call numbers that fail
     bool fail_every_batch = false;
@@ -41,10 +42,6 @@ struct FakeTranslator
     }
 
     translation_client::ClientFactory factory();
-    std::function<void(std::chrono::milliseconds)> pause()
-    {
-        return [this](std::chrono::milliseconds d) { pauses.push_back(d); };
-    }
 };
 
 class FakeClient final : public translation_client::Client
@@ -56,6 +53,7 @@ public:
     {
         const std::size_t call = t_.batches.size();
         t_.batches.push_back(texts);
+        std::this_thread::sleep_for(t_.batch_delay);
         if (t_.fail_every_batch || t_.failing_batches.count(call) > 0)
             throw translation_client::Error(t_.batch_error);
         std::vector<std::string> out;

@@ -1,6 +1,7 @@
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/process.h"
 #include "translation_client/google_client.h"
+#include "translation_client/requests.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -68,6 +69,7 @@ protected:
         std::make_shared<translation_client::ServiceGate>(
             translation_client::GatePolicy{.cooldown_steps = {10ms, 30ms, 70ms},
                                            .gap_after_error = 5ms,
+                                           .request_gap = 0ms,
                                            .block_duration = 60s,
                                            .breaker_hold = 60s,
                                            .max_retry_after = 50ms});
@@ -174,10 +176,7 @@ TEST_F(GoogleClientTest, LargeBatchesAreSplitBySizeAndRefusedSizesInHalves)
     EXPECT_EQ(c.translate_batch(texts), expected_for(texts));
     std::size_t sent = 0;
     for (const auto& r : service.requests()) {
-        std::size_t bytes = 0;
-        for (const auto& t : r.texts)
-            bytes += t.size() + 3;
-        EXPECT_LE(bytes, 4000U);
+        EXPECT_LE(translation_client::request_chars(r.texts), 4500U); // the service's limit
         sent += r.texts.size();
     }
     EXPECT_EQ(sent, 20U);
@@ -345,6 +344,21 @@ TEST_F(GoogleClientTest, OversizedAnswerIsCutOffAndNotRetried)
                       service.base_url().substr(7));
     }
     EXPECT_EQ(service.request_count(), 1U);
+}
+
+TEST_F(GoogleClientTest, RequestsArePacedFromTheEndOfOneToTheStartOfTheNext)
+{
+    gate = std::make_shared<translation_client::ServiceGate>(
+        translation_client::GatePolicy{.request_gap = 60ms});
+    auto c = client();
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* text : {"one", "two", "three", "four"})
+        EXPECT_EQ(c.translate(text), vi(text));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 180ms); // three gaps
+    // Answered without a request: no wait.
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.translate("one"), vi("one"));
+    EXPECT_LT(std::chrono::steady_clock::now() - again, 50ms);
 }
 
 TEST_F(GoogleClientTest, TooManyRequestsSlowsEveryClientDown)

@@ -48,11 +48,7 @@ private:
     {
         const auto dir = tree->root() / "appdata" / "VelmoroBatchSRTTranslator";
         ui::AppContext c{
-            catalogue,
-            available,
-            {dir, dir / "config.json"},
-            {{fake->factory(), fake->pause()}, "\n"},
-            {},
+            catalogue, available, {dir, dir / "config.json"}, {{fake->factory()}, "\n"}, {},
         };
         c.hooks.show_info = [this](QWidget*, const QString& t, const QString& x) {
             dialogs.push_back({QStringLiteral("info"), t, x});
