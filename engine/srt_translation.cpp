@@ -1,5 +1,6 @@
 #include "engine/srt_translation.h"
 
+#include "engine/markup.h"
 #include "normalize/number_words.h"
 #include "text/unicode.h"
 
@@ -173,7 +174,7 @@ std::vector<std::string> cue_texts(std::string_view content)
 {
     std::vector<std::string> texts;
     for (const auto block : split_cues(content))
-        texts.push_back(cut_block(block).text);
+        texts.push_back(unwrap(cut_block(block).text).inner);
     return texts;
 }
 
@@ -197,11 +198,14 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
 
     std::vector<Cue> all_cues;
     all_cues.reserve(blocks.size());
+    std::vector<Wrapped> all_wrapped; // only the text inside a cue's markup is sent
+    all_wrapped.reserve(blocks.size());
     std::vector<std::string> all_texts;
     all_texts.reserve(blocks.size());
     for (const auto block : blocks) {
         all_cues.push_back(cut_block(block));
-        all_texts.push_back(all_cues.back().text);
+        all_wrapped.push_back(unwrap(all_cues.back().text));
+        all_texts.push_back(all_wrapped.back().inner);
     }
     // The whole file's texts in as few requests as the client can; the slices below are then
     // answered from them.
@@ -244,10 +248,18 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
         for (std::size_t i = 0; i < cues.size(); ++i) {
             if (first + i > 0)
                 out.append("\n\n");
+            const Wrapped& wrapped = all_wrapped[first + i];
+            // Markup around nothing stays as it was.
+            const bool bare_markup = !wrapped.prefix.empty() && text::is_blank(wrapped.inner);
             // No answer may add a line, or an empty line that would start a new cue.
-            const std::string final_text = normalize::apply_rules(
-                text::fold_extra_line_feeds(translations[i], text::count_line_breaks(texts[i])),
-                options);
+            const std::string final_text =
+                bare_markup ? cues[i].text
+                            : wrapped.prefix +
+                                  normalize::apply_rules(
+                                      text::fold_extra_line_feeds(
+                                          translations[i], text::count_line_breaks(texts[i])),
+                                      options) +
+                                  wrapped.suffix;
             if (!cues[i].line1.empty() && !cues[i].line2.empty()) {
                 out.append(cues[i].line1).append("\n").append(cues[i].line2).append("\n");
             }

@@ -165,6 +165,23 @@ TEST_F(SrtTranslation, FailedBatchFallsBackAndAFailedSingleKeepsItsSource)
     EXPECT_EQ(fake.singles, (std::vector<std::string>{"A 12", "B  b", "C"}));
 }
 
+TEST_F(SrtTranslation, MarkupAroundACueStaysOutOfTheRequestAndTheRules)
+{
+    fake.failing_batches = {0};
+    fake.failing_singles = {"Refused 12"};
+    const std::string out = translate("1\nt\n<font size=\"12\">Big 24</font>\n\n"
+                                      "2\nt\n<i>Refused 12</i>\n\n"
+                                      "3\nt\n{\\an8}\n\n"
+                                      "4\nt\n{\\an8}<i>Sung</i>\n<i>together</i>",
+                                      RunOptions{.num2 = true});
+    EXPECT_EQ(out, "1\nt\n<font size=\"12\"><Big hai mươi bốn></font>\n\n"
+                   "2\nt\n<i>Refused mười hai</i>\n\n"
+                   "3\nt\n{\\an8}\n\n"
+                   "4\nt\n{\\an8}<i><Sung together></i>\n");
+    EXPECT_EQ(fake.batches, (std::vector<std::vector<std::string>>{
+                                {"Big 24", "Refused 12", "", "Sung together"}}));
+}
+
 TEST_F(SrtTranslation, ShortBatchAnswerFallsBackInsteadOfDroppingCues)
 {
     fake.short_batch_answer = true;

@@ -178,6 +178,31 @@ TEST_F(ServiceTrouble, AnEmptyTranslationIsNoAnswer)
     }
 }
 
+TEST_F(ServiceTrouble, MarkupAroundACueComesBackByteForByte)
+{
+    service.set_swap_case(true);
+    service.set_poison_text("Kept 7");
+    tree.write("Film.srt",
+               "1\n00:00:01,000 --> 00:00:02,000\n<i>Hello there</i>\n\n"
+               "2\n00:00:02,000 --> 00:00:03,000\n{\\an8}<i>First line</i>\n<i>Second</i>\n\n"
+               "3\n00:00:03,000 --> 00:00:04,000\n<font color=\"#FF0000\">Red 2024</font>\n\n"
+               "4\n00:00:04,000 --> 00:00:05,000\n<b>Kept 7</b>\n\n"
+               "5\n00:00:05,000 --> 00:00:06,000\n{\\an8}\n");
+    const auto events = run();
+    EXPECT_EQ(events[events.size() - 2], "#success");
+    EXPECT_EQ(tree.read("Film_vi.srt"),
+              "1\n00:00:01,000 --> 00:00:02,000\n<i>[VI] hELLO THERE</i>\n\n"
+              "2\n00:00:02,000 --> 00:00:03,000\n{\\an8}<i>[VI] fIRST LINE sECOND</i>\n\n"
+              "3\n00:00:03,000 --> 00:00:04,000\n<font color=\"#FF0000\">[VI] rED 2024</font>\n\n"
+              "4\n00:00:04,000 --> 00:00:05,000\n<b>Kept 7</b>\n\n"
+              "5\n00:00:05,000 --> 00:00:06,000\n{\\an8}\n");
+    std::vector<std::string> sent;
+    for (const auto& r : service.requests())
+        sent.insert(sent.end(), r.texts.begin(), r.texts.end());
+    for (const auto& t : sent)
+        EXPECT_EQ(t.find_first_of("<{"), std::string::npos) << t;
+}
+
 TEST_F(ServiceTrouble, ServiceFailingEverythingEndsTheRunWithoutUntranslatedOutputs)
 {
     service.fail_next(test_support::Fault::ServerError, 1'000);

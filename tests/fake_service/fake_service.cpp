@@ -89,6 +89,17 @@ std::string google_dump(const json& j)
     return out;
 }
 
+std::string swapped_case(std::string s)
+{
+    for (char& c : s) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
 std::vector<std::string> split_keep_line_feeds(std::string_view s)
 {
     std::vector<std::string> out;
@@ -126,6 +137,7 @@ struct Settings
     int retry_after = 0;
     std::chrono::milliseconds latency{0};
     std::chrono::milliseconds slow_delay{2000};
+    bool swap_case = false;
 };
 
 struct FakeService::Impl
@@ -148,12 +160,14 @@ struct FakeService::Impl
     void handle(const httplib::Request& req, const std::string& body, httplib::Response& res);
     static std::string single_answer(const std::string& text, const std::string& tl,
                                      LineMischief mischief, bool null_head,
-                                     const std::pair<std::string, std::string>& odd);
+                                     const std::pair<std::string, std::string>& odd,
+                                     bool swap_case);
 };
 
 std::string FakeService::Impl::single_answer(const std::string& text, const std::string& tl,
                                              LineMischief mischief, bool null_head,
-                                             const std::pair<std::string, std::string>& odd)
+                                             const std::pair<std::string, std::string>& odd,
+                                             bool swap_case)
 {
     // Segments as Google cuts them: at every line end (keeping the line feed) and after ". ",
     // each with [translation, source].
@@ -214,7 +228,8 @@ std::string FakeService::Impl::single_answer(const std::string& text, const std:
         segments.push_back(json::array({nullptr, nullptr, "romanised", "source romanised"}));
     for (const auto& pieces : lines) {
         for (const auto& [t, o] : pieces)
-            segments.push_back(json::array({t, o, nullptr, nullptr, 3}));
+            segments.push_back(
+                json::array({swap_case ? swapped_case(t) : t, o, nullptr, nullptr, 3}));
     }
     return google_dump(
         json::array({segments, nullptr, "en", nullptr, nullptr, nullptr, 0.9, json::array()}));
@@ -339,9 +354,10 @@ void FakeService::Impl::handle(const httplib::Request& req, const std::string& r
         if (set.multi_wrong_count || fault == Fault::WrongCount)
             --count;
         for (std::size_t i = 0; i < count; ++i) {
-            const std::string translated = !odd.first.empty() && record.texts[i] == odd.first
-                                               ? odd.second
-                                               : translate_text(record.texts[i], tl);
+            const std::string as_given = !odd.first.empty() && record.texts[i] == odd.first
+                                             ? odd.second
+                                             : translate_text(record.texts[i], tl);
+            const std::string translated = set.swap_case ? swapped_case(as_given) : as_given;
             const auto half = translated.size() / 2;
             if (set.split_dict_slots && record.client == "dict-chrome-ex")
                 answer.push_back(
@@ -357,7 +373,7 @@ void FakeService::Impl::handle(const httplib::Request& req, const std::string& r
         std::string text = record.texts.front();
         if (fault == Fault::WrongCount)
             text += "\nextra";
-        body = single_answer(text, tl, line_mischief, set.null_head, odd);
+        body = single_answer(text, tl, line_mischief, set.null_head, odd, set.swap_case);
     }
     if (set.huge_answer > body.size())
         body.append(set.huge_answer - body.size(), ' ');
@@ -420,6 +436,10 @@ void FakeService::set_block_all(bool on)
 void FakeService::set_block_after(long long requests)
 {
     impl_->update([&](Settings& s) { s.block_after = requests; });
+}
+void FakeService::set_swap_case(bool on)
+{
+    impl_->update([&](Settings& s) { s.swap_case = on; });
 }
 void FakeService::set_refuse_multi(bool on)
 {

@@ -64,6 +64,9 @@ public:
     void set_multi_wrong_count(bool on);
     void set_merge_lines(bool on); // translate_a/single joins the lines of its answer
     void set_line_mischief(LineMischief mischief);
+    // Every translation comes back with the letter case of its ASCII letters swapped, as a
+    // service that rewrites case would return markup.
+    void set_swap_case(bool on);
     // Every request that carries this text (as a q or a line of one) gets `status` (500: retried;
     // 400: refused at once).
     void set_poison_text(std::string text, int status = 500);
