@@ -10,7 +10,8 @@ configure_file(packaging/${VELMORO_PACKAGE}.metainfo.xml.in
                "${VELMORO_PACKAGING_DIR}/io.velmoro.batch_srt_translator.metainfo.xml" @ONLY)
 install(FILES "${VELMORO_PACKAGING_DIR}/io.velmoro.batch_srt_translator.metainfo.xml"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${VELMORO_PACKAGE})
+install(FILES packaging/copyright THIRD-PARTY-NOTICES.txt
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${VELMORO_PACKAGE})
 
 find_program(ICOTOOL icotool REQUIRED)
 find_program(HELP2MAN help2man REQUIRED)
