@@ -20,5 +20,31 @@ status=${PIPESTATUS[0]}
 set -e
 total=$(sed -n -E 's/.* tests failed out of ([0-9]+).*/\1/p' "$log" | tail -1)
 skipped=$(grep -c '(Skipped)' "$log" || true)
-echo "Windows tests under wine: ${total:-0} run, ${skipped} skipped."
+mapfile -t failed < <(sed -n -E 's/^[[:space:]]*[0-9]+ - (.+) \((Failed|SEGFAULT|Exception|Timeout|Child aborted|Subprocess aborted|[A-Za-z ]+)\)$/\1/p' "$log")
+# Wine's own client sometimes loses its server connection under load: a test that died of that,
+# and only that, runs once more. Any other failure stands.
+rerun=()
+still=()
+for name in "${failed[@]}"; do
+    # --output-on-failure prints a test's output after its result line.
+    section=$(awk -v n="$name" '
+        f && (/^ *Start +[0-9]+: / || / Test +#[0-9]+: /) {exit}
+        f {print}
+        / Test +#[0-9]+: / && index($0, ": " n " ") {f=1}' "$log")
+    if grep -q 'wine client error:0: recvmsg: Connection reset by peer' <<<"$section" &&
+        ctest --preset windows --output-on-failure -R "^${name//./\\.}\$" >/dev/null 2>&1; then
+        rerun+=("$name")
+    else
+        still+=("$name")
+    fi
+done
+[ ${#failed[@]} -gt 0 ] && [ ${#still[@]} -eq 0 ] && status=0
+[ ${#rerun[@]} -gt 0 ] && echo "Run again after wine's client error, then passed: ${rerun[*]}"
+if [ ${#still[@]} -gt 0 ]; then
+    echo "Windows tests under wine: ${total:-0} run, ${skipped} skipped, ${#still[@]} failed: ${still[*]}"
+elif [ "$status" -ne 0 ]; then
+    echo "Windows tests under wine: ${total:-0} run, ${skipped} skipped; ctest failed (exit $status)"
+else
+    echo "Windows tests under wine: ${total:-0} run, ${skipped} skipped, none failed."
+fi
 exit "$status"

@@ -14,10 +14,14 @@ cache_root="${VELMORO_WINDOWS_CACHE:-$HOME/.cache/velmoro-windows}"
 # recipe, the source list script and the toolchain; sets built_prefix to the finished prefix.
 # Usage: cached_build LABEL NAME "VERSIONS" RECIPE
 cached_build() {
-    local label=$1 name=$2 versions=$3 recipe=$4 key dir
+    local label=$1 name=$2 versions=$3 recipe=$4 key dir lock
     key=$( (echo "$versions"; cat "$recipe" tools/windows/apt-source.sh \
         cmake/toolchain-mingw64.cmake) | sha256sum | cut -c1-16)
     dir="$cache_root/$name$key"
+    mkdir -p "$cache_root"
+    # One build per cache entry at a time: a second script on the machine waits for the first.
+    exec {lock}>"$dir.lock"
+    flock "$lock"
     if [ ! -f "$dir/prefix/.complete" ]; then
         echo "== building $label into $dir/prefix (once)"
         rm -rf "$dir"
@@ -25,6 +29,7 @@ cached_build() {
         rm -rf "$dir/work"
         touch "$dir/prefix/.complete"
     fi
+    exec {lock}>&-
     built_prefix="$dir/prefix"
 }
 
