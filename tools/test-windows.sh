@@ -20,7 +20,8 @@ status=${PIPESTATUS[0]}
 set -e
 total=$(sed -n -E 's/.* tests failed out of ([0-9]+).*/\1/p' "$log" | tail -1)
 skipped=$(grep -c '(Skipped)' "$log" || true)
-mapfile -t failed < <(sed -n -E 's/^[[:space:]]*[0-9]+ - (.+) \((Failed|SEGFAULT|Exception|Timeout|Child aborted|Subprocess aborted|[A-Za-z ]+)\)$/\1/p' "$log")
+mapfile -t failed < <(sed -n '/^The following tests FAILED:/,/^[^[:space:]]/p' "$log" |
+    sed -n -E 's/^[[:space:]]+[0-9]+ - (.+) \([^)]*\)$/\1/p')
 # Wine's own client sometimes loses its server connection under load: a test that died of that,
 # and only that, runs once more. Any other failure stands.
 rerun=()

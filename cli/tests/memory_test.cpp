@@ -5,6 +5,7 @@
 #include "text/unicode.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -35,14 +36,18 @@ protected:
         tree.write("in/B/Beta.srt", film("Beta", 40));
         tree.write("in/C/Gamma.srt", film("Gamma", 25));
     }
-    Result run(std::vector<std::string> args, const std::string& folder = "in")
+    // `scratch`: where the program's output is caught; two programs at once need two.
+    Result run(std::vector<std::string> args, const std::string& folder = "in",
+               const std::string& scratch = "")
     {
         test_support::set_env("VELMORO_TRANSLATE_URL", service.base_url());
         test_support::set_env("VELMORO_MEMORY", std::nullopt);
         // The settings folder, where the memory lives, inside the test's tree.
         test_support::set_env("LOCALAPPDATA", text::path_to_utf8(tree.root() / "appdata"));
         args.push_back(text::path_to_utf8(tree.root() / folder));
-        Result r = test_support::run_program(VELMORO_CLI_PATH, args, tree.root());
+        const std::filesystem::path catch_dir = tree.root() / scratch;
+        std::filesystem::create_directories(catch_dir);
+        Result r = test_support::run_program(VELMORO_CLI_PATH, args, catch_dir);
         r.out = text::normalize_line_ends(r.out);
         return r;
     }
@@ -153,8 +158,8 @@ TEST_F(Memory, TwoProgramsShareOneMemory)
         tree.write("other/F" + std::to_string(i) + ".srt", film("Other " + std::to_string(i), 60));
     Result a;
     Result b;
-    std::thread first([&] { a = run({}); });
-    std::thread second([&] { b = run({}, "other"); });
+    std::thread first([&] { a = run({}, "in", "first"); });
+    std::thread second([&] { b = run({}, "other", "second"); });
     first.join();
     second.join();
     EXPECT_EQ(a.code, 0) << a.out << a.err;
