@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <windows.h>
 
 namespace test_support {
@@ -72,19 +73,31 @@ ProgramResult run_program(const std::filesystem::path& program,
     std::wstring command = quoted(program.wstring());
     for (const auto& a : args)
         command += L" " + quoted(wide(a));
-    HANDLE out_handle = open_for_child(out, true);
-    HANDLE err_handle = open_for_child(err, true);
-    HANDLE in_handle = open_for_child("NUL", false);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in_handle;
-    startup.hStdOutput = out_handle;
-    startup.hStdError = err_handle;
     PROCESS_INFORMATION process{};
+    BOOL started = FALSE;
+    {
+        // A child inherits every inheritable handle of this process: the handles of one child
+        // exist only while it is created, so that two programs started from two threads never
+        // hold each other's output files open.
+        static std::mutex creating;
+        const std::lock_guard lock(creating);
+        HANDLE out_handle = open_for_child(out, true);
+        HANDLE err_handle = open_for_child(err, true);
+        HANDLE in_handle = open_for_child("NUL", false);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in_handle;
+        startup.hStdOutput = out_handle;
+        startup.hStdError = err_handle;
+        started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 nullptr, &startup, &process);
+        CloseHandle(out_handle);
+        CloseHandle(err_handle);
+        CloseHandle(in_handle);
+    }
     ProgramResult r;
-    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &process)) {
+    if (started) {
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = 0;
         GetExitCodeProcess(process.hProcess, &code);
@@ -92,9 +105,6 @@ ProgramResult run_program(const std::filesystem::path& program,
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
     }
-    CloseHandle(out_handle);
-    CloseHandle(err_handle);
-    CloseHandle(in_handle);
     r.out = slurp(out);
     r.err = slurp(err);
     std::filesystem::remove(out);
