@@ -74,12 +74,15 @@ set(CPACK_PACKAGE_VENDOR "Velmoro")
 set(CPACK_PACKAGE_CONTACT "Velmoro developers <packages@velmoro.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch translator for folders of SubRip subtitles")
 # CPack puts the summary on the first line itself: the description is the long text only.
+# CPack indents every line of it by one blank itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Velmoro translates every SubRip (.srt) subtitle file below a folder with
- Google's web translation service and writes each translation beside its
- source, keeping every cue's number and timing. Optional rules spell out
- numbers as Vietnamese words and tidy whitespace; outputs of earlier runs and
- repeated files are left out. The window speaks English, Vietnamese and
- Chinese, and velmoro-srt-batch runs the same engine from the command line.")
+Google's web translation service and writes each translation beside its
+source, keeping every cue's number and timing. Optional rules spell out
+numbers as Vietnamese words and tidy whitespace; outputs of earlier runs and
+repeated files are left out. The window speaks English, Vietnamese and
+Chinese, and velmoro-srt-batch runs the same engine from the command line.")
+# Without a Chinese font, the Chinese interface shows boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
