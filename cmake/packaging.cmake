@@ -44,9 +44,10 @@ set(man "${VELMORO_PACKAGING_DIR}/velmoro-srt-batch.1")
 add_custom_command(OUTPUT "${man}.gz"
     COMMAND ${HELP2MAN} --no-info --section=1
             "--name=translate folders of SubRip subtitles from the command line"
+            "--include=${PROJECT_SOURCE_DIR}/packaging/velmoro-srt-batch.h2m"
             --output=${man} $<TARGET_FILE:velmoro-srt-batch>
     COMMAND ${GZIP} -n -9 -f "${man}"
-    DEPENDS velmoro-srt-batch VERBATIM)
+    DEPENDS velmoro-srt-batch "${PROJECT_SOURCE_DIR}/packaging/velmoro-srt-batch.h2m" VERBATIM)
 list(APPEND outputs "${man}.gz")
 set(window_man "${VELMORO_PACKAGING_DIR}/${VELMORO_PACKAGE}.1")
 add_custom_command(OUTPUT "${window_man}.gz"
