@@ -16,6 +16,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The real client, with its real waits and a fresh gate per run, talking to the fake.
+engine::TranslationServices real_client_of(const test_support::FakeService& service)
+{
+    return {[&service](const std::string& source, const std::string& target) {
+        translation_client::ClientOptions options;
+        options.base_url = service.base_url();
+        options.fallback_base_url = service.base_url();
+        options.gate = std::make_shared<translation_client::ServiceGate>();
+        return std::make_unique<translation_client::GoogleClient>(source, target, options);
+    }};
+}
+
 void BM_Film(benchmark::State& state)
 {
     const auto script = static_cast<test_support::Script>(state.range(0));
@@ -30,14 +42,7 @@ void BM_Film(benchmark::State& state)
     }
     for (auto _ : state) {
         service.clear_requests();
-        const engine::TranslationServices services{
-            [&](const std::string& source, const std::string& target) {
-                translation_client::ClientOptions options;
-                options.base_url = service.base_url();
-                options.fallback_base_url = service.base_url();
-                options.gate = std::make_shared<translation_client::ServiceGate>();
-                return std::make_unique<translation_client::GoogleClient>(source, target, options);
-            }};
+        const engine::TranslationServices services = real_client_of(service);
         benchmark::DoNotOptimize(engine::translate_srt_content(
             content, "vi", {}, [](const std::string&) {}, services));
     }
@@ -71,14 +76,7 @@ void BM_OneRefusedText(benchmark::State& state)
     std::string ending = "completed";
     for (auto _ : state) {
         service.clear_requests();
-        const engine::TranslationServices services{
-            [&](const std::string& source, const std::string& target) {
-                translation_client::ClientOptions options;
-                options.base_url = service.base_url();
-                options.fallback_base_url = service.base_url();
-                options.gate = std::make_shared<translation_client::ServiceGate>();
-                return std::make_unique<translation_client::GoogleClient>(source, target, options);
-            }};
+        const engine::TranslationServices services = real_client_of(service);
         try {
             benchmark::DoNotOptimize(engine::translate_srt_content(
                 content, "vi", {}, [](const std::string&) {}, services));

@@ -41,8 +41,8 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& se
     }
 
     const std::string subfolders = std::to_string(total_subfolders);
-    const std::string files = std::to_string(total_files);
-    log("\u25B6 Found " + files + " SRT file(s) across " + subfolders + " subfolder(s).");
+    const std::string file_total = std::to_string(total_files);
+    log("\u25B6 Found " + file_total + " SRT file(s) across " + subfolders + " subfolder(s).");
     log(RULE_EQUALS);
 
     long long processed_file_count = 0;
@@ -93,7 +93,7 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& se
 
     log("\n" + RULE_EQUALS);
     log("\U0001F389 BATCH TRANSLATION COMPLETED! Processed " +
-        std::to_string(processed_file_count) + "/" + files + " files across " + subfolders +
+        std::to_string(processed_file_count) + "/" + file_total + " files across " + subfolders +
         " subfolder(s).");
     report_tally();
     observer.on_success();

@@ -1,7 +1,6 @@
 #include "engine/run_plan.h"
 
 #include "engine/batch_run.h"
-#include "engine/input_folder.h"
 #include "engine/srt_translation.h"
 #include "files/file_io.h"
 #include "interface_texts/texts.h"
@@ -17,11 +16,17 @@ namespace fs = std::filesystem;
 CheckedRequest check_request(const RunRequest& request, const Catalogue& catalogue)
 {
     CheckedRequest out;
-    const InputFolder input = resolve_input_folder(request.folder);
-    out.root = input.folder;
-    if (input.problem == InputProblem::Missing)
+    // The folder as typed when something exists there (a name may end in a blank); otherwise
+    // with whitespace removed at both ends.
+    std::error_code ec;
+    const auto exists = [&](std::string_view s) {
+        return !s.empty() && fs::exists(text::utf8_to_path(s), ec);
+    };
+    out.root = exists(request.folder) ? request.folder
+                                      : std::string(text::trim_whitespace(request.folder));
+    if (!exists(out.root))
         out.problem = RequestProblem::MissingFolder;
-    else if (input.problem == InputProblem::NotFolder)
+    else if (!fs::is_directory(text::utf8_to_path(out.root), ec))
         out.problem = RequestProblem::NotAFolder;
 
     auto it = std::find_if(catalogue.begin(), catalogue.end(),

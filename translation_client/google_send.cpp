@@ -62,11 +62,11 @@ void GoogleClient::send(const std::string& url, const std::string& form_body, co
         if (response.status == 200) {
             try {
                 use(response.body);
-                if (!form_body.empty() && gate.on_size_accepted(request_chars(texts)))
+                if (const std::size_t chars = form_body.empty() ? 0 : request_chars(texts);
+                    chars > 0 && gate.on_size_accepted(chars))
                     notices_.push_back("      The service refused a request as too large; "
                                        "requests now carry at most " +
-                                       std::to_string(request_chars(texts)) +
-                                       " characters of text.");
+                                       std::to_string(chars) + " characters of text.");
             } catch (const MisalignedAnswer& misaligned) {
                 gate.on_success(); // the service answers, only not in step with the texts
                 throw Failure(misaligned.what(), FailureKind::Unexpected);

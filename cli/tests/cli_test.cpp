@@ -1,4 +1,5 @@
 #include "cli/batch_cli.h"
+#include "cli/tests/cli_fixture.h"
 #include "engine/catalogue.h"
 #include "files/file_io.h"
 #include "interface_texts/texts.h"
@@ -20,33 +21,6 @@ namespace {
 using test_support::TempTree;
 
 using Result = test_support::ProgramResult;
-
-class Cli : public ::testing::Test
-{
-protected:
-    Result run(const std::vector<std::string>& args)
-    {
-        test_support::set_env("VELMORO_TRANSLATE_URL", service.base_url());
-        test_support::set_env("VELMORO_MEMORY", "off"); // the memory has tests of its own
-        Result r = test_support::run_program(VELMORO_CLI_PATH, args, tree.root());
-        // Every line the program prints ends in the platform's line end; compare LF lines.
-        for (std::string* s : {&r.out, &r.err})
-            *s = text::normalize_line_ends(*s);
-        return r;
-    }
-    // An output with LF line ends, whatever the platform wrote.
-    std::string output(const std::string& relative) const
-    {
-        return text::normalize_line_ends(tree.read(relative));
-    }
-    std::string path(const std::string& relative) const
-    {
-        return text::path_to_utf8((tree.root() / text::utf8_to_path(relative)).make_preferred());
-    }
-
-    test_support::FakeService service;
-    TempTree tree;
-};
 
 TEST_F(Cli, CompletedRunPrintsTheWindowsLogLinesAndWritesOutputs)
 {

@@ -1,9 +1,8 @@
 // What the command line does with input that is not a plain tree of subtitle files.
+#include "cli/tests/cli_fixture.h"
 #include "files/file_io.h"
 #include "interface_texts/texts.h"
-#include "tests/fake_service/fake_service.h"
 #include "tests/support/process.h"
-#include "tests/support/temp_tree.h"
 #include "text/unicode.h"
 
 #include <filesystem>
@@ -16,26 +15,8 @@ using Result = test_support::ProgramResult;
 
 const std::string CUE = "1\n00:00:01,000 --> 00:00:02,000\nHello\n";
 
-class HostileInput : public ::testing::Test
-{
-protected:
-    Result run(const std::vector<std::string>& args)
-    {
-        test_support::set_env("VELMORO_TRANSLATE_URL", service.base_url());
-        test_support::set_env("VELMORO_MEMORY", "off"); // the memory has tests of its own
-        Result r = test_support::run_program(VELMORO_CLI_PATH, args, tree.root());
-        for (std::string* s : {&r.out, &r.err})
-            *s = text::normalize_line_ends(*s);
-        return r;
-    }
-    std::string path(const std::string& relative) const
-    {
-        return text::path_to_utf8((tree.root() / text::utf8_to_path(relative)).make_preferred());
-    }
-
-    test_support::FakeService service;
-    test_support::TempTree tree;
-};
+// The command line's own fixture: the same program, tree and fake.
+using HostileInput = Cli;
 
 TEST_F(HostileInput, AFileGivenForTheFolderIsSaidToBeAFile)
 {
