@@ -15,7 +15,7 @@
 namespace cli {
 namespace {
 
-constexpr const char* USAGE =
+constexpr std::string_view USAGE_HEAD =
     "Usage: velmoro-srt-batch [options] FOLDER\n"
     "Translates every .srt file below FOLDER and writes each output beside its source.\n"
     "\n"
@@ -26,9 +26,10 @@ constexpr const char* USAGE =
     "                        spell out 4-, 3- and 2-digit numbers as Vietnamese words\n"
     "      --clean           collapse runs of whitespace\n"
     "      --source-encoding NAME\n"
-    "                        read files that are not UTF-8 from NAME (an ICU converter name\n"
-    "                        such as windows-1252, windows-1258, gbk, big5, shift_jis), or\n"
-    "                        with 'auto' from ICU's guess when it is confident; files with a\n"
+    "                        read files that are not UTF-8 from NAME, in any case, one of\n";
+
+constexpr std::string_view USAGE_TAIL =
+    "                        or with 'auto' from ICU's guess when it is confident; files with a\n"
     "                        UTF-8, UTF-16 or UTF-32 byte-order mark are always read as such\n"
     "      --estimate        read FOLDER as a run would and print, per folder and in total,\n"
     "                        the files to translate and left out, cues, characters, requests\n"
@@ -50,6 +51,24 @@ constexpr const char* USAGE =
     "on Windows, ~/VelmoroBatchSRTTranslator elsewhere. A later run sends only what it does not\n"
     "know. It holds at most about 200,000 entries (100 MB), dropping the least recently used;\n"
     "delete the file to clear it. VELMORO_MEMORY=off turns it off for both programs.\n";
+
+// The help, with the encoding names wrapped under the option descriptions.
+std::string usage()
+{
+    constexpr std::string_view indent = "                        ";
+    std::string out(USAGE_HEAD);
+    std::string line(indent);
+    for (const std::string_view name : text::SOURCE_ENCODINGS) {
+        if (line.size() > indent.size() && line.size() + name.size() + 2 > 92) {
+            out += line + "\n";
+            line = indent;
+        } else if (line.size() > indent.size()) {
+            line += ' ';
+        }
+        line += std::string(name) + ",";
+    }
+    return out + line + "\n" + std::string(USAGE_TAIL);
+}
 
 // Counts requests as the client interface does by default, for a program built without one.
 struct DefaultCounter final : translation_client::Client
@@ -216,11 +235,11 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     Arguments a;
     if (const auto error = parse(args, a)) {
         print_line(context.err, "velmoro-srt-batch: " + *error);
-        std::fputs(USAGE, context.err);
+        std::fputs(usage().c_str(), context.err);
         return EXIT_BAD_INPUT;
     }
     if (a.help) {
-        std::fputs(USAGE, context.out);
+        std::fputs(usage().c_str(), context.out);
         return EXIT_COMPLETED;
     }
     if (a.version) {
@@ -235,13 +254,13 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     if (!a.source_encoding.empty() && a.source_encoding != "auto" &&
         !text::is_known_encoding(a.source_encoding)) {
         print_line(context.err, "velmoro-srt-batch: unknown encoding '" + a.source_encoding +
-                                    "' (ICU converter names such as windows-1252, gbk, or auto)");
+                                    "' (see --help for the names, or auto)");
         return EXIT_BAD_INPUT;
     }
     if (a.folders.size() != 1) {
         print_line(context.err, a.folders.empty() ? "velmoro-srt-batch: FOLDER is missing"
                                                   : "velmoro-srt-batch: give one FOLDER only");
-        std::fputs(USAGE, context.err);
+        std::fputs(usage().c_str(), context.err);
         return EXIT_BAD_INPUT;
     }
 

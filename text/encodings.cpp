@@ -150,6 +150,9 @@ std::string decode_legacy(std::string_view bytes, std::string_view name)
         status = U_ZERO_ERROR;
         const char* const before = source;
         const UChar32 cp = ucnv_getNextUChar(converter.get(), &source, end, &status);
+        // Only a shift sequence was left (ISO-2022 text ending in ESC ( B or SI): no character.
+        if (status == U_INDEX_OUTOFBOUNDS_ERROR && source == end)
+            break;
         if (U_FAILURE(status) || cp < 0) {
             throw FileError("not " + std::string(name) + " (byte " +
                             hex_byte(static_cast<unsigned char>(*before)) + " at byte " +

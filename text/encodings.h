@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,20 @@ namespace text {
 // Bytes decoded from the legacy encoding `name` (an ICU converter name). Throws FileError for an
 // unknown name or a byte sequence that the encoding does not define.
 [[nodiscard]] std::string decode_legacy(std::string_view bytes, std::string_view name);
+
+// The legacy encodings `--source-encoding` offers, by their ICU names, in the order its help
+// lists them. The Windows programs carry ICU's converters for these alone (and for what
+// detect_encoding may name); other ICU names work where the system's ICU has them.
+inline constexpr auto SOURCE_ENCODINGS = std::to_array<std::string_view>({
+    "windows-1250", "windows-1251", "windows-1252", "windows-1253", "windows-1254", "windows-1255",
+    "windows-1256", "windows-1257", "windows-1258", "windows-874",  "ISO-8859-1",   "ISO-8859-2",
+    "ISO-8859-3",   "ISO-8859-4",   "ISO-8859-5",   "ISO-8859-6",   "ISO-8859-7",   "ISO-8859-8",
+    "ISO-8859-9",   "ISO-8859-10",  "ISO-8859-11",  "ISO-8859-13",  "ISO-8859-14",  "ISO-8859-15",
+    "KOI8-R",       "KOI8-U",       "IBM866",       "IBM437",       "IBM850",       "IBM852",
+    "macintosh",    "Shift_JIS",    "EUC-JP",       "ISO-2022-JP",  "GBK",          "GB2312",
+    "GB18030",      "HZ-GB-2312",   "Big5",         "Big5-HKSCS",   "EUC-KR",       "windows-949",
+    "ISO-2022-KR",  "ISO-2022-CN",  "UTF-16LE",     "UTF-16BE",
+});
 
 // Whether ICU has a converter of this name.
 [[nodiscard]] bool is_known_encoding(std::string_view name);

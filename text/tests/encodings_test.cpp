@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using test_support::TempTree;
@@ -135,6 +137,53 @@ TEST(LegacyFiles, RefusalSaysWhereAndWhatTheFileLooksLike)
             ADD_FAILURE() << "read";
         } catch (const text::FileError& e) {
             EXPECT_EQ(e.what(), c.error);
+        }
+    }
+}
+
+// Every encoding the help offers, and every one ICU's detector may name for 'auto', opens and
+// decodes: the Windows programs carry ICU's converters for these alone. The detector's EBCDIC
+// names (IBM420, IBM424) open nowhere and are left out.
+TEST(LegacyFiles, EveryOfferedAndEveryGuessedEncodingDecodes)
+{
+    struct Case
+    {
+        std::string_view name;
+        std::string bytes;
+        std::string text;
+    };
+    const Case samples[] = {
+        {"windows-1252", "caf\xE9", "café"},
+        {"windows-1258", "\xD0", "Đ"},
+        {"KOI8-R", "\xC1", "а"},
+        {"Shift_JIS", "\x82\xA0", "あ"},
+        {"EUC-JP", "\xA4\xA2", "あ"},
+        {"ISO-2022-JP", "\x1B$B$\"\x1B(B", "あ"},
+        {"GBK", "\xC4\xE3", "你"},
+        {"GB18030", "\x81\x30\x81\x30", "\u0080"},
+        {"ISO-2022-CN", "\x1B$)A\x0E\x44\x63\x0F", "你"},
+        {"Big5", "\xA7\x41", "你"},
+        {"EUC-KR", "\xB0\xA1", "가"},
+        {"ISO-2022-KR", "\x1B$)C\x0E\x30\x21\x0F", "가"},
+        {"UTF-16LE", std::string("H\0i\0", 4), "Hi"},
+        {"UTF-16BE", std::string("\0H\0i", 4), "Hi"},
+    };
+    // A stateful encoding's text may end on a shift back to ASCII, which decodes to nothing.
+    for (const auto& c : samples) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(text::decode_legacy(c.bytes, c.name), c.text);
+    }
+
+    std::vector<std::string_view> names(text::SOURCE_ENCODINGS.begin(),
+                                        text::SOURCE_ENCODINGS.end());
+    for (const std::string_view guess :
+         {"UTF-32LE", "UTF-32BE", "ISO-8859-8-I", "shift_jis", "gb18030", "big5", "euc-kr"})
+        names.push_back(guess);
+    for (const std::string_view name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(text::is_known_encoding(name));
+        if (!name.starts_with("UTF-")) {
+            EXPECT_EQ(text::decode_legacy("Hello 1999\r\n", name), "Hello 1999\r\n");
         }
     }
 }

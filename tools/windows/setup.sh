@@ -6,7 +6,7 @@
 
 tools/install-deps.sh
 tools/install-deps.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-    wine wine64 dpkg-dev python3 xz-utils tcl
+    wine wine64 dpkg-dev python3 xz-utils tcl icu-devtools
 
 cache_root="${VELMORO_WINDOWS_CACHE:-$HOME/.cache/velmoro-windows}"
 
@@ -50,6 +50,11 @@ cached_build "SQLite for Windows" sqlite- \
     "$(dpkg-query -W -f='${Version} ' g++-mingw-w64-x86-64-posix libsqlite3-dev 2>/dev/null || true)" \
     tools/windows/build-sqlite.sh
 export VELMORO_WINDOWS_SQLITE="$built_prefix"
+# ICU's data cut to the listed items, also of its own: the list changes without a rebuild of ICU.
+cached_build "ICU's data for Windows" icudata- \
+    "$(dpkg-query -W -f='${Version} ' libicu-dev icu-devtools 2>/dev/null || true)$(cat tools/windows/icu-data.txt)" \
+    tools/windows/build-icu-data.sh
+export VELMORO_WINDOWS_ICU_DATA="$built_prefix"
 
 # A wine prefix of our own, made once, quiet.
 export WINEDEBUG=-all
