@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the release and makes dist/velmoro-batch-srt-translator_<version>_amd64.deb, with
+# Builds the release and makes two Debian packages in dist/: velmoro-srt-batch_<version>_amd64.deb
+# (the command line, no Qt) and velmoro-batch-srt-translator_<version>_amd64.deb (the window), with
 # Debian's build flags (hardening +all) and SOURCE_DATE_EPOCH from the commit, so that two
 # builds of one commit give the same bytes.
 set -euo pipefail

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks it without installing it: unpacked into a temporary
-# root, velmoro-srt-batch translates a small tree against the loopback fake service and the
+# Builds the Debian packages and checks them without installing them: unpacked into a temporary
+# root, velmoro-srt-batch (whose package needs no Qt) translates a small tree against the loopback fake service and the
 # window finds its icon; desktop-file-validate, appstreamcli and lintian report no error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/package.sh >/dev/null
 tools/install-deps.sh desktop-file-utils appstream lintian strace
-deb=$(ls dist/velmoro-batch-srt-translator_*_amd64.deb)
+cli_deb=$(ls dist/velmoro-srt-batch_*_amd64.deb)
+gui_deb=$(ls dist/velmoro-batch-srt-translator_*_amd64.deb)
 work=$(mktemp -d)
 fake_pid=""
 cleanup() {
@@ -15,7 +16,29 @@ cleanup() {
 }
 trap cleanup EXIT
 root="$work/root"
-dpkg-deb -x "$deb" "$root"
+dpkg-deb -x "$cli_deb" "$root"
+dpkg-deb -x "$gui_deb" "$root"
+
+echo "== what each package holds and needs"
+fail() { echo "package check FAILED: $*" >&2; exit 1; }
+dpkg-deb -c "$cli_deb" >"$work/cli.files"
+dpkg-deb -c "$gui_deb" >"$work/gui.files"
+dpkg-deb -f "$cli_deb" Depends | grep -qi 'qt' && fail "velmoro-srt-batch depends on Qt"
+grep -q '/usr/bin/velmoro-srt-batch$' "$work/cli.files" || fail "no velmoro-srt-batch"
+grep -q '/usr/bin/velmoro-batch-srt-translator$' "$work/cli.files" &&
+    fail "the window in velmoro-srt-batch"
+dpkg-deb -f "$gui_deb" Depends | grep -q "velmoro-srt-batch (= $(dpkg-deb -f "$cli_deb" Version))" ||
+    fail "the window's package does not depend on velmoro-srt-batch"
+grep -q '/usr/bin/velmoro-srt-batch$' "$work/gui.files" && fail "two copies of velmoro-srt-batch"
+# The small icons are the .ico's hand-drawn images, not scaled copies of the large one.
+mkdir "$work/ico"
+icotool -x -o "$work/ico" icon/icon.ico
+for size in 16 32; do
+    cmp "$work"/ico/*_${size}x${size}x*.png \
+        "$root/usr/share/icons/hicolor/${size}x${size}/apps/velmoro-batch-srt-translator.png"
+done
+echo "velmoro-srt-batch: $(dpkg-deb -f "$cli_deb" Depends)"
+echo "velmoro-batch-srt-translator: $(dpkg-deb -f "$gui_deb" Depends)"
 
 echo "== the unpacked velmoro-srt-batch against the loopback fake"
 [ -x build/asan/tests/fake_service/velmoro-fake-service ] ||
@@ -47,5 +70,5 @@ desktop-file-validate "$root/usr/share/applications/velmoro-batch-srt-translator
 appstreamcli validate --no-net --pedantic "$root"/usr/share/metainfo/*.metainfo.xml || {
     appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 }
-lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" || exit 1
-echo "package checks passed: $deb"
+lintian --fail-on error,warning --pedantic "$cli_deb" "$gui_deb" || exit 1
+echo "package checks passed: $cli_deb $gui_deb"
