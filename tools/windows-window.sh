@@ -11,8 +11,8 @@ shots="${1:-build/windows-window/screenshots}"
 
 started=$(date +%s)
 source tools/windows/setup.sh
-tools/install-deps.sh qt6-base-dev-tools xvfb xauth xdotool x11-apps netpbm \
-    fonts-wqy-microhei fonts-symbola
+tools/install-deps.sh qt6-base-dev-tools xvfb xauth xdotool imagemagick \
+    fonts-wqy-microhei fonts-symbola fonts-dejavu-core
 
 cached_build "Qt for Windows" qt- \
     "$(dpkg-query -W -f='${Version} ' qt6-base-dev-tools g++-mingw-w64-x86-64-posix)" \

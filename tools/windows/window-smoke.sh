@@ -54,21 +54,25 @@ Xvfb -displayfd 5 -screen 0 1280x900x24 -nolisten tcp 5>"$work/display" >/dev/nu
 pids+=($!)
 wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -1 "$work/display")"
-# Wine's own fonts (Tahoma for Segoe UI) and, where Windows has Microsoft YaHei and Segoe UI
-# Emoji, WenQuanYi Micro Hei and Symbola in the prefix's Fonts folder, Symbola standing in for
-# the emoji fonts by name. The host's other fonts stay hidden (an empty fontconfig set-up): with
-# them Qt sometimes crashed reading a font's outline metrics from wine, and wine's GDI cannot
-# draw Noto's colour bitmap emoji.
+# Wine's own fonts (Tahoma for Segoe UI) and, where Windows has Microsoft YaHei, Segoe UI Emoji
+# and Consolas, WenQuanYi Micro Hei, Symbola and DejaVu Sans Mono in the prefix's Fonts folder,
+# Symbola and DejaVu Sans Mono standing in by name for the emoji and the monospaced fonts. The
+# host's other fonts stay hidden (an empty fontconfig set-up): with them Qt sometimes crashed
+# reading a font's outline metrics from wine, and wine's GDI cannot draw Noto's colour emoji.
 printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$work/fonts.conf"
 export FONTCONFIG_FILE="$work/fonts.conf"
 fonts=$(winepath -u 'C:\windows\Fonts' 2>/dev/null)
 mkdir -p "$fonts"
 cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc \
-    /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf "$fonts/"
-for family in "Segoe UI Emoji" "Segoe UI Symbol"; do
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$family" /d Symbola /f \
-        >/dev/null 2>&1
-done
+    /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf \
+    /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$fonts/"
+stand_in() {
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$1" /d "$2" /f >/dev/null 2>&1
+}
+stand_in "Segoe UI Emoji" Symbola
+stand_in "Segoe UI Symbol" Symbola
+stand_in Consolas "DejaVu Sans Mono"
+stand_in "Courier New" "DejaVu Sans Mono"
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 
 # --- The loopback fake service; it serves while its standard input stays open.
@@ -110,13 +114,12 @@ close_window() {
     wait_for 30 bash -c "! kill -0 $window_pid 2>/dev/null" || fail "the window did not close"
 }
 # Saves the part of the screen the window covers (its frame and any box over it), or with a
-# second argument the whole screen.
+# second argument the whole screen. ImageMagick's import reads the composed screen; xwd -root
+# misses windows that have a parent, such as Qt's message boxes under wine, and shows them black.
 shot() {
     local name=$1 X=0 Y=0 WIDTH=1280 HEIGHT=900 SCREEN WINDOW
     [ $# -gt 1 ] || eval "$(xdotool getwindowgeometry --shell "$window")"
-    xwd -root -silent | xwdtopnm 2>/dev/null |
-        pnmcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT" 2>/dev/null |
-        pnmtopng >"$out/$name.png" 2>/dev/null
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/$name.png"
     step "screenshot $out/$name.png"
 }
 key() { xdotool key --delay 80 "$@"; }
@@ -157,8 +160,8 @@ wait_for 60 test -f "$films/Movie_vi.srt" -a -f "$films/Phim/Tập 1_vi.srt" ||
 box=$(timeout 30 xdotool search --sync --onlyvisible --name '^OK$' | head -1) ||
     { shot failed-run; fail "no message at the end of the run"; }
 step "the run ended with its message box"
-# Wine 8 on Xvfb leaves Qt's modal dialogs unpainted (black), so the box is closed before the
-# screenshot; the same palette styles it on Windows and Linux.
+sleep 1
+shot windows-finished-box
 python3 "$here/x11-close.py" "$box"
 wait_for 10 bash -c "! xdotool search --onlyvisible --name '^OK\$' >/dev/null 2>&1" ||
     fail "the message box did not close"
