@@ -11,13 +11,9 @@ shots="${1:-build/windows-window/screenshots}"
 
 started=$(date +%s)
 source tools/windows/setup.sh
-tools/install-deps.sh qt6-base-dev-tools xvfb xauth xdotool imagemagick \
-    fonts-wqy-microhei fonts-symbola fonts-dejavu-core
-
-cached_build "Qt for Windows" qt- \
-    "$(dpkg-query -W -f='${Version} ' qt6-base-dev-tools g++-mingw-w64-x86-64-posix)" \
-    tools/windows/build-qt.sh
-export VELMORO_WINDOWS_QT="$built_prefix"
+tools/install-deps.sh xvfb xauth xdotool imagemagick fonts-wqy-microhei fonts-symbola \
+    fonts-dejavu-core
+use_windows_qt
 # A wine prefix of the window's own: the test changes its fonts and frames, and stops its wine
 # processes, which must not touch the command-line tests' prefix.
 use_wine_prefix "$cache_root/wine-window"

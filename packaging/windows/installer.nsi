@@ -3,7 +3,8 @@
 ; Start-menu shortcut and an uninstaller that Apps & features lists. Its own language follows
 ; the system's: English, Vietnamese or Simplified Chinese.
 ; makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0 -DSTAGE=<folder of the files> -DOUTFILE=<setup.exe>
-Unicode true
+; A 64-bit installer for 64-bit programs (it also runs where wine has no 32-bit part).
+Target amd64-unicode
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 

@@ -1,7 +1,7 @@
 # Sourced by the Windows scripts: installs the cross tools and wine, builds the Qt-free
 # dependencies once into a cache keyed by their versions and the recipe (VELMORO_WINDOWS_CACHE
 # chooses the cache folder, default ~/.cache/velmoro-windows), and sets up a quiet wine prefix.
-# Leaves cache_root and prefix set, cached_build and use_wine_prefix defined, and
+# Leaves cache_root and prefix set, cached_build, use_windows_qt and use_wine_prefix defined, and
 # VELMORO_WINDOWS_PREFIX, WINEPREFIX and WINEDEBUG exported.
 
 tools/install-deps.sh
@@ -31,6 +31,16 @@ cached_build() {
     fi
     exec {lock}>&-
     built_prefix="$dir/prefix"
+}
+
+# The static Qt for Windows (tools/windows/build-qt.sh), built once into the cache: sets
+# VELMORO_WINDOWS_QT. About half an hour on two cores the first time.
+use_windows_qt() {
+    tools/install-deps.sh qt6-base-dev-tools
+    cached_build "Qt for Windows" qt- \
+        "$(dpkg-query -W -f='${Version} ' qt6-base-dev-tools g++-mingw-w64-x86-64-posix)" \
+        tools/windows/build-qt.sh
+    export VELMORO_WINDOWS_QT="$built_prefix"
 }
 
 # Makes the wine prefix DIR once, quietly, and uses it.

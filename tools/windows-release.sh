@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Makes what Windows users are given, in dist/:
+#   VelmoroBatchSRTTranslator-<version>-win64-setup.exe  a per-user installer (NSIS), no admin
+#   VelmoroBatchSRTTranslator-<version>-win64-portable.zip  the same files, run from any folder
+#   SHA256SUMS
+# Both programs are built with the windows-release preset (static Qt and ICU with its data cut
+# to the converters offered, stripped, no timestamps or build paths), and every file is dated
+# from the commit (SOURCE_DATE_EPOCH), so two builds of one commit give the same bytes. Then
+# tools/windows/release-smoke.sh installs, uses and uninstalls the result under wine.
+# Usage: tools/windows-release.sh [--no-smoke]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+started=$(date +%s)
+smoke=1
+[ "${1:-}" = "--no-smoke" ] && smoke=0
+
+source tools/windows/setup.sh
+tools/install-deps.sh nsis xvfb xauth xdotool imagemagick fonts-wqy-microhei fonts-symbola \
+    fonts-dejavu-core
+use_windows_qt
+
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}"
+version=$(sed -n -E 's/^project\(VelmoroBatchSRTTranslator VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+name="VelmoroBatchSRTTranslator-$version-win64"
+
+echo "== build both programs (windows-release)"
+cmake --preset windows-release >/dev/null
+cmake --build --preset windows-release --target velmoro-batch-srt-translator velmoro-srt-batch
+
+echo "== stage, installer, portable zip"
+build=build/windows-release
+stage="$build/stage/$name"
+rm -rf "$build/stage" && mkdir -p "$stage/icon"
+cp "$build/translator_gui/velmoro-batch-srt-translator.exe" "$build/cli/velmoro-srt-batch.exe" \
+    "$stage/"
+cp icon/icon.ico "$stage/icon/"
+# Windows text files: CR LF, and a name Explorer opens.
+sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
+sed 's/$/\r/' THIRD-PARTY-NOTICES.txt >"$stage/THIRD-PARTY-NOTICES.txt"
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+
+mkdir -p dist
+rm -f dist/VelmoroBatchSRTTranslator-*-win64-* dist/SHA256SUMS
+makensis -INPUTCHARSET UTF8 -V2 -DVERSION="$version" -DSTAGE="$(realpath "$stage")" \
+    -DOUTFILE="$(realpath dist)/$name-setup.exe" packaging/windows/installer.nsi
+python3 - "$build/stage" "$name" "dist/$name-portable.zip" "$SOURCE_DATE_EPOCH" <<'PY'
+# A zip of fixed order, dates and modes, so that it too is the same from build to build.
+import os, sys, time, zipfile
+root, top, out, epoch = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+stamp = time.gmtime(max(epoch, 315532800))[:6]  # zip dates start in 1980
+paths = sorted(os.path.relpath(os.path.join(folder, f), root)
+               for folder, _, files in os.walk(os.path.join(root, top)) for f in files)
+with zipfile.ZipFile(out, "w") as z:
+    for path in paths:
+        info = zipfile.ZipInfo(path.replace(os.sep, "/"), stamp)
+        info.external_attr = 0o644 << 16
+        info.compress_type = zipfile.ZIP_DEFLATED
+        with open(os.path.join(root, path), "rb") as data:
+            z.writestr(info, data.read(), compresslevel=9)
+PY
+(cd dist && sha256sum "$name-setup.exe" "$name-portable.zip" >SHA256SUMS)
+cat dist/SHA256SUMS
+for f in "$stage"/*.exe "dist/$name-setup.exe" "dist/$name-portable.zip"; do
+    printf '%10d bytes  %s\n' "$(stat -c %s "$f")" "$(basename "$f")"
+done
+
+if [ "$smoke" = 1 ]; then
+    cmake --preset dev >/dev/null
+    cmake --build --preset dev --target velmoro-fake-service >/dev/null
+    tools/windows/release-smoke.sh "dist/$name-setup.exe" "dist/$name-portable.zip" \
+        build/dev/tests/fake_service/velmoro-fake-service docs
+fi
+echo "tools/windows-release.sh took $(($(date +%s) - started)) s."
