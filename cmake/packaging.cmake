@@ -79,14 +79,11 @@ add_custom_command(OUTPUT "${changelog}.gz"
     DEPENDS "${PROJECT_SOURCE_DIR}/packaging/changelog" VERBATIM)
 list(APPEND outputs "${changelog}.gz")
 # Each package carries its own copyright, notices and changelog.
-foreach(component cli gui)
-    set(package ${VELMORO_PACKAGE})
-    if(component STREQUAL "cli")
-        set(package ${VELMORO_CLI_PACKAGE})
-    endif()
-    install(FILES packaging/copyright THIRD-PARTY-NOTICES.txt "${changelog}.gz"
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
-endforeach()
+set(doc_files packaging/copyright THIRD-PARTY-NOTICES.txt "${changelog}.gz")
+install(FILES ${doc_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${VELMORO_CLI_PACKAGE}
+        COMPONENT cli)
+install(FILES ${doc_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${VELMORO_PACKAGE}
+        COMPONENT gui)
 
 add_custom_target(velmoro_package_files ALL DEPENDS ${outputs})
 
