@@ -3,7 +3,6 @@
 #include "text/encodings.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace {
