@@ -4,6 +4,7 @@
 #include "engine/run_plan.h"
 #include "interface_texts/texts.h"
 #include "memory/memory_client.h"
+#include "session/guarded_run.h"
 #include "text/encodings.h"
 #include "text/unicode.h"
 #include "translation_client/service_gate.h"
@@ -194,6 +195,25 @@ public:
         text_ += ")";
         redraw();
     }
+    // A line of its own while nothing is counted yet (the walk, --estimate's reading), at
+    // most ten times a second.
+    void show_text(std::string text)
+    {
+        if (!enabled_)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!text_.empty() && now - last_text_ < std::chrono::milliseconds(100))
+            return;
+        last_text_ = now;
+        text_ = std::move(text);
+        redraw();
+    }
+    // Takes the line away, leaving nothing behind.
+    void finish_quietly()
+    {
+        clear();
+        text_.clear();
+    }
     void clear() const
     {
         if (enabled_ && !text_.empty())
@@ -224,8 +244,60 @@ private:
     bool enabled_;
     const engine::RunTally& tally_;
     std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point last_text_{};
     std::string text_;
 };
+
+// --estimate: reads the tree as a run would and prints what it would send; writes nothing,
+// the memory included.
+int estimate(const engine::CheckedRequest& checked,
+             const std::optional<std::filesystem::path>& memory_file, const CliContext& context,
+             long long rtt_ms)
+{
+    const interface_texts::UiTexts& english = interface_texts::texts_for("English");
+    engine::RunTally no_tally;
+    ProgressLine progress(context.err, context.err_is_terminal, no_tally);
+    try {
+        translation_client::ClientFactory factory = context.services.translation.make_client;
+        if (memory_file) {
+            std::string warning;
+            auto remembered = memory::TranslationMemory::open_read_only(*memory_file, &warning);
+            if (!warning.empty())
+                print_line(context.err, warning);
+            factory = memory::with_memory(factory, remembered, memory::MemoryMode::ReadWrite);
+        }
+        std::unique_ptr<translation_client::Client> client;
+        try {
+            client = factory("auto", checked.target.code);
+        } catch (const std::exception&) {
+            // Without a client, the interface's own count stands in.
+        }
+        if (!client)
+            client = std::make_unique<DefaultCounter>();
+        const engine::RunPlan plan =
+            engine::plan_run(checked, [&](long long found, bool walk_done) {
+                if (!walk_done)
+                    progress.show_text(interface_texts::fill(english.lbl_planning, found));
+            }, context.services.find_sources);
+        const auto folders = estimate_run(
+            plan, [&](const auto& texts) { return client->requests_for(texts); },
+            [&](long long read, long long total) {
+                progress.show_text("Reading " + interface_texts::fill("{n} of {m}", read, total) +
+                                   " files\u2026");
+            });
+        progress.finish_quietly();
+        std::fputs(format_estimate(folders, std::chrono::milliseconds(rtt_ms),
+                                   translation_client::GatePolicy{}.request_gap)
+                       .c_str(),
+                   context.out);
+        return EXIT_COMPLETED;
+    } catch (const std::exception& e) {
+        progress.finish_quietly();
+        print_line(context.err, "velmoro-srt-batch: " + std::string(english.err_msg) + " " +
+                                    e.what());
+        return EXIT_RUN_FAILED;
+    }
+}
 
 } // namespace
 
@@ -279,33 +351,10 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         print_line(context.err, std::string(english.err_not_a_folder) + " (" + checked.root + ")");
         return EXIT_BAD_INPUT;
     }
-    engine::RunServices services = context.services;
-    std::shared_ptr<memory::TranslationMemory> remembered;
-    std::string memory_warning;
-    if (context.memory_file && !a.no_memory) {
-        remembered = memory::TranslationMemory::open(*context.memory_file, &memory_warning);
-        services.translation.make_client = memory::with_memory(
-            services.translation.make_client, remembered,
-            a.refresh ? memory::MemoryMode::WriteOnly : memory::MemoryMode::ReadWrite);
-    }
-    if (a.estimate) {
-        std::unique_ptr<translation_client::Client> client;
-        try {
-            client = services.translation.make_client("auto", checked.target.code);
-        } catch (const std::exception&) {
-            // Without a client, the interface's own count stands in.
-        }
-        if (!client)
-            client = std::make_unique<DefaultCounter>();
-        const auto folders = estimate_run(engine::plan_run(checked), [&](const auto& texts) {
-            return client->requests_for(texts);
-        });
-        std::fputs(format_estimate(folders, std::chrono::milliseconds(a.rtt_ms),
-                                   translation_client::GatePolicy{}.request_gap)
-                       .c_str(),
-                   context.out);
-        return EXIT_COMPLETED;
-    }
+    const std::optional<std::filesystem::path> memory_file =
+        a.no_memory ? std::nullopt : context.memory_file;
+    if (a.estimate)
+        return estimate(checked, a.refresh ? std::nullopt : memory_file, context, a.rtt_ms);
     if (!context.client_available) {
         print_line(context.err, std::string(english.err_no_translator));
         return EXIT_BAD_INPUT;
@@ -327,10 +376,9 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     };
     for (const auto& line : checked.header_lines)
         log(line);
-    if (!memory_warning.empty())
-        log(memory_warning);
 
     int exit_code = EXIT_COMPLETED;
+    std::string failure;
     const engine::RunObserver observer{
         log,
         [&](long long current, long long total) { progress.show(current, total); },
@@ -338,37 +386,32 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         [&] { exit_code = EXIT_COMPLETED; },
         [&](const std::string& error) {
             log("\n[" + std::string(english.err_msg) + "]: " + error);
+            failure = error;
             exit_code = EXIT_RUN_FAILED;
         },
         [&] { progress.finish(); },
         [&](const engine::RunTally& now) { tally = now; },
+        [&](long long found, bool walk_done) {
+            if (walk_done)
+                progress.finish_quietly();
+            else
+                progress.show_text(interface_texts::fill(english.lbl_planning, found));
+        },
     };
-    engine::run_task(engine::plan_run(checked), observer, services);
-    if (remembered) {
-        if (const std::string warning = remembered->take_warning(); !warning.empty())
-            log(warning);
-        if (remembered->working())
-            log("Translation memory: " + std::to_string(remembered->hits.load()) + " of " +
-                std::to_string(remembered->lookups.load()) + " distinct texts came from memory.");
+    session::run_request(request, context.catalogue, observer, context.services,
+                         {memory_file, a.refresh ? memory::MemoryMode::WriteOnly
+                                                 : memory::MemoryMode::ReadWrite});
+    if (exit_code == EXIT_RUN_FAILED) {
+        // Standard output may go to a file nobody reads; the reason is on standard error too.
+        print_line(context.err, "velmoro-srt-batch: " + std::string(english.err_msg) + " " +
+                                    failure);
+        return exit_code;
     }
+    if (const std::string summary = engine::tally_summary(tally, "English"); !summary.empty())
+        print_line(context.err, summary);
     if (exit_code != EXIT_COMPLETED)
         return exit_code;
-    std::string summary;
-    if (tally.unlisted_folders > 0)
-        summary = std::to_string(tally.unlisted_folders) + " folders could not be listed";
-    if (tally.unreadable_files > 0) {
-        summary += (summary.empty() ? "" : "; ") + std::to_string(tally.unreadable_files) +
-                   " files could not be read";
-    }
-    if (tally.kept_cues > 0) {
-        summary += (summary.empty() ? "" : "; ") + std::to_string(tally.kept_cues) + " cues in " +
-                   std::to_string(tally.files_with_kept_cues) +
-                   " files kept their source text because the service refused them";
-    }
-    if (summary.empty())
-        return EXIT_COMPLETED;
-    print_line(context.err, summary);
-    return EXIT_INCOMPLETE;
+    return tally.incomplete() ? EXIT_INCOMPLETE : EXIT_COMPLETED;
 }
 
 } // namespace cli

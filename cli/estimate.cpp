@@ -33,25 +33,33 @@ std::string duration_text(std::chrono::milliseconds d)
 } // namespace
 
 std::vector<FolderEstimate> estimate_run(const engine::RunPlan& plan,
-                                         const RequestCounter& requests_for)
+                                         const RequestCounter& requests_for,
+                                         const ReadProgress& progress)
 {
     const fs::path root = engine::absolute_normalized(text::utf8_to_path(plan.request.root));
     std::vector<FolderEstimate> folders;
+    long long read = 0;
+    engine::SeenContents seen_contents;
     for (const auto& folder : plan.folders) {
         FolderEstimate e;
         e.folder = relative_name(folder.folder, root);
-        e.earlier_outputs = folder.earlier_outputs;
+        e.earlier_outputs = folder.earlier.count;
+        seen_contents.clear();
         for (const auto& file : folder.files) {
-            if (file.decision == engine::FileDecision::Unreadable) {
+            const engine::FileVisit visit =
+                engine::visit_file(file, plan.request.source_encoding, seen_contents);
+            if (progress)
+                progress(++read, plan.total_files);
+            if (visit.decision == engine::FileDecision::Unreadable) {
                 ++e.unreadable;
                 continue;
             }
-            if (file.decision == engine::FileDecision::Duplicate) {
+            if (visit.decision == engine::FileDecision::Duplicate) {
                 ++e.duplicates;
                 continue;
             }
             ++e.files_to_translate;
-            const std::vector<std::string>& texts = file.cue_texts;
+            const std::vector<std::string> texts = engine::cue_texts(visit.content);
             e.cues += static_cast<long long>(texts.size());
             e.slices += static_cast<long long>((texts.size() + engine::batch_size - 1) /
                                                engine::batch_size);

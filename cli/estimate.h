@@ -27,9 +27,14 @@ struct FolderEstimate
 // How many requests one file's cue texts take: the client's own count.
 using RequestCounter = std::function<std::size_t(const std::vector<std::string>& texts)>;
 
-// One entry per folder of the plan, in its order; nothing is read or sent.
+// Files read so far of the plan's total.
+using ReadProgress = std::function<void(long long read, long long total)>;
+
+// One entry per folder of the plan, in its order. Reads the files one at a time, as a run would,
+// and keeps nothing of one file when it goes on to the next; sends nothing.
 [[nodiscard]] std::vector<FolderEstimate> estimate_run(const engine::RunPlan& plan,
-                                                       const RequestCounter& requests_for);
+                                                       const RequestCounter& requests_for,
+                                                       const ReadProgress& progress = {});
 
 // Every request at `round_trip`, each followed by the client's `gap`.
 [[nodiscard]] std::chrono::milliseconds estimated_time(const FolderEstimate& e,

@@ -5,6 +5,7 @@
 #include "translation_client/availability.h"
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ int wmain(int argc, wchar_t** argv)
 #else
 int main(int argc, char** argv)
 #endif
-{
+try {
     cli::prepare_console();
     const bool available = translation_client::client_available();
     const cli::CliContext context{
@@ -54,4 +55,10 @@ int main(int argc, char** argv)
         memory::memory_file_from_environment(settings::config_location_from_environment().dir),
     };
     return cli::run_cli(arguments(argc, argv), context);
+} catch (const std::exception& e) {
+    std::fprintf(stderr, "velmoro-srt-batch: %s\n", e.what());
+    return cli::EXIT_RUN_FAILED;
+} catch (...) {
+    std::fprintf(stderr, "velmoro-srt-batch: unknown error\n");
+    return cli::EXIT_RUN_FAILED;
 }

@@ -1,6 +1,7 @@
 #include "engine/batch_run.h"
 
 #include "engine/run_plan.h"
+#include "interface_texts/texts.h"
 #include "text/unicode.h"
 
 #include <exception>
@@ -13,11 +14,23 @@ namespace {
 
 const std::string RULE_EQUALS(60, '=');
 
+std::string left_out_names(const EarlierOutputs& earlier)
+{
+    std::string out;
+    for (const auto& name : earlier.first_names)
+        out += (out.empty() ? "" : ", ") + name;
+    const long long more = earlier.count - static_cast<long long>(earlier.first_names.size());
+    if (more > 0)
+        out += " and " + std::to_string(more) + " more";
+    return out;
+}
+
 void run(const RunPlan& plan, const RunObserver& observer, const RunServices& services)
 {
     const auto& log = observer.log_cb;
     const CheckedRequest& request = plan.request;
     RunTally tally;
+    tally.earlier_outputs = plan.earlier_outputs;
     const auto report_tally = [&] {
         if (observer.on_tally)
             observer.on_tally(tally);
@@ -26,13 +39,13 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& se
         log("\u274C Cannot list folder " + text::path_to_utf8(u.folder) + ": " + u.reason);
         ++tally.unlisted_folders;
     }
-    long long total_subfolders = 0;
-    long long total_files = 0;
-    for (const auto& folder : plan.folders) {
-        total_subfolders += folder.files.empty() ? 0 : 1;
-        total_files += static_cast<long long>(folder.files.size());
-    }
-    if (total_files == 0) {
+    const auto log_left_out_elsewhere = [&](const PlannedFolder& folder) {
+        log("\n  Left out as outputs of earlier runs in " + text::path_to_utf8(folder.folder) +
+            ": " + left_out_names(folder.earlier));
+    };
+    if (plan.total_files == 0) {
+        for (const auto& folder : plan.folders)
+            log_left_out_elsewhere(folder);
         log("No SRT files found in: " + request.root);
         report_tally();
         observer.on_no_files(request.root);
@@ -40,44 +53,53 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& se
         return;
     }
 
-    const std::string subfolders = std::to_string(total_subfolders);
-    const std::string file_total = std::to_string(total_files);
+    const std::string subfolders = std::to_string(plan.total_subfolders);
+    const std::string file_total = std::to_string(plan.total_files);
     log("\u25B6 Found " + file_total + " SRT file(s) across " + subfolders + " subfolder(s).");
     log(RULE_EQUALS);
 
     long long processed_file_count = 0;
     long long folder_idx = 0;
+    SeenContents seen_contents;
     for (const auto& folder : plan.folders) {
-        if (folder.files.empty())
+        if (folder.files.empty()) {
+            log_left_out_elsewhere(folder);
             continue;
+        }
         ++folder_idx;
         log("\n[Subfolder " + std::to_string(folder_idx) + "/" + subfolders + "] " +
             text::path_to_utf8(folder.folder.filename()));
         log("  \U0001F4C1 Path: " + text::path_to_utf8(folder.folder));
+        if (folder.earlier.count > 0)
+            log("  Left out as outputs of earlier runs: " + left_out_names(folder.earlier));
 
+        seen_contents.clear();
         const std::string count = std::to_string(folder.files.size());
         std::size_t file_idx = 0;
         for (const auto& file : folder.files) {
             ++file_idx;
             ++processed_file_count;
             log("\n  (" + std::to_string(file_idx) + "/" + count + ") Checking: " + file.name);
-            if (file.decision == FileDecision::Unreadable) {
-                log("    \u274C Error reading file " + file.name + ": " + file.reason);
+            // Read now, not when planned: what is written comes from the file as it is.
+            FileVisit visit = visit_file(file, request.source_encoding, seen_contents);
+            if (visit.decision == FileDecision::Unreadable) {
+                log("    \u274C Error reading file " + file.name + ": " + visit.reason);
                 ++tally.unreadable_files;
                 report_tally();
                 continue;
             }
-            if (!file.legacy_encoding.empty())
-                log("    Encoding: " + file.legacy_encoding + " (the file is not UTF-8)");
-            if (file.decision == FileDecision::Duplicate) {
+            if (!visit.legacy_encoding.empty())
+                log("    Encoding: " + visit.legacy_encoding + " (the file is not UTF-8)");
+            if (visit.decision == FileDecision::Duplicate) {
                 log("    \u23E9 SKIPPED: Content identical to previous file in this subfolder.");
-                observer.prog_cb(processed_file_count, total_files);
+                observer.prog_cb(processed_file_count, plan.total_files);
                 continue;
             }
 
             log("    \u25B6 Translating -> " + file.output_name + "...");
             const TranslatedFile translated = translate_srt_file(
-                file.content, request.target.code, request.options, log, services.translation);
+                visit.content, request.target.code, request.options, log, services.translation);
+            visit.content = std::string();
             const fs::path out_path = folder.folder / text::utf8_to_path(file.output_name);
             std::error_code ec;
             fs::create_directories(folder.folder, ec);
@@ -87,7 +109,7 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& se
             tally.files_with_kept_cues += translated.counts.kept > 0 ? 1 : 0;
             report_tally();
             log("    \u2714 Saved: " + file.output_name);
-            observer.prog_cb(processed_file_count, total_files);
+            observer.prog_cb(processed_file_count, plan.total_files);
         }
     }
 
@@ -101,6 +123,22 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& se
 }
 
 } // namespace
+
+std::string tally_summary(const RunTally& tally, std::string_view language)
+{
+    const auto& t = interface_texts::texts_for(language);
+    std::string out;
+    const auto add = [&](std::string part) { out += (out.empty() ? "" : "; ") + part; };
+    if (tally.unlisted_folders > 0)
+        add(interface_texts::fill(t.sum_unlisted, tally.unlisted_folders));
+    if (tally.unreadable_files > 0)
+        add(interface_texts::fill(t.sum_unreadable, tally.unreadable_files));
+    if (tally.kept_cues > 0)
+        add(interface_texts::fill(t.sum_kept, tally.kept_cues, tally.files_with_kept_cues));
+    if (tally.earlier_outputs > 0)
+        add(interface_texts::fill(t.sum_left_out, tally.earlier_outputs));
+    return out;
+}
 
 int progress_percent(long long current, long long total)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/discovery.h"
 #include "engine/srt_translation.h"
 #include "files/file_io.h"
 #include "normalize/run_options.h"
@@ -18,7 +19,18 @@ struct RunTally
     long long unlisted_folders = 0; // folders of the walk that could not be listed
     long long kept_cues = 0; // cue texts that kept their source text: the service refused them
     long long files_with_kept_cues = 0;
+    long long earlier_outputs = 0; // files left out as outputs of earlier runs
+
+    // Something the user asked for was not done: the run completed, but not wholly.
+    [[nodiscard]] bool incomplete() const
+    {
+        return unreadable_files > 0 || unlisted_folders > 0 || kept_cues > 0;
+    }
 };
+
+// The tally as one line in an interface language: "2 files could not be read; 3 files were left
+// out as outputs of earlier runs"; empty when there is nothing to say.
+[[nodiscard]] std::string tally_summary(const RunTally& tally, std::string_view language);
 
 // How a run reports. Every member may be called from the worker thread; the implementation
 // delivers the calls in order. A run makes exactly one of on_no_files, on_success and
@@ -33,13 +45,18 @@ struct RunObserver
     std::function<void()> on_finished;
     // What the run did and could not do so far: after every file, and once before the ending.
     std::function<void(const RunTally& tally)> on_tally{};
+    // While the tree is walked, before the first file: the source files found so far, a few
+    // times a second, and once more with `walk_done` when the walk is over.
+    std::function<void(long long files_found, bool walk_done)> plan_cb{};
 };
 
-// Collaborators of a run: the translation services and the line end written to output files.
+// Collaborators of a run: the translation services, the line end written to output files and
+// the walk that finds the sources.
 struct RunServices
 {
     TranslationServices translation;
     std::string line_end = std::string(files::PLATFORM_LINE_END);
+    SourceFinder find_sources = find_batch_srt_targets;
 };
 
 // Whole percent of a run's progress: the double quotient times 100, truncated (29 of 100 is 28);

@@ -64,7 +64,19 @@ struct Listing
     std::vector<std::string> source_names;
     std::vector<fs::path> subfolders;
     long long earlier_outputs = 0;
+    std::vector<std::string> output_names; // the first few, in code-point order
 };
+
+// Keeps the NAMED smallest names, sorted.
+void keep_first_names(std::vector<std::string>& names, std::string name)
+{
+    const auto at = std::lower_bound(names.begin(), names.end(), name);
+    if (names.size() == EarlierOutputs::NAMED && at == names.end())
+        return;
+    names.insert(at, std::move(name));
+    if (names.size() > EarlierOutputs::NAMED)
+        names.pop_back();
+}
 
 std::error_code list_folder(const fs::path& folder, const std::vector<std::string>& suffixes,
                             Listing& out)
@@ -101,8 +113,10 @@ std::error_code list_folder(const fs::path& folder, const std::vector<std::strin
         std::string name = text::path_to_utf8(entry.path().filename());
         if (is_source_name(name, suffixes))
             out.source_names.push_back(std::move(name));
-        else if (is_output_file(name, suffixes))
+        else if (is_output_file(name, suffixes)) {
             ++out.earlier_outputs;
+            keep_first_names(out.output_names, std::move(name));
+        }
     }
     return ec;
 }
@@ -129,7 +143,8 @@ fs::path absolute_normalized(const fs::path& root)
 
 std::vector<SourceGroup> find_batch_srt_targets(const fs::path& root_dir,
                                                 const std::vector<std::string>& suffixes,
-                                                DiscoveryReport* report)
+                                                DiscoveryReport* report,
+                                                const WalkProgress& progress)
 {
     std::vector<SourceGroup> groups;
     const fs::path root = absolute_normalized(root_dir);
@@ -147,13 +162,17 @@ std::vector<SourceGroup> find_batch_srt_targets(const fs::path& root_dir,
         listing.source_names.clear();
         listing.subfolders.clear();
         listing.earlier_outputs = 0;
+        listing.output_names.clear();
         if (const std::error_code error = list_folder(folder, suffixes, listing)) {
             if (report != nullptr)
                 report->unlisted.push_back({folder, error.message()});
+            if (progress && report != nullptr)
+                progress(*report);
             continue;
         }
         if (report != nullptr && listing.earlier_outputs > 0)
-            report->earlier_outputs[folder] = listing.earlier_outputs;
+            report->earlier_outputs.push_back(
+                {folder, listing.earlier_outputs, listing.output_names, groups.size()});
         if (!listing.source_names.empty()) {
             std::sort(listing.source_names.begin(), listing.source_names.end());
             SourceGroup group{folder, {}};
@@ -162,8 +181,12 @@ std::vector<SourceGroup> find_batch_srt_targets(const fs::path& root_dir,
                 fs::path full = folder / text::utf8_to_path(name);
                 group.files.push_back({std::move(name), std::move(full)});
             }
+            if (report != nullptr)
+                report->files_found += static_cast<long long>(group.files.size());
             groups.push_back(std::move(group));
         }
+        if (progress && report != nullptr)
+            progress(*report);
         for (auto it = listing.subfolders.rbegin(); it != listing.subfolders.rend(); ++it)
             pending.push_back(std::move(*it));
     }

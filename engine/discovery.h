@@ -1,7 +1,7 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,18 +43,40 @@ struct UnlistedFolder
     friend bool operator==(const UnlistedFolder&, const UnlistedFolder&) = default;
 };
 
+// The outputs of earlier runs in one folder: how many, and the first names in code-point order.
+struct EarlierOutputs
+{
+    std::filesystem::path folder;
+    long long count = 0;
+    std::vector<std::string> first_names; // at most EarlierOutputs::NAMED
+    std::size_t groups_before = 0;        // source groups the walk found before this folder
+
+    static constexpr std::size_t NAMED = 5;
+    friend bool operator==(const EarlierOutputs&, const EarlierOutputs&) = default;
+};
+
 // What a walk met besides the source files.
 struct DiscoveryReport
 {
-    std::vector<UnlistedFolder> unlisted;                       // in walk order
-    std::map<std::filesystem::path, long long> earlier_outputs; // per folder
+    std::vector<UnlistedFolder> unlisted;       // in walk order
+    std::vector<EarlierOutputs> earlier_outputs; // in walk order
+    long long files_found = 0;                  // source files so far
 };
+
+// Called after each folder of the walk with the report so far; may throw to end the walk.
+using WalkProgress = std::function<void(const DiscoveryReport& so_far)>;
 
 // Every ".srt" below root that is not an output, grouped by folder in pre-order walk order,
 // subfolders in listing order. Links to folders are not entered; folders that cannot be listed
 // are skipped. `report`, when given, receives those folders and the earlier outputs.
 [[nodiscard]] std::vector<SourceGroup>
 find_batch_srt_targets(const std::filesystem::path& root_dir,
-                       const std::vector<std::string>& suffixes, DiscoveryReport* report = nullptr);
+                       const std::vector<std::string>& suffixes, DiscoveryReport* report = nullptr,
+                       const WalkProgress& progress = {});
+
+// The walk that finds the source files: find_batch_srt_targets, or a test's stand-in.
+using SourceFinder = std::function<std::vector<SourceGroup>(
+    const std::filesystem::path& root, const std::vector<std::string>& suffixes,
+    DiscoveryReport* report, const WalkProgress& progress)>;
 
 } // namespace engine

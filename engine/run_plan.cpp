@@ -7,8 +7,7 @@
 #include "text/unicode.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <chrono>
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -55,49 +54,79 @@ CheckedRequest check_request(const RunRequest& request, const Catalogue& catalog
     return out;
 }
 
-RunPlan plan_run(const CheckedRequest& request)
+RunPlan plan_run(const CheckedRequest& request, const PlanProgress& progress,
+                 const SourceFinder& find_sources)
 {
     RunPlan plan{request, {}, {}};
     DiscoveryReport report;
-    const std::vector<SourceGroup> groups =
-        find_batch_srt_targets(text::utf8_to_path(request.root), request.output_suffixes, &report);
+    auto last = std::chrono::steady_clock::now();
+    const WalkProgress walk_progress = [&](const DiscoveryReport& so_far) {
+        // A few times a second is enough for a person, and cheap for a tree of many folders.
+        const auto now = std::chrono::steady_clock::now();
+        if (progress && now - last >= std::chrono::milliseconds(100)) {
+            last = now;
+            progress(so_far.files_found, false);
+        }
+    };
+    std::vector<SourceGroup> groups = find_sources(text::utf8_to_path(request.root),
+                                                   request.output_suffixes, &report, walk_progress);
     plan.unlisted = std::move(report.unlisted);
-    std::map<fs::path, long long> outputs = std::move(report.earlier_outputs);
-    for (const auto& group : groups) {
-        PlannedFolder folder{group.folder, 0, {}};
-        if (const auto it = outputs.find(group.folder); it != outputs.end()) {
-            folder.earlier_outputs = it->second;
-            outputs.erase(it);
+
+    // Folders holding only earlier outputs go where the walk met them, between the groups.
+    auto outputs = report.earlier_outputs.begin();
+    const auto outputs_before = [&](std::size_t group_index) {
+        for (; outputs != report.earlier_outputs.end() && outputs->groups_before == group_index &&
+               (group_index == groups.size() || outputs->folder != groups[group_index].folder);
+             ++outputs) {
+            plan.earlier_outputs += outputs->count;
+            plan.folders.push_back({outputs->folder, std::move(*outputs), {}});
         }
-        std::set<std::string> seen_contents;
-        for (const auto& source : group.files) {
-            PlannedFile file;
-            file.name = source.name;
-            file.path = source.path;
-            file.output_name = output_name(source.name, request.target.suffix);
-            try {
-                files::DecodedFile decoded =
-                    files::read_text_file(source.path, request.source_encoding);
-                file.legacy_encoding = std::move(decoded.legacy_encoding);
-                file.content = std::string(text::trim_whitespace(decoded.text));
-            } catch (const std::exception& e) {
-                file.decision = FileDecision::Unreadable;
-                file.reason = e.what();
-            }
-            if (file.decision == FileDecision::Translate &&
-                !seen_contents.insert(text::collapse_whitespace(file.content)).second) {
-                file.decision = FileDecision::Duplicate;
-                file.content.clear();
-            }
-            if (file.decision == FileDecision::Translate)
-                file.cue_texts = cue_texts(file.content);
-            folder.files.push_back(std::move(file));
+    };
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        outputs_before(g);
+        SourceGroup& group = groups[g];
+        PlannedFolder folder{group.folder, {}, {}};
+        if (outputs != report.earlier_outputs.end() && outputs->folder == group.folder) {
+            plan.earlier_outputs += outputs->count;
+            folder.earlier = std::move(*outputs++);
         }
+        folder.files.reserve(group.files.size());
+        for (auto& source : group.files) {
+            std::error_code ec;
+            const std::uintmax_t size = fs::file_size(source.path, ec);
+            std::string out_name = output_name(source.name, request.target.suffix);
+            folder.files.push_back(
+                {std::move(source.name), std::move(source.path), ec ? 0 : size, std::move(out_name)});
+        }
+        plan.total_files += static_cast<long long>(folder.files.size());
+        ++plan.total_subfolders;
         plan.folders.push_back(std::move(folder));
     }
-    for (auto& [path, count] : outputs)
-        plan.folders.push_back({path, count, {}});
+    outputs_before(groups.size());
+    if (progress)
+        progress(plan.total_files, true);
     return plan;
+}
+
+FileVisit visit_file(const PlannedFile& file, std::string_view source_encoding,
+                     SeenContents& seen_contents)
+{
+    FileVisit visit;
+    try {
+        files::DecodedFile decoded = files::read_text_file(file.path, source_encoding);
+        visit.legacy_encoding = std::move(decoded.legacy_encoding);
+        visit.content = std::string(text::trim_whitespace(decoded.text));
+    } catch (const std::exception& e) {
+        visit.decision = FileDecision::Unreadable;
+        visit.reason = e.what();
+        return visit;
+    }
+    const std::uint64_t key = std::hash<std::string>{}(text::collapse_whitespace(visit.content));
+    if (!seen_contents.insert(key).second) {
+        visit.decision = FileDecision::Duplicate;
+        visit.content.clear();
+    }
+    return visit;
 }
 
 } // namespace engine

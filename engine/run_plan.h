@@ -4,8 +4,12 @@
 #include "engine/discovery.h"
 #include "normalize/run_options.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -49,35 +53,57 @@ enum class FileDecision
     Unreadable, // `reason` says why
 };
 
+// A source file as the walk found it. Its text is read only when its turn comes, so a plan
+// costs a few hundred bytes per file whatever the files hold.
 struct PlannedFile
 {
     std::string name; // UTF-8
     std::filesystem::path path;
-    FileDecision decision = FileDecision::Translate;
-    std::string reason;
-    std::string legacy_encoding;        // the encoding it was read from; empty for Unicode
-    std::string content;                // Translate: the text, trimmed
-    std::vector<std::string> cue_texts; // Translate: what would be sent
+    std::uintmax_t size = 0; // as listed; 0 when it could not be told
     std::string output_name;
 };
 
 struct PlannedFolder
 {
     std::filesystem::path folder;
-    long long earlier_outputs = 0;
+    EarlierOutputs earlier{};       // count 0: none
     std::vector<PlannedFile> files; // empty for a folder that holds earlier outputs only
 };
 
-// Everything a run will do, found by reading the tree once; nothing is sent or written.
+// What a run will visit, found by walking the tree; no file is read, nothing is sent or written.
 struct RunPlan
 {
     CheckedRequest request;
     std::vector<UnlistedFolder> unlisted;
-    // Folders holding source files in walk order, then those holding only earlier outputs.
+    // Folders holding source files or earlier outputs, in walk order.
     std::vector<PlannedFolder> folders;
+    long long total_files = 0;
+    long long total_subfolders = 0; // folders holding source files
+    long long earlier_outputs = 0;
 };
 
-// Walks the checked request's root and reads every source file.
-[[nodiscard]] RunPlan plan_run(const CheckedRequest& request);
+// Hears the count of source files found as it grows, and once more when the walk is over.
+using PlanProgress = std::function<void(long long files_found, bool walk_done)>;
+
+// Walks the checked request's root.
+[[nodiscard]] RunPlan plan_run(const CheckedRequest& request, const PlanProgress& progress = {},
+                               const SourceFinder& find_sources = find_batch_srt_targets);
+
+// One source file read at its turn: its decision, and for a file to translate its text.
+struct FileVisit
+{
+    FileDecision decision = FileDecision::Translate;
+    std::string reason;          // Unreadable: why
+    std::string legacy_encoding; // the encoding it was read from; empty for Unicode
+    std::string content;         // Translate: the text, trimmed
+};
+
+// The comparison keys of the files of one folder read so far, as hashes of the text with every
+// run of whitespace made one blank.
+using SeenContents = std::unordered_set<std::uint64_t>;
+
+// Reads a planned file as it is now and decides it against the folder's files read before it.
+[[nodiscard]] FileVisit visit_file(const PlannedFile& file, std::string_view source_encoding,
+                                   SeenContents& seen_contents);
 
 } // namespace engine

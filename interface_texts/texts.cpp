@@ -26,6 +26,13 @@ const std::array<std::pair<std::string_view, UiTexts>, 3> LANGUAGES = {{
          .err_msg = "An error occurred:",
          .browse_in_title = "Select Input Folder",
          .log_start = "Starting batch subtitle translation for folder:",
+         .warn_incomplete = "The run completed, but not everything was translated:",
+         .sum_unlisted = "{n} folders could not be listed",
+         .sum_unreadable = "{n} files could not be read",
+         .sum_kept = "{n} cues in {m} files kept their source text because the service refused "
+                     "them",
+         .sum_left_out = "{n} files were left out as outputs of earlier runs",
+         .lbl_planning = "Looking for subtitle files: {n} found…",
      }},
     {"VietNam",
      {
@@ -52,6 +59,12 @@ const std::array<std::pair<std::string_view, UiTexts>, 3> LANGUAGES = {{
          .err_msg = "Có lỗi xảy ra:",
          .browse_in_title = "Chọn thư mục Input",
          .log_start = "Bắt đầu xử lý dịch batch phụ đề cho thư mục:",
+         .warn_incomplete = "Đã chạy xong, nhưng chưa dịch được tất cả:",
+         .sum_unlisted = "{n} thư mục không đọc được danh sách",
+         .sum_unreadable = "{n} tệp không đọc được",
+         .sum_kept = "{n} câu phụ đề trong {m} tệp giữ nguyên văn bản gốc vì dịch vụ từ chối dịch",
+         .sum_left_out = "{n} tệp bị bỏ qua vì là kết quả của lần chạy trước",
+         .lbl_planning = "Đang tìm tệp phụ đề: đã thấy {n}…",
      }},
     {"China",
      {
@@ -76,8 +89,40 @@ const std::array<std::pair<std::string_view, UiTexts>, 3> LANGUAGES = {{
          .err_msg = "发生错误:",
          .browse_in_title = "选择输入文件夹",
          .log_start = "开始为以下文件夹批量翻译字幕:",
+         .warn_incomplete = "运行已完成, 但并非全部内容都已翻译:",
+         .sum_unlisted = "{n} 个文件夹无法列出",
+         .sum_unreadable = "{n} 个文件无法读取",
+         .sum_kept = "{m} 个文件中的 {n} 条字幕因翻译服务拒绝而保留原文",
+         .sum_left_out = "{n} 个文件是之前运行的输出, 已跳过",
+         .lbl_planning = "正在查找字幕文件: 已找到 {n} 个…",
      }},
 }};
+
+namespace {
+
+std::string grouped(long long v)
+{
+    std::string digits = std::to_string(v < 0 ? -v : v);
+    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<std::size_t>(i), 1, ',');
+    return (v < 0 ? "-" : "") + digits;
+}
+
+} // namespace
+
+std::string fill(std::string_view pattern, long long n, long long m)
+{
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.substr(i, 3) == "{n}" || pattern.substr(i, 3) == "{m}") {
+            out += grouped(pattern[i + 1] == 'n' ? n : m);
+            i += 2;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
 
 bool is_interface_language(std::string_view name)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace interface_texts {
@@ -29,7 +30,18 @@ struct UiTexts
     std::string_view err_msg;
     std::string_view browse_in_title;
     std::string_view log_start;
+    // The end of a run that completed with something left undone, and the parts of its summary;
+    // {n} and {m} stand for counts.
+    std::string_view warn_incomplete;
+    std::string_view sum_unlisted;
+    std::string_view sum_unreadable;
+    std::string_view sum_kept;
+    std::string_view sum_left_out;
+    std::string_view lbl_planning; // while the tree is walked
 };
+
+// `pattern` with "{n}" and "{m}" replaced by the counts, written with thousands separators.
+[[nodiscard]] std::string fill(std::string_view pattern, long long n, long long m = 0);
 
 // The interface languages in drop-down order, with their texts.
 extern const std::array<std::pair<std::string_view, UiTexts>, 3> LANGUAGES;

@@ -11,7 +11,14 @@ MemoryClient::MemoryClient(std::unique_ptr<translation_client::Client> inner,
 {
     inner_->set_answer_sink([this](const std::vector<std::pair<std::string, std::string>>& a) {
         memory_->store(a, target_);
+        for (const auto& answer : a)
+            stored_.insert(answer.first);
     });
+}
+
+MemoryClient::~MemoryClient()
+{
+    memory_->note_used(used_, target_);
 }
 
 void MemoryClient::recall(const std::vector<std::string>& texts)
@@ -25,8 +32,10 @@ void MemoryClient::recall(const std::vector<std::string>& texts)
     }
     if (unknown.empty())
         return;
-    for (auto& [source, translation] : memory_->find(unknown, target_))
+    for (auto& [source, translation] : memory_->find(unknown, target_)) {
+        used_.push_back(source);
         known_.emplace(source, std::move(translation));
+    }
 }
 
 void MemoryClient::remember(const std::vector<std::string>& texts,
@@ -35,7 +44,9 @@ void MemoryClient::remember(const std::vector<std::string>& texts,
     std::vector<std::pair<std::string, std::string>> answers;
     for (std::size_t i = 0; i < texts.size() && i < translations.size(); ++i) {
         if (!text::is_blank(texts[i]) && !known_.contains(texts[i])) {
-            answers.emplace_back(texts[i], translations[i]);
+            // What the sink stored already is not stored again.
+            if (!stored_.contains(texts[i]))
+                answers.emplace_back(texts[i], translations[i]);
             known_.emplace(texts[i], translations[i]);
         }
     }

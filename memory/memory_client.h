@@ -23,6 +23,10 @@ class MemoryClient final : public translation_client::Client
 public:
     MemoryClient(std::unique_ptr<translation_client::Client> inner,
                  std::shared_ptr<TranslationMemory> memory, std::string target, MemoryMode mode);
+    // Notes the use of every entry this client answered from, in one transaction.
+    ~MemoryClient() override;
+    MemoryClient(const MemoryClient&) = delete;
+    MemoryClient& operator=(const MemoryClient&) = delete;
 
     std::vector<std::string> translate_batch(const std::vector<std::string>& texts) override;
     std::string translate(const std::string& text) override;
@@ -44,7 +48,9 @@ private:
     std::string target_;
     MemoryMode mode_;
     std::unordered_map<std::string, std::string> known_;
-    std::unordered_set<std::string> asked_; // looked up already, found or not
+    std::unordered_set<std::string> asked_;  // looked up already, found or not
+    std::vector<std::string> used_;          // answered from the memory
+    std::unordered_set<std::string> stored_; // stored as the inner client's answers came
 };
 
 // Clients of `inner` wrapped in the memory.

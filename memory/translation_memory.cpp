@@ -95,11 +95,23 @@ bool is_damage(int code)
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
-sqlite3* open_checked(const fs::path& file)
+// Reads every page: damage inside a table is found now, not as a failed look-up later.
+void check_every_page(sqlite3* db)
+{
+    Statement check(db, "PRAGMA quick_check");
+    if (!check.step())
+        throw SqlError{SQLITE_CORRUPT, "the integrity check gave no answer"};
+    if (const std::string verdict = check.text(0); verdict != "ok")
+        throw SqlError{SQLITE_CORRUPT, "database disk image is malformed (" + verdict + ")"};
+}
+
+sqlite3* open_checked(const fs::path& file, bool read_only)
 {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(text::path_to_utf8(file).c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Read-only is a connection that may not write: opened read-write so that the last one to
+    // close still tidies the journal files away, as with any other.
+    const int flags = SQLITE_OPEN_READWRITE | (read_only ? 0 : SQLITE_OPEN_CREATE);
+    const int rc = sqlite3_open_v2(text::path_to_utf8(file).c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         SqlError error{rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
         sqlite3_close(db);
@@ -107,17 +119,20 @@ sqlite3* open_checked(const fs::path& file)
     }
     try {
         sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
-        // Switching a new file to WAL takes a lock the busy handler does not always wait for.
-        for (int attempt = 0;; ++attempt) {
-            const int done = sqlite3_exec(db, SCHEMA, nullptr, nullptr, nullptr);
-            if ((done & 0xFF) != SQLITE_BUSY || attempt == 100) {
-                check(db, done);
-                break;
+        if (read_only) {
+            exec(db, "PRAGMA query_only=1");
+        } else {
+            // Switching a new file to WAL takes a lock the busy handler does not always wait for.
+            for (int attempt = 0;; ++attempt) {
+                const int done = sqlite3_exec(db, SCHEMA, nullptr, nullptr, nullptr);
+                if ((done & 0xFF) != SQLITE_BUSY || attempt == 100) {
+                    check(db, done);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        Statement count(db, "SELECT count(*) FROM translations");
-        (void)count.step();
+        check_every_page(db);
     } catch (...) {
         sqlite3_close(db);
         throw;
@@ -125,9 +140,68 @@ sqlite3* open_checked(const fs::path& file)
     return db;
 }
 
+// True when no other connection has the file open. In WAL mode every open connection holds a
+// shared lock on the database file for as long as it is open, so an exclusive lock can be had
+// only by the one who is alone with it.
+bool nobody_else_has_it(const fs::path& file)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(text::path_to_utf8(file).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        std::error_code ec;
+        return fs::exists(file, ec);
+    }
+    bool alone = false;
+    sqlite3_file* handle = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &handle) == SQLITE_OK &&
+        handle != nullptr && handle->pMethods != nullptr) {
+        if (handle->pMethods->xLock(handle, SQLITE_LOCK_SHARED) == SQLITE_OK) {
+            alone = handle->pMethods->xLock(handle, SQLITE_LOCK_EXCLUSIVE) == SQLITE_OK;
+            handle->pMethods->xUnlock(handle, SQLITE_LOCK_NONE);
+        }
+    }
+    sqlite3_close(db);
+    return alone;
+}
+
 long long now_seconds()
 {
     return static_cast<long long>(std::time(nullptr));
+}
+
+std::string off_line(const std::string& why, const fs::path& file)
+{
+    return "Translation memory off for this run: " + why + ": " + text::path_to_utf8(file);
+}
+
+// A damaged file moved aside and a new one opened in its place; none while another program
+// still has the damaged one open, since moving it would pull it from under that program.
+sqlite3* replace_damaged(const fs::path& file, const std::string& damage, std::string& line)
+{
+    if (!nobody_else_has_it(file)) {
+        line = "Translation memory is damaged (" + damage +
+               ") and another program has it open; off for this run: " + text::path_to_utf8(file);
+        return nullptr;
+    }
+    std::error_code ec;
+    fs::path aside = file;
+    aside += ".corrupt-" + std::to_string(now_seconds());
+    fs::rename(file, aside, ec);
+    for (const char* tail : {"-wal", "-shm"}) {
+        fs::path side = file;
+        side += tail;
+        fs::remove(side, ec);
+    }
+    try {
+        sqlite3* db = open_checked(file, false);
+        line = "Translation memory was damaged (" + damage + "); moved aside as " +
+               text::path_to_utf8(aside.filename()) + ", a new one is started";
+        return db;
+    } catch (const SqlError& second) {
+        line = off_line(second.message, file);
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -135,42 +209,39 @@ long long now_seconds()
 std::shared_ptr<TranslationMemory> TranslationMemory::open(const fs::path& file,
                                                            std::string* warning, Limits limits)
 {
-    const auto say = [&](const std::string& line) {
-        if (warning != nullptr)
-            *warning = line;
-    };
+    std::string line;
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     sqlite3* db = nullptr;
     try {
-        db = open_checked(file);
+        db = open_checked(file, false);
     } catch (const SqlError& first) {
-        if (!is_damage(first.code)) {
-            say("Translation memory off for this run: " + first.message + ": " +
-                text::path_to_utf8(file));
-            return std::shared_ptr<TranslationMemory>(new TranslationMemory(nullptr, limits));
-        }
-        fs::path aside = file;
-        aside += ".corrupt-" + std::to_string(now_seconds());
-        fs::rename(file, aside, ec);
-        for (const char* tail : {"-wal", "-shm"}) {
-            fs::path side = file;
-            side += tail;
-            fs::remove(side, ec);
-        }
-        try {
-            db = open_checked(file);
-            say("Translation memory was damaged (" + first.message + "); moved aside as " +
-                text::path_to_utf8(aside.filename()) + ", a new one is started");
-        } catch (const SqlError& second) {
-            say("Translation memory off for this run: " + second.message + ": " +
-                text::path_to_utf8(file));
-            return std::shared_ptr<TranslationMemory>(new TranslationMemory(nullptr, limits));
-        }
+        if (is_damage(first.code))
+            db = replace_damaged(file, first.message, line);
+        else
+            line = off_line(first.message, file);
     }
-    std::shared_ptr<TranslationMemory> memory(new TranslationMemory(db, limits));
+    if (warning != nullptr)
+        *warning = line;
+    std::shared_ptr<TranslationMemory> memory(new TranslationMemory(db, file, false, limits));
     memory->prune();
     return memory;
+}
+
+std::shared_ptr<TranslationMemory> TranslationMemory::open_read_only(const fs::path& file,
+                                                                     std::string* warning)
+{
+    sqlite3* db = nullptr;
+    std::error_code ec;
+    if (fs::is_regular_file(file, ec)) {
+        try {
+            db = open_checked(file, true);
+        } catch (const SqlError& e) {
+            if (warning != nullptr)
+                *warning = off_line(e.message, file);
+        }
+    }
+    return std::shared_ptr<TranslationMemory>(new TranslationMemory(db, file, true, Limits{}));
 }
 
 TranslationMemory::~TranslationMemory()
@@ -178,14 +249,17 @@ TranslationMemory::~TranslationMemory()
     sqlite3_close(db_);
 }
 
-void TranslationMemory::fail(const std::string& what)
+void TranslationMemory::fail(int code, const std::string& what)
 {
-    if (db_ != nullptr) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db_);
-        db_ = nullptr;
-        warning_ = "Translation memory off for this run: " + what;
-    }
+    if (db_ == nullptr)
+        return;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    if (is_damage(code) && !read_only_)
+        db_ = replace_damaged(file_, what, warning_);
+    else
+        warning_ = off_line(what, file_);
 }
 
 std::string TranslationMemory::take_warning()
@@ -197,7 +271,7 @@ std::string TranslationMemory::take_warning()
 void TranslationMemory::prune()
 {
     const std::lock_guard lock(mutex_);
-    if (db_ == nullptr)
+    if (db_ == nullptr || read_only_)
         return;
     try {
         Statement count(db_, "SELECT count(*) FROM translations");
@@ -220,7 +294,7 @@ void TranslationMemory::prune()
         if (bytes > limits_.max_bytes)
             exec(db_, "VACUUM");
     } catch (const SqlError& e) {
-        fail(e.message);
+        fail(e.code, e.message);
     }
 }
 
@@ -232,41 +306,54 @@ TranslationMemory::find(const std::vector<std::string>& texts, std::string_view 
     if (db_ == nullptr)
         return out;
     try {
-        // Immediate: a read that turns into a write (the use stamps) would otherwise fail at
-        // once, without waiting, when another program wrote in between.
-        exec(db_, "BEGIN IMMEDIATE");
+        // One read transaction: a consistent view, and no write lock for anyone to wait on.
+        exec(db_, "BEGIN");
         Statement select(db_,
                          "SELECT translation FROM translations WHERE target = ? AND source = ?");
-        Statement touch(db_, "UPDATE translations SET used = ? WHERE target = ? AND source = ?");
-        const long long now = now_seconds();
         std::unordered_set<std::string_view> asked;
         for (const auto& t : texts) {
             if (!asked.insert(t).second)
                 continue;
             select.bind(1, target).bind(2, t);
-            if (select.step()) {
+            if (select.step())
                 out.emplace(t, select.text(0));
-                touch.bind(1, now).bind(2, target).bind(3, t);
-                touch.step();
-                touch.reset();
-            }
             select.reset();
         }
         exec(db_, "COMMIT");
         lookups += asked.size();
         hits += out.size();
     } catch (const SqlError& e) {
-        fail(e.message);
+        fail(e.code, e.message);
         out.clear();
     }
     return out;
+}
+
+void TranslationMemory::note_used(const std::vector<std::string>& texts, std::string_view target)
+{
+    const std::lock_guard lock(mutex_);
+    if (db_ == nullptr || read_only_ || texts.empty())
+        return;
+    try {
+        exec(db_, "BEGIN IMMEDIATE");
+        Statement touch(db_, "UPDATE translations SET used = ? WHERE target = ? AND source = ?");
+        const long long now = now_seconds();
+        for (const auto& t : texts) {
+            touch.bind(1, now).bind(2, target).bind(3, t);
+            touch.step();
+            touch.reset();
+        }
+        exec(db_, "COMMIT");
+    } catch (const SqlError& e) {
+        fail(e.code, e.message);
+    }
 }
 
 void TranslationMemory::store(const std::vector<std::pair<std::string, std::string>>& answers,
                               std::string_view target)
 {
     const std::lock_guard lock(mutex_);
-    if (db_ == nullptr || answers.empty())
+    if (db_ == nullptr || read_only_ || answers.empty())
         return;
     try {
         exec(db_, "BEGIN IMMEDIATE");
@@ -280,7 +367,7 @@ void TranslationMemory::store(const std::vector<std::pair<std::string, std::stri
         }
         exec(db_, "COMMIT");
     } catch (const SqlError& e) {
-        fail(e.message);
+        fail(e.code, e.message);
     }
 }
 
@@ -294,7 +381,7 @@ std::size_t TranslationMemory::entry_count()
         count.step();
         return static_cast<std::size_t>(count.integer(0));
     } catch (const SqlError& e) {
-        fail(e.message);
+        fail(e.code, e.message);
         return 0;
     }
 }

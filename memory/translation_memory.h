@@ -18,8 +18,8 @@ namespace memory {
 
 // Translations the service returned (before any rule), by exact text sent and target code, kept
 // in a SQLite file that several programs may share. It never fails a run: a damaged file is
-// moved aside and a new one started, and any later failure turns the memory off for the process
-// with one warning.
+// moved aside and a new one started (or, while another program has it open, the memory is off
+// for this run), and any other failure turns the memory off for the process with one warning.
 class TranslationMemory
 {
 public:
@@ -29,8 +29,8 @@ public:
         std::uintmax_t max_bytes = 100ULL * 1024 * 1024;
     };
 
-    // Opens or creates `file` (and its folder). `warning` receives one line when the file had to
-    // be moved aside or could not be opened at all; the memory is then fresh or off.
+    // Opens or creates `file` (and its folder), checks every page of it and prunes it to its
+    // limits. `warning` receives one line when the file was damaged or could not be opened.
     static std::shared_ptr<TranslationMemory> open(const std::filesystem::path& file,
                                                    std::string* warning, Limits limits);
     static std::shared_ptr<TranslationMemory> open(const std::filesystem::path& file,
@@ -38,14 +38,21 @@ public:
     {
         return open(file, warning, Limits{});
     }
+    // Opens `file` for look-ups only: nothing is created, pruned, stored or stamped, so the file
+    // stays byte for byte as it was. Off, without a warning, when there is no file.
+    static std::shared_ptr<TranslationMemory> open_read_only(const std::filesystem::path& file,
+                                                             std::string* warning);
     ~TranslationMemory();
     TranslationMemory(const TranslationMemory&) = delete;
     TranslationMemory& operator=(const TranslationMemory&) = delete;
 
-    // The stored translations of those `texts` that are known for `target`, and their use is
-    // noted for pruning.
+    // The stored translations of those `texts` that are known for `target`. Reads only: the
+    // write lock is never taken.
     [[nodiscard]] std::unordered_map<std::string, std::string>
     find(const std::vector<std::string>& texts, std::string_view target);
+
+    // Notes the use of these texts' entries now, for pruning, in one short transaction.
+    void note_used(const std::vector<std::string>& texts, std::string_view target);
 
     // Stores answers in one transaction.
     void store(const std::vector<std::pair<std::string, std::string>>& answers,
@@ -61,12 +68,17 @@ public:
     std::atomic<std::size_t> lookups{0};
 
 private:
-    explicit TranslationMemory(sqlite3* db, Limits limits) : db_(db), limits_(limits) {}
-    void fail(const std::string& what);
+    TranslationMemory(sqlite3* db, std::filesystem::path file, bool read_only, Limits limits)
+        : db_(db), file_(std::move(file)), read_only_(read_only), limits_(limits)
+    {}
+    // Ends the use of the file after a failed call; a damaged file is replaced when it can be.
+    void fail(int code, const std::string& what);
     void prune();
 
     std::mutex mutex_;
     sqlite3* db_;
+    std::filesystem::path file_;
+    bool read_only_;
     Limits limits_;
     std::string warning_;
 };

@@ -85,6 +85,26 @@ std::string parse_single_answer(std::string_view body)
     return out;
 }
 
+std::string parse_single_answer(std::string_view body, std::string_view sent)
+{
+    const json root = parse_json(body);
+    std::string out;
+    std::string sources;
+    bool any_source = false;
+    for (const json& segment : segments_of(root)) {
+        if (!segment.empty() && segment[0].is_string())
+            out += segment[0].get_ref<const std::string&>();
+        // A romanisation segment carries no source in [1] and translates nothing.
+        if (segment.size() > 1 && segment[1].is_string() && !segment[0].is_null()) {
+            sources += segment[1].get_ref<const std::string&>();
+            any_source = true;
+        }
+    }
+    if (any_source && !same_text(sources, sent))
+        misaligned("a translation of part of the text");
+    return out;
+}
+
 std::vector<std::string> parse_joined_lines_answer(std::string_view body,
                                                    const std::vector<std::string>& lines)
 {

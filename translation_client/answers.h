@@ -21,6 +21,11 @@ public:
 // Throws Error ("unexpected answer from the service: ...") on any other shape.
 [[nodiscard]] std::string parse_single_answer(std::string_view body);
 
+// As parse_single_answer for an answer to `sent`: the source texts its segments carry must
+// cover `sent` (blanks aside), or the answer translates only part of it and throws
+// MisalignedAnswer.
+[[nodiscard]] std::string parse_single_answer(std::string_view body, std::string_view sent);
+
 // The translations of `lines` sent joined by line feeds as one translate_a/single text. Each
 // segment carries the source text it was translated from: the segments are mapped back to the
 // lines by it, and an answer that does not map one to one (lines merged into one segment,

@@ -134,7 +134,19 @@ void GoogleClient::prepare(const std::vector<std::string>& texts)
 
 std::size_t GoogleClient::requests_for(const std::vector<std::string>& texts) const
 {
-    return pack_requests(distinct_texts(texts), limits()).size();
+    const RequestLimits l = limits();
+    const std::vector<std::string> distinct = distinct_texts(texts);
+    std::size_t n = pack_requests(distinct, l).size();
+    for (const auto& t : distinct) {
+        // A long text goes alone in pieces, or not at all.
+        if (request_chars({t}) <= l.max_request_chars)
+            continue;
+        const std::size_t pieces = text::code_point_count(t) > MAX_TEXT_CHARS
+                                       ? 0
+                                       : split_text(t, l.max_request_chars - 1).size();
+        n = n - 1 + pieces;
+    }
+    return n;
 }
 
 RequestLimits GoogleClient::limits() const
@@ -152,7 +164,9 @@ std::vector<std::string> GoogleClient::take_notices()
 
 GoogleClient::Results GoogleClient::translate_chunk(const Texts& chunk)
 {
-    Results out = translate_chunk_any(chunk);
+    const bool too_long =
+        chunk.size() == 1 && request_chars(chunk) > limits().max_request_chars;
+    Results out = too_long ? Results{translate_long(chunk.front())} : translate_chunk_any(chunk);
     std::vector<std::pair<std::string, std::string>> answers;
     for (std::size_t i = 0; i < chunk.size(); ++i) {
         // An empty translation of a text is no answer: that text alone, once.
@@ -167,6 +181,37 @@ GoogleClient::Results GoogleClient::translate_chunk(const Texts& chunk)
     }
     if (sink_ && !answers.empty())
         sink_(answers);
+    return out;
+}
+
+std::optional<std::string> GoogleClient::translate_long(const std::string& text)
+{
+    const std::size_t chars = text::code_point_count(text);
+    if (chars > MAX_TEXT_CHARS) {
+        refused_.emplace(text, "the text is too long to translate (" + std::to_string(chars) +
+                                   " characters; at most " + std::to_string(MAX_TEXT_CHARS) +
+                                   ")");
+        return std::nullopt;
+    }
+    // Never sent whole: each piece within the limit, joined again as the pieces were.
+    std::string out;
+    for (const auto& piece : split_text(text, limits().max_request_chars - 1)) {
+        if (text::is_blank(piece))
+            continue;
+        std::optional<std::string> translated = translate_chunk_any({piece}).front();
+        if (!translated || text::is_blank(*translated)) {
+            // A piece missing would pass part of the text off as all of it.
+            const auto why = refused_.find(piece);
+            refused_.emplace(text, why != refused_.end()
+                                       ? why->second
+                                       : "unexpected answer from the service: an empty "
+                                         "translation");
+            return std::nullopt;
+        }
+        if (!out.empty() && !text::is_blank(out.substr(out.size() - 1)))
+            out += ' ';
+        out += *translated;
+    }
     return out;
 }
 
@@ -289,7 +334,7 @@ std::string GoogleClient::translate_single_gtx(const std::string& text)
 {
     std::string out;
     send_single_gtx(text, {text},
-                    [&](const std::string& answer) { out = parse_single_answer(answer); });
+                    [&](const std::string& answer) { out = parse_single_answer(answer, text); });
     return out;
 }
 

@@ -65,6 +65,8 @@ private:
     // so that one refused text costs only itself.
     Results translate_chunk(const Texts& chunk);
     Results translate_chunk_any(const Texts& chunk);
+    // A text over the request limit, in pieces; none above MAX_TEXT_CHARS.
+    std::optional<std::string> translate_long(const std::string& text);
     Results translate_chunk_gtx(const Texts& chunk);
     Results translate_lines(const Texts& chunk);
     Results translate_dict(const Texts& chunk);

@@ -3,6 +3,7 @@
 #include "text/unicode.h"
 #include "text/utf8.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
@@ -67,6 +68,39 @@ std::vector<std::string> distinct_texts(const std::vector<std::string>& texts)
             out.push_back(t);
     }
     return out;
+}
+
+std::vector<std::string> split_text(std::string_view text, std::size_t max_chars)
+{
+    std::vector<std::string> pieces;
+    max_chars = std::max<std::size_t>(max_chars, 1);
+    while (!text.empty()) {
+        std::size_t chars = 0;
+        std::size_t at = 0;           // byte offset after `chars` characters
+        std::size_t after_blank = 0;  // end of the last run of blanks within the limit
+        std::size_t after_stop = 0;   // end of the blanks after the last sentence end
+        bool stop_before = false;     // the character before the current one ends a sentence
+        while (at < text.size() && chars < max_chars) {
+            std::size_t next = at;
+            const char32_t c = text::next_code_point(text, next);
+            if (text::is_whitespace(c)) {
+                after_blank = next;
+                if (stop_before)
+                    after_stop = next;
+            } else {
+                stop_before = c == U'.' || c == U'!' || c == U'?' || c == U'\u2026' ||
+                              c == U'\u3002' || c == U'\uFF01' || c == U'\uFF1F';
+            }
+            at = next;
+            ++chars;
+        }
+        std::size_t cut = at;
+        if (at < text.size())
+            cut = after_stop != 0 ? after_stop : after_blank != 0 ? after_blank : at;
+        pieces.emplace_back(text.substr(0, cut));
+        text.remove_prefix(cut);
+    }
+    return pieces;
 }
 
 std::vector<std::vector<std::string>> pack_requests(const std::vector<std::string>& texts,

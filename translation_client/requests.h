@@ -14,6 +14,15 @@ struct RequestLimits
     std::size_t max_body_bytes = 64'000;  // form-encoded texts per request
 };
 
+// A text longer than this is never sent, in pieces or whole: no subtitle cue is, and sending
+// one would only load the service with what is not a subtitle.
+inline constexpr std::size_t MAX_TEXT_CHARS = 20'000;
+
+// Cuts a text into pieces of at most `max_chars` characters: after a sentence's end and the
+// blanks that follow it where one falls within the limit, else after the last blank, else at
+// the limit. Each piece keeps its trailing blanks, so the pieces joined are the text.
+[[nodiscard]] std::vector<std::string> split_text(std::string_view text, std::size_t max_chars);
+
 // Percent-encodes UTF-8 for a URL query or a form body; unreserved characters stay.
 [[nodiscard]] std::string percent_encode(std::string_view s);
 

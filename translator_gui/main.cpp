@@ -1,7 +1,7 @@
 #include "engine/catalogue.h"
 #include "engine/srt_translation.h"
 #include "files/file_io.h"
-#include "memory/memory_client.h"
+#include "memory/translation_memory.h"
 #include "settings/settings.h"
 #include "translation_client/availability.h"
 #include "ui/app_style.h"
@@ -20,21 +20,13 @@ int main(int argc, char** argv)
 
     const bool available = translation_client::client_available();
     const settings::ConfigLocation config = settings::config_location_from_environment();
-    translation_client::ClientFactory factory = translation_client::default_client_factory();
-    std::shared_ptr<memory::TranslationMemory> remembered;
-    std::string memory_warning;
-    if (const auto file = memory::memory_file_from_environment(config.dir)) {
-        remembered = memory::TranslationMemory::open(*file, &memory_warning);
-        factory = memory::with_memory(factory, remembered, memory::MemoryMode::ReadWrite);
-    }
     ui::AppContext context{
         engine::get_all_target_languages(available, translation_client::supported_languages),
         available,
         config,
-        {{factory}},
+        {{translation_client::default_client_factory()}},
         ui::default_hooks(),
-        remembered,
-        memory_warning,
+        memory::memory_file_from_environment(config.dir),
     };
     ui::SRTTranslatorApp window(std::move(context));
     ui::use_dark_frame(&window);

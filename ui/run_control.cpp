@@ -1,4 +1,5 @@
 #include "engine/run_plan.h"
+#include "session/guarded_run.h"
 #include "interface_texts/texts.h"
 #include "text/unicode.h"
 #include "ui/palette.h"
@@ -20,6 +21,7 @@ namespace {
 const QString TITLE_ERROR = QStringLiteral("Error");
 const QString TITLE_INFO = QStringLiteral("Info");
 const QString TITLE_OK = QStringLiteral("OK");
+const QString TITLE_WARNING = QStringLiteral("Warning");
 
 } // namespace
 
@@ -53,18 +55,15 @@ void SRTTranslatorApp::start_processing()
     log_box->clear();
     for (const auto& line : checked.header_lines)
         log(qs(line));
-    if (context_.memory) {
-        context_.memory->hits = 0;
-        context_.memory->lookups = 0;
-        if (!context_.memory_warning.empty())
-            log(qs(std::exchange(context_.memory_warning, {})));
-    }
+    last_tally = {};
 
-    // The files are read on the worker: a large tree must not hold up the window.
-    context_.hooks.launch_run(
-        [checked, observer = make_observer(), services = context_.run_services] {
-            engine::run_task(engine::plan_run(checked), observer, services);
-        });
+    // The tree is walked, the memory opened and the files read on the worker: a large tree or
+    // memory must not hold up the window.
+    context_.hooks.launch_run([request, catalogue = context_.catalogue, observer = make_observer(),
+                               services = context_.run_services,
+                               memory = session::MemorySetup{context_.memory_file}] {
+        session::run_request(request, catalogue, observer, services, memory);
+    });
 }
 
 void SRTTranslatorApp::log(const QString& message)
@@ -85,16 +84,20 @@ void SRTTranslatorApp::update_progress(long long current, long long total)
     lbl_progress->setText(QStringLiteral("%1% (%2/%3)").arg(pct).arg(current).arg(total));
 }
 
-void SRTTranslatorApp::log_memory_total()
+void SRTTranslatorApp::show_success()
 {
-    if (!context_.memory)
+    const auto& t = interface_texts::texts_for(utf8(current_lang));
+    const std::string summary = engine::tally_summary(last_tally, utf8(current_lang));
+    if (last_tally.incomplete()) {
+        // Not the success box: a file left untranslated is not a success.
+        const auto& warn = context_.hooks.show_warning ? context_.hooks.show_warning
+                                                       : context_.hooks.show_info;
+        warn(this, TITLE_WARNING, qs(t.warn_incomplete) + QLatin1Char('\n') + qs(summary));
         return;
-    if (const std::string warning = context_.memory->take_warning(); !warning.empty())
-        log(qs(warning));
-    if (context_.memory->working())
-        log(qs("Translation memory: " + std::to_string(context_.memory->hits.load()) + " of " +
-               std::to_string(context_.memory->lookups.load()) +
-               " distinct texts came from memory."));
+    }
+    context_.hooks.show_info(this, TITLE_OK,
+                             summary.empty() ? qs(t.success_msg)
+                                             : qs(t.success_msg) + QLatin1Char('\n') + qs(summary));
 }
 
 void SRTTranslatorApp::reset_button()
@@ -127,27 +130,34 @@ engine::RunObserver SRTTranslatorApp::make_observer()
         },
         [post](const std::string& root) {
             post([r = qs(root)](SRTTranslatorApp& app) {
-                app.context_.hooks.show_info(&app, TITLE_INFO,
-                                             QStringLiteral("No SRT files found in: ") + r);
+                QString text = QStringLiteral("No SRT files found in: ") + r;
+                if (app.last_tally.earlier_outputs > 0)
+                    text += QLatin1Char('\n') +
+                            qs(engine::tally_summary(app.last_tally, utf8(app.current_lang)));
+                app.context_.hooks.show_info(&app, TITLE_INFO, text);
             });
         },
-        [post] {
-            post([](SRTTranslatorApp& app) {
-                const auto& t = interface_texts::texts_for(utf8(app.current_lang));
-                app.log_memory_total();
-                app.context_.hooks.show_info(&app, TITLE_OK, qs(t.success_msg));
-            });
-        },
+        [post] { post([](SRTTranslatorApp& app) { app.show_success(); }); },
         [post](const std::string& error) {
             post([e = qs(error)](SRTTranslatorApp& app) {
                 const auto& t = interface_texts::texts_for(utf8(app.current_lang));
                 app.log(QStringLiteral("\n[") + qs(t.err_msg) + QStringLiteral("]: ") + e);
-                app.log_memory_total();
                 app.context_.hooks.show_error(&app, TITLE_ERROR,
                                               qs(t.err_msg) + QLatin1Char(' ') + e);
             });
         },
         [post] { post([](SRTTranslatorApp& app) { app.reset_button(); }); },
+        [post](const engine::RunTally& tally) {
+            post([tally](SRTTranslatorApp& app) { app.last_tally = tally; });
+        },
+        [post](long long found, bool walk_done) {
+            post([found, walk_done](SRTTranslatorApp& app) {
+                const auto& t = interface_texts::texts_for(utf8(app.current_lang));
+                app.lbl_progress->setText(walk_done ? QStringLiteral("0%")
+                                                    : qs(interface_texts::fill(t.lbl_planning,
+                                                                               found)));
+            });
+        },
     };
 }
 

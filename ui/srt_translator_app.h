@@ -44,7 +44,8 @@ private:
     void set_start_background(const QString& background);
     void on_close();
     [[nodiscard]] engine::RunObserver make_observer();
-    void log_memory_total();
+    // The end of a run that completed: the success box, or a warning with what was left undone.
+    void show_success();
 
     AppContext context_;
     settings::Settings saved_cfg;
@@ -54,6 +55,7 @@ private:
     bool opt_num3 = false;
     bool opt_num2 = false;
     bool opt_clean = false;
+    engine::RunTally last_tally; // of the run under way, as its worker last reported it
 
     QLabel* lbl_header = nullptr;
     QLabel* lbl_lang = nullptr;

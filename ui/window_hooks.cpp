@@ -28,6 +28,9 @@ WindowHooks default_hooks()
         [](QWidget* parent, const QString& title, const QString& text) {
             show_box(parent, QMessageBox::Critical, title, text);
         },
+        [](QWidget* parent, const QString& title, const QString& text) {
+            show_box(parent, QMessageBox::Warning, title, text);
+        },
         [](QWidget* parent, const QString& title) {
             // Qt answers with "/" separators; the field shows the platform's own.
             return QDir::toNativeSeparators(

@@ -2,11 +2,12 @@
 
 #include "engine/batch_run.h"
 #include "engine/catalogue.h"
-#include "memory/translation_memory.h"
 #include "settings/settings.h"
 
 #include <QString>
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -17,6 +18,9 @@ struct WindowHooks
 {
     std::function<void(QWidget* parent, const QString& title, const QString& text)> show_info;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> show_error;
+    // A run that completed with something left undone.
+    std::function<void(QWidget* parent, const QString& title, const QString& text)>
+        show_warning{};
     // The chosen folder, or an empty text when the user cancels.
     std::function<QString(QWidget* parent, const QString& title)> choose_folder;
     // Starts the job on a background thread that nobody joins.
@@ -34,10 +38,8 @@ struct AppContext
     settings::ConfigLocation config;
     engine::RunServices run_services;
     WindowHooks hooks;
-    // The translation memory the services' clients consult (none: off), for the run's total,
-    // and the warning of its opening, logged with the first run.
-    std::shared_ptr<memory::TranslationMemory> memory{};
-    std::string memory_warning{};
+    // The translation memory's file (none: off), opened by each run on its own thread.
+    std::optional<std::filesystem::path> memory_file{};
 };
 
 } // namespace ui

@@ -185,7 +185,7 @@ TEST_F(Cli, RealWorldFilesAndAnHonestEnd)
     service.set_poison_text("");
     const Result second = run({"--source-encoding", "windows-1252", path("in")});
     EXPECT_EQ(second.code, 0) << second.err;
-    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(second.err, "3 files were left out as outputs of earlier runs\n");
     EXPECT_NE(second.out.find("Checking: Old.srt\n    Encoding: windows-1252 (the file is not "
                               "UTF-8)\n    \u25B6 Translating -> Old_vi.srt..."),
               std::string::npos)

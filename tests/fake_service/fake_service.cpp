@@ -219,6 +219,8 @@ std::string FakeService::Impl::single_answer(const std::string& text, const std:
         lines[1] = {third};
     } else if (mischief == LineMischief::Reorder && lines.size() >= 3) {
         std::swap(lines[0], lines[1]);
+    } else if (mischief == LineMischief::FirstSegment && !lines.empty()) {
+        lines = {{lines.front().front()}};
     } else if (mischief == LineMischief::ExtraLine && !lines.empty()) {
         lines.back().back().first += "\n[extra]";
     }

@@ -30,6 +30,7 @@ enum class LineMischief
     MergeAndSplit, // lines 1 and 2 in one segment, line 3 split in two: the count stays
     Reorder,       // the segments of lines 1 and 2 swapped
     ExtraLine,     // the translation gains a line at its end
+    FirstSegment,  // only the first segment comes back, of one line or of several
 };
 
 struct RequestRecord

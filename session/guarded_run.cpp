@@ -1,0 +1,80 @@
+#include "session/guarded_run.h"
+
+#include "interface_texts/texts.h"
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace session {
+namespace {
+
+void run_unguarded(const engine::RunRequest& request, const engine::Catalogue& catalogue,
+                   const engine::RunObserver& observer, engine::RunServices services,
+                   const MemorySetup& setup)
+{
+    const engine::CheckedRequest checked = engine::check_request(request, catalogue);
+    if (checked.problem != engine::RequestProblem::None) {
+        const auto& t = interface_texts::texts_for(request.interface_language);
+        throw std::runtime_error(std::string(checked.problem == engine::RequestProblem::NotAFolder
+                                                 ? t.err_not_a_folder
+                                                 : t.err_invalid_input));
+    }
+
+    std::shared_ptr<memory::TranslationMemory> remembered;
+    if (setup.file) {
+        std::string warning;
+        remembered = memory::TranslationMemory::open(*setup.file, &warning);
+        if (!warning.empty())
+            observer.log_cb(warning);
+        services.translation.make_client =
+            memory::with_memory(services.translation.make_client, remembered, setup.mode);
+    }
+    const auto memory_lines = [&] {
+        if (!remembered)
+            return;
+        if (const std::string warning = remembered->take_warning(); !warning.empty())
+            observer.log_cb(warning);
+        if (remembered->working())
+            observer.log_cb("Translation memory: " + std::to_string(remembered->hits.load()) +
+                            " of " + std::to_string(remembered->lookups.load()) +
+                            " distinct texts came from memory.");
+    };
+    engine::RunObserver ending = observer;
+    ending.on_success = [&] {
+        memory_lines();
+        observer.on_success();
+    };
+    ending.on_failure = [&](const std::string& error) {
+        memory_lines();
+        observer.on_failure(error);
+    };
+
+    const engine::RunPlan plan =
+        engine::plan_run(checked, observer.plan_cb, services.find_sources);
+    engine::run_task(plan, ending, services);
+}
+
+} // namespace
+
+void run_request(const engine::RunRequest& request, const engine::Catalogue& catalogue,
+                 const engine::RunObserver& observer, const engine::RunServices& services,
+                 const MemorySetup& memory) noexcept
+{
+    // An ending that itself fails (no memory left to say it) leaves nothing more to try.
+    try {
+        try {
+            run_unguarded(request, catalogue, observer, services, memory);
+            return;
+        } catch (const std::exception& e) {
+            observer.on_failure(e.what());
+        } catch (...) {
+            observer.on_failure("unknown error");
+        }
+        observer.on_finished();
+    } catch (...) {
+    }
+}
+
+} // namespace session

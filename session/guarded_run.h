@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/batch_run.h"
+#include "engine/catalogue.h"
+#include "engine/run_plan.h"
+#include "memory/memory_client.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace session {
+
+// Where a run's translation memory lives and how the run uses it; no file: no memory.
+struct MemorySetup
+{
+    std::optional<std::filesystem::path> file{};
+    memory::MemoryMode mode = memory::MemoryMode::ReadWrite;
+};
+
+// One whole run on the calling thread: checks the request, opens the memory, walks the tree and
+// translates. Never throws: any failure, bad_alloc included, ends through on_failure and then
+// on_finished. The memory's lines (a warning, what it answered) come before the ending.
+void run_request(const engine::RunRequest& request, const engine::Catalogue& catalogue,
+                 const engine::RunObserver& observer, const engine::RunServices& services,
+                 const MemorySetup& memory) noexcept;
+
+} // namespace session
