@@ -88,11 +88,14 @@ std::vector<std::string> split_text(std::string_view text, std::size_t max_chars
                 if (stop_before)
                     after_stop = next;
             } else {
-                stop_before = c == U'.' || c == U'!' || c == U'?' || c == U'\u2026' ||
-                              c == U'\u3002' || c == U'\uFF01' || c == U'\uFF1F';
+                stop_before = c == U'.' || c == U'!' || c == U'?' || c == U'\u2026';
             }
+            // A full-width stop ends its sentence without a blank after it.
+            const bool wide_stop = c == U'\u3002' || c == U'\uFF01' || c == U'\uFF1F';
             at = next;
             ++chars;
+            if (wide_stop)
+                after_stop = at;
         }
         std::size_t cut = at;
         if (at < text.size())

@@ -149,3 +149,46 @@ TEST(PercentEncoding, EncodesEveryByteOutsideTheUnreservedSet)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SingleAnswer, SegmentsThatCoverPartOfTheTextSentAreNoAnswer)
+{
+    const std::string both =
+        R"([[["Câu một. ","First sentence. ",null,null,3],["Câu hai.","Second sentence.",null,null,3]],null,"en"])";
+    const std::string first_only = R"([[["Câu một. ","First sentence. ",null,null,3]],null,"en"])";
+    const std::string romanised_head =
+        R"([[[null,null,"ni hao"],["Xin chào","你好",null,null,3]],null,"zh-CN"])";
+    EXPECT_EQ(parse_single_answer(both, "First sentence.  Second sentence.\n"),
+              "Câu một. Câu hai.");
+    EXPECT_EQ(parse_single_answer(romanised_head, "你好"), "Xin chào");
+    EXPECT_THROW((void)parse_single_answer(first_only, "First sentence. Second sentence."),
+                 translation_client::MisalignedAnswer);
+    EXPECT_THROW((void)parse_single_answer(both, "First sentence."),
+                 translation_client::MisalignedAnswer);
+}
+
+TEST(SplitText, CutsAfterASentenceThenABlankThenAtTheLimit)
+{
+    struct Case
+    {
+        const char* text;
+        std::size_t max;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"One. Two three four.", 12, {"One. ", "Two three ", "four."}},
+        {"Short.", 12, {"Short."}},
+        {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+        {"你好。世界你好。再见", 6, {"你好。", "世界你好。", "再见"}},
+        {"Wait! Who? Me.", 11, {"Wait! Who? ", "Me."}},
+        {"é é é é", 3, {"é ", "é ", "é é"}},
+        {"", 5, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(translation_client::split_text(c.text, c.max), c.pieces);
+    }
+}
+
+} // namespace

@@ -412,3 +412,49 @@ TEST(ClientEnvironment, BaseUrlOverrideReplacesEveryHost)
 }
 
 } // namespace
+
+namespace {
+
+using Answers = std::vector<std::pair<std::string, std::string>>;
+
+TEST_F(GoogleClientTest, AnAnswerCoveringPartOfItsTextIsRefusedAndNeverHandedOn)
+{
+    service.set_line_mischief(test_support::LineMischief::FirstSegment);
+    auto c = client();
+    Answers handed_on;
+    c.set_answer_sink([&](const Answers& a) { handed_on.insert(handed_on.end(), a.begin(), a.end()); });
+    EXPECT_THROW((void)c.translate("First sentence. Second sentence."), translation_client::Error);
+    EXPECT_EQ(c.translate("One sentence."), vi("One sentence."));
+    EXPECT_EQ(handed_on, (Answers{{"One sentence.", vi("One sentence.")}}));
+}
+
+TEST_F(GoogleClientTest, ATextOverTheLimitGoesInPiecesAndAHugeOneNotAtAll)
+{
+    ClientOptions o = options();
+    o.limits.max_request_chars = 40;
+    GoogleClient c("auto", "vi", o);
+    const std::string text = "The first sentence is here. The second one follows. A third.";
+    const std::string translated = c.translate_batch({text}).front();
+    std::vector<Texts> sent;
+    for (const auto& r : service.requests())
+        sent.push_back(r.texts);
+    EXPECT_EQ(sent, (std::vector<Texts>{{"The first sentence is here. "},
+                                        {"The second one follows. A third."}}));
+    EXPECT_EQ(translated,
+              vi("The first sentence is here. ") + vi("The second one follows. A third."));
+    EXPECT_EQ(c.requests_for({text}), 2U);
+
+    service.clear_requests();
+    const std::string huge(translation_client::MAX_TEXT_CHARS + 1, 'a');
+    try {
+        (void)c.translate(huge);
+        ADD_FAILURE() << "a huge text was translated";
+    } catch (const translation_client::Error& e) {
+        EXPECT_STREQ(e.what(), "the text is too long to translate (20001 characters; at most "
+                               "20000)");
+    }
+    EXPECT_EQ(service.request_count(), 0U);
+    EXPECT_EQ(c.requests_for({huge}), 0U);
+}
+
+} // namespace
