@@ -169,3 +169,88 @@ TEST_F(BatchRun, SecondRunReplacesOutputsAndDoesNotTranslateThem)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BatchRun, EarlierOutputsAreNamedPerFolderAndCounted)
+{
+    tree.write("in/a.srt", "1\nt\nHello");
+    for (const char* name : {"g_en.srt", "c_vi.srt", "a_en.srt", "f_zh.srt", "b_new.srt",
+                             "e_vi.SRT", "d_en.srt"})
+        tree.write(std::string("in/") + name, "an output");
+    tree.write("in/English/Episode_en.srt", "an English source, as the user thinks of it");
+    engine::RunTally last;
+    engine::RunObserver observer = recorder.observer();
+    observer.on_tally = [&](const engine::RunTally& t) { last = t; };
+    engine::run_task(test_support::plan_for(root()), observer, {{fake.factory()}, "\n"});
+
+    const std::string in = text::path_to_utf8(tree.root() / "in");
+    const Lines& events = recorder.events;
+    ASSERT_GE(events.size(), 5U);
+    EXPECT_EQ(Lines(events.begin() + 2, events.begin() + 5),
+              (Lines{"\n[Subfolder 1/1] in", "  \U0001F4C1 Path: " + in,
+                     "  Left out as outputs of earlier runs: a_en.srt, b_new.srt, c_vi.srt, "
+                     "d_en.srt, e_vi.SRT and 2 more"}));
+    EXPECT_NE(std::find(events.begin(), events.end(),
+                        "\n  Left out as outputs of earlier runs in " +
+                            text::path_to_utf8(tree.root() / "in" / "English") +
+                            ": Episode_en.srt"),
+              events.end());
+    EXPECT_EQ(last.earlier_outputs, 8);
+    EXPECT_FALSE(last.incomplete());
+    EXPECT_EQ(engine::tally_summary(last, "English"),
+              "8 files were left out as outputs of earlier runs");
+}
+
+TEST_F(BatchRun, ATreeOfEarlierOutputsOnlySaysWhatWasLeftOut)
+{
+    tree.write("Episode_en.srt", "1\nt\nHello");
+    EXPECT_EQ(run(root()), (Lines{"\n  Left out as outputs of earlier runs in " + root() +
+                                      ": Episode_en.srt",
+                                  "No SRT files found in: " + root(), "#no_files " + root(),
+                                  "#finished"}));
+}
+
+TEST_F(BatchRun, AFileChangedOrGoneSincePlanningIsTakenAsItIsAtItsTurn)
+{
+    tree.write("a.srt", "1\nt\nOld text");
+    tree.write("b.srt", "1\nt\nOther");
+    tree.write("c.srt", "1\nt\nSoon gone");
+    const engine::RunPlan plan = test_support::plan_for(root());
+    tree.write("a.srt", "1\nt\nNew text");
+    tree.write("b.srt", "1\nt\nNew   text\n");
+    std::filesystem::remove(tree.root() / "c.srt");
+    engine::run_task(plan, recorder.observer(), {{fake.factory()}, "\n"});
+
+    EXPECT_EQ(tree.read("a_vi.srt"), "1\nt\n<New text>\n");
+    const Lines& events = recorder.events;
+    EXPECT_NE(std::find(events.begin(), events.end(),
+                        "    \u23E9 SKIPPED: Content identical to previous file in this "
+                        "subfolder."),
+              events.end());
+    const auto gone = std::find_if(events.begin(), events.end(), [](const std::string& e) {
+        return e.starts_with("    \u274C Error reading file c.srt: ");
+    });
+    EXPECT_NE(gone, events.end());
+    EXPECT_EQ(tree.listing(), "a.srt\na_vi.srt\nb.srt\n");
+}
+
+TEST(TallySummary, CountsInEachInterfaceLanguage)
+{
+    const engine::RunTally tally{.unreadable_files = 2,
+                                 .unlisted_folders = 1,
+                                 .kept_cues = 1234,
+                                 .files_with_kept_cues = 3,
+                                 .earlier_outputs = 5};
+    EXPECT_EQ(engine::tally_summary(tally, "English"),
+              "1 folders could not be listed; 2 files could not be read; 1,234 cues in 3 files "
+              "kept their source text because the service refused them; 5 files were left out "
+              "as outputs of earlier runs");
+    EXPECT_EQ(engine::tally_summary(tally, "China"),
+              "1 个文件夹无法列出; 2 个文件无法读取; 3 个文件中的 1,234 条字幕因翻译服务拒绝而保留原文; "
+              "5 个文件是之前运行的输出, 已跳过");
+    EXPECT_TRUE(engine::tally_summary(tally, "VietNam").starts_with("1 thư mục"));
+    EXPECT_EQ(engine::tally_summary({}, "English"), "");
+}
+
+} // namespace
