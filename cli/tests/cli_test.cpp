@@ -306,4 +306,45 @@ TEST(CliProgress, ShowsFilesCuesPerSecondAndTimeLeftOnATerminal)
     EXPECT_TRUE(shown.ends_with(" cues/s)\x1b[K\n")) << shown; // no time left at the end
 }
 
+std::string read_all(std::FILE* f)
+{
+    std::rewind(f);
+    std::string shown;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        shown.append(buffer, n);
+    return shown;
+}
+
+TEST(CliEnding, AnExceptionWhilePlanningEndsWithExitOneAndItsReasonOnStandardError)
+{
+    TempTree tree;
+    tree.write("a.srt", "1\nt\nA");
+    test_support::FakeTranslator fake;
+    engine::RunServices services{{fake.factory()}, "\n"};
+    services.find_sources = [](const auto&, const auto&, auto*,
+                               const auto&) -> std::vector<engine::SourceGroup> {
+        throw std::bad_alloc();
+    };
+    for (const bool estimate : {false, true}) {
+        SCOPED_TRACE(estimate ? "--estimate" : "run");
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        const cli::CliContext context{engine::fallback_catalogue(), true, services, out, err};
+        std::vector<std::string> args{text::path_to_utf8(tree.root())};
+        if (estimate)
+            args.insert(args.begin(), "--estimate");
+        EXPECT_EQ(cli::run_cli(args, context), 1);
+        const std::string said = read_all(out);
+        EXPECT_EQ(read_all(err), "velmoro-srt-batch: An error occurred: std::bad_alloc\n");
+        std::fclose(out);
+        std::fclose(err);
+        if (!estimate) {
+            EXPECT_TRUE(said.ends_with("\n\n[An error occurred:]: std::bad_alloc\n")) << said;
+        }
+    }
+    EXPECT_TRUE(fake.batches.empty());
+}
+
 } // namespace

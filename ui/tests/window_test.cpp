@@ -17,7 +17,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <filesystem>
 #include <memory>
+#include <new>
 #include <thread>
 
 using ui::qs;
@@ -55,6 +57,9 @@ private:
         };
         c.hooks.show_error = [this](QWidget*, const QString& t, const QString& x) {
             dialogs.push_back({QStringLiteral("error"), t, x});
+        };
+        c.hooks.show_warning = [this](QWidget*, const QString& t, const QString& x) {
+            dialogs.push_back({QStringLiteral("warning"), t, x});
         };
         c.hooks.choose_folder = [this](QWidget*, const QString& title) {
             dialogs.push_back({QStringLiteral("chooser"), title, {}});
@@ -312,6 +317,68 @@ private slots:
         QCOMPARE(dialogs.size(), std::size_t{1});
         QCOMPARE(dialogs[0].title, QStringLiteral("Info"));
         QCOMPARE(dialogs[0].text, QStringLiteral("No SRT files found in: ") + empty);
+    }
+
+    void incompleteRunEndsWithAWarningAndItsCountsInEachLanguage()
+    {
+        tree->write("in/a.srt", "1\nt\nHello\n\n2\nt\nRefuse me");
+        tree->write("in/bad.srt", "1\nt\n\xFF");
+        tree->write("in/a_en.srt", "an English source named like an output");
+        fake->fail_every_batch = true;
+        fake->failing_singles = {"Refuse me"};
+        ui::SRTTranslatorApp w(context());
+        child<QLineEdit>(w, "entry_input")->setText(qs(text::path_to_utf8(tree->root() / "in")));
+        for (const char* lang : {"English", "VietNam", "China"}) {
+            dialogs.clear();
+            child<QComboBox>(w, "cb_lang")->setCurrentText(QString::fromLatin1(lang));
+            w.start_processing();
+            wait_ready(w);
+            std::filesystem::remove(tree->root() / "in" / "a_vi.srt");
+            const auto& t = interface_texts::texts_for(lang);
+            QCOMPARE(dialogs.size(), std::size_t{1});
+            QCOMPARE(dialogs[0].kind, QStringLiteral("warning"));
+            QCOMPARE(dialogs[0].title, QStringLiteral("Warning"));
+            QCOMPARE(dialogs[0].text,
+                     qs(t.warn_incomplete) + QLatin1Char('\n') +
+                         qs(interface_texts::fill(t.sum_unreadable, 1) + "; " +
+                            interface_texts::fill(t.sum_kept, 1, 1) + "; " +
+                            interface_texts::fill(t.sum_left_out, 1)));
+        }
+        QVERIFY(log_lines(w).contains(
+            QStringLiteral("  Left out as outputs of earlier runs: a_en.srt")));
+
+        // Only outputs left out: the success box, with their count under it.
+        std::filesystem::remove(tree->root() / "in" / "bad.srt");
+        fake->fail_every_batch = false;
+        fake->failing_singles.clear();
+        dialogs.clear();
+        child<QComboBox>(w, "cb_lang")->setCurrentText(QStringLiteral("English"));
+        w.start_processing();
+        wait_ready(w);
+        QCOMPARE(dialogs.size(), std::size_t{1});
+        QCOMPARE(dialogs[0].title, QStringLiteral("OK"));
+        QCOMPARE(dialogs[0].text,
+                 QStringLiteral("Batch subtitle translation completed successfully!\n"
+                                "1 files were left out as outputs of earlier runs"));
+    }
+
+    void planningThatThrowsEndsWithTheFailureDialog()
+    {
+        tree->write("in/a.srt", "1\nt\nA");
+        ui::AppContext c = context();
+        c.run_services.find_sources = [](const auto&, const auto&, auto*,
+                                         const auto&) -> std::vector<engine::SourceGroup> {
+            throw std::bad_alloc();
+        };
+        ui::SRTTranslatorApp w(std::move(c));
+        child<QLineEdit>(w, "entry_input")->setText(qs(text::path_to_utf8(tree->root() / "in")));
+        w.start_processing();
+        wait_ready(w);
+        QCOMPARE(log_lines(w).back(), QStringLiteral("[An error occurred:]: std::bad_alloc"));
+        QCOMPARE(dialogs.size(), std::size_t{1});
+        QCOMPARE(dialogs[0].title, QStringLiteral("Error"));
+        QCOMPARE(dialogs[0].text, QStringLiteral("An error occurred: std::bad_alloc"));
+        QCOMPARE(fake->clients_created, 0);
     }
 
     void progressArithmeticTruncatesTheDoubleQuotient()
