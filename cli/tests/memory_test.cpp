@@ -171,4 +171,22 @@ TEST_F(Memory, TwoProgramsShareOneMemory)
     EXPECT_EQ(service.request_count(), 0U);
 }
 
+TEST_F(Memory, TheEstimateWritesNothingToTheMemory)
+{
+    EXPECT_EQ(run({"--estimate"}).code, 0);
+    EXPECT_FALSE(tree.exists(memory_file)); // none where there was none
+    ASSERT_EQ(run({}).code, 0);
+    const std::string before = tree.read(memory_file);
+    tree.write("in/D/Delta.srt", film("Delta", 10));
+    const Result estimate = run({"--estimate"});
+    EXPECT_EQ(estimate.code, 0) << estimate.err;
+    // The memory is read: only the new film needs a request.
+    EXPECT_NE(estimate.out.find("       1          1 s  D\n"), std::string::npos)
+        << estimate.out;
+    EXPECT_NE(estimate.out.find("       0          0 s  B\n"), std::string::npos)
+        << estimate.out;
+    EXPECT_EQ(tree.read(memory_file), before);
+    EXPECT_FALSE(tree.exists(memory_file + "-wal"));
+}
+
 } // namespace

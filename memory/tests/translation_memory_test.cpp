@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -111,6 +112,123 @@ TEST(MemoryClient, AnswersWhatItKnowsAndRemembersOnlyAnswers)
     EXPECT_EQ(refresh.translate("known"), "T(known)");
     EXPECT_EQ(refreshing->asked, (std::vector<std::string>{"known"}));
     EXPECT_EQ(m->find({"known"}, "vi").at("known"), "T(known)");
+}
+
+} // namespace
+
+namespace {
+
+// A memory of many entries, closed, with one page in the middle of the file overwritten.
+void write_damaged_memory(const fs::path& file)
+{
+    {
+        auto m = TranslationMemory::open(file, nullptr);
+        std::vector<std::pair<std::string, std::string>> many;
+        for (int i = 0; i < 3000; ++i)
+            many.emplace_back("a subtitle line number " + std::to_string(i), "translated");
+        m->store(many, "vi");
+    }
+    const auto size = fs::file_size(file);
+    ASSERT_GT(size, 20U * 4096);
+    std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(size / 4096 / 2 * 4096));
+    const std::string junk(4096, '\x55');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+}
+
+int files_moved_aside(const fs::path& folder)
+{
+    int aside = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+        aside += e.path().filename().string().starts_with("memory.sqlite3.corrupt-") ? 1 : 0;
+    return aside;
+}
+
+TEST(TranslationMemory, OneDamagedTablePageIsFoundOnOpening)
+{
+    test_support::TempTree tree;
+    const fs::path file = tree.root() / "memory.sqlite3";
+    write_damaged_memory(file);
+    std::string warning;
+    auto m = TranslationMemory::open(file, &warning);
+    EXPECT_TRUE(warning.starts_with("Translation memory was damaged (")) << warning;
+    ASSERT_TRUE(m->working());
+    EXPECT_EQ(m->entry_count(), 0U);
+    EXPECT_EQ(files_moved_aside(tree.root()), 1);
+}
+
+TEST(TranslationMemory, ADamagedFileAnotherProgramHasOpenIsLeftWhereItIs)
+{
+    test_support::TempTree tree;
+    const fs::path file = tree.root() / "memory.sqlite3";
+    write_damaged_memory(file);
+    // The other program opened it before the damage showed; a raw connection stands in for it.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::string warning;
+    auto m = TranslationMemory::open(file, &warning);
+    EXPECT_FALSE(m->working());
+    EXPECT_TRUE(warning.starts_with("Translation memory is damaged (")) << warning;
+    EXPECT_NE(warning.find("another program has it open; off for this run"), std::string::npos);
+    EXPECT_EQ(files_moved_aside(tree.root()), 0);
+    sqlite3_close(other);
+}
+
+TEST(TranslationMemory, LookUpsTakeNoWriteLockAndUseIsNotedApart)
+{
+    test_support::TempTree tree;
+    const fs::path file = tree.root() / "memory.sqlite3";
+    auto m = TranslationMemory::open(file, nullptr);
+    m->store({{"Hello", "Xin chào"}}, "vi");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "UPDATE translations SET used = 0", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const auto used = [&] {
+        long long v = -1;
+        sqlite3_exec(
+            other, "SELECT used FROM translations",
+            [](void* out, int, char** values, char**) {
+                *static_cast<long long*>(out) = std::stoll(values[0]);
+                return 0;
+            },
+            &v, nullptr);
+        return v;
+    };
+    // Another program writing at length: a look-up still answers.
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(m->find({"Hello"}, "vi").at("Hello"), "Xin chào");
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(used(), 0);
+    m->note_used({"Hello"}, "vi");
+    EXPECT_GT(used(), 0);
+    EXPECT_TRUE(m->working());
+    sqlite3_close(other);
+}
+
+TEST(TranslationMemory, ReadOnlyChangesNothingAndCreatesNothing)
+{
+    test_support::TempTree tree;
+    const fs::path file = tree.root() / "memory.sqlite3";
+    auto none = TranslationMemory::open_read_only(file, nullptr);
+    EXPECT_FALSE(none->working());
+    EXPECT_FALSE(fs::exists(file));
+    {
+        auto m = TranslationMemory::open(file, nullptr);
+        m->store({{"Hello", "Xin chào"}}, "vi");
+    }
+    const std::string before = tree.read("memory.sqlite3");
+    {
+        auto m = TranslationMemory::open_read_only(file, nullptr);
+        EXPECT_EQ(m->find({"Hello"}, "vi").at("Hello"), "Xin chào");
+        m->note_used({"Hello"}, "vi");
+        m->store({{"Bye", "Tạm biệt"}}, "vi");
+        EXPECT_TRUE(m->working());
+    }
+    EXPECT_EQ(tree.read("memory.sqlite3"), before);
+    EXPECT_EQ(tree.listing(), "memory.sqlite3\n");
 }
 
 } // namespace
