@@ -51,8 +51,7 @@ void run_unguarded(const engine::RunRequest& request, const engine::Catalogue& c
         observer.on_failure(error);
     };
 
-    const engine::RunPlan plan =
-        engine::plan_run(checked, observer.plan_cb, services.find_sources);
+    const engine::RunPlan plan = engine::plan_run(checked, observer.plan_cb, services.find_sources);
     engine::run_task(plan, ending, services);
 }
 

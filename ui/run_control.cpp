@@ -1,6 +1,6 @@
 #include "engine/run_plan.h"
-#include "session/guarded_run.h"
 #include "interface_texts/texts.h"
+#include "session/guarded_run.h"
 #include "text/unicode.h"
 #include "ui/palette.h"
 #include "ui/srt_translator_app.h"
@@ -55,7 +55,7 @@ void SRTTranslatorApp::start_processing()
     log_box->clear();
     for (const auto& line : checked.header_lines)
         log(qs(line));
-    last_tally = {};
+    last_tally_ = {};
 
     // The tree is walked, the memory opened and the files read on the worker: a large tree or
     // memory must not hold up the window.
@@ -87,11 +87,11 @@ void SRTTranslatorApp::update_progress(long long current, long long total)
 void SRTTranslatorApp::show_success()
 {
     const auto& t = interface_texts::texts_for(utf8(current_lang));
-    const std::string summary = engine::tally_summary(last_tally, utf8(current_lang));
-    if (last_tally.incomplete()) {
+    const std::string summary = engine::tally_summary(last_tally_, utf8(current_lang));
+    if (last_tally_.incomplete()) {
         // Not the success box: a file left untranslated is not a success.
-        const auto& warn = context_.hooks.show_warning ? context_.hooks.show_warning
-                                                       : context_.hooks.show_info;
+        const auto& warn =
+            context_.hooks.show_warning ? context_.hooks.show_warning : context_.hooks.show_info;
         warn(this, TITLE_WARNING, qs(t.warn_incomplete) + QLatin1Char('\n') + qs(summary));
         return;
     }
@@ -131,9 +131,9 @@ engine::RunObserver SRTTranslatorApp::make_observer()
         [post](const std::string& root) {
             post([r = qs(root)](SRTTranslatorApp& app) {
                 QString text = QStringLiteral("No SRT files found in: ") + r;
-                if (app.last_tally.earlier_outputs > 0)
+                if (app.last_tally_.earlier_outputs > 0)
                     text += QLatin1Char('\n') +
-                            qs(engine::tally_summary(app.last_tally, utf8(app.current_lang)));
+                            qs(engine::tally_summary(app.last_tally_, utf8(app.current_lang)));
                 app.context_.hooks.show_info(&app, TITLE_INFO, text);
             });
         },
@@ -148,14 +148,14 @@ engine::RunObserver SRTTranslatorApp::make_observer()
         },
         [post] { post([](SRTTranslatorApp& app) { app.reset_button(); }); },
         [post](const engine::RunTally& tally) {
-            post([tally](SRTTranslatorApp& app) { app.last_tally = tally; });
+            post([tally](SRTTranslatorApp& app) { app.last_tally_ = tally; });
         },
         [post](long long found, bool walk_done) {
             post([found, walk_done](SRTTranslatorApp& app) {
                 const auto& t = interface_texts::texts_for(utf8(app.current_lang));
-                app.lbl_progress->setText(walk_done ? QStringLiteral("0%")
-                                                    : qs(interface_texts::fill(t.lbl_planning,
-                                                                               found)));
+                app.lbl_progress->setText(walk_done
+                                              ? QStringLiteral("0%")
+                                              : qs(interface_texts::fill(t.lbl_planning, found)));
             });
         },
     };

@@ -55,7 +55,7 @@ private:
     bool opt_num3 = false;
     bool opt_num2 = false;
     bool opt_clean = false;
-    engine::RunTally last_tally; // of the run under way, as its worker last reported it
+    engine::RunTally last_tally_; // of the run under way, as its worker last reported it
 
     QLabel* lbl_header = nullptr;
     QLabel* lbl_lang = nullptr;

@@ -1,5 +1,4 @@
 #include "session/guarded_run.h"
-
 #include "tests/support/fake_client.h"
 #include "tests/support/recording_observer.h"
 #include "tests/support/temp_tree.h"
@@ -19,8 +18,7 @@ protected:
     Lines run(const engine::RunServices& services, const session::MemorySetup& memory = {})
     {
         session::run_request({.folder = text::path_to_utf8(tree.root()), .target = "vi"},
-                             engine::fallback_catalogue(), recorder.observer(), services,
-                             memory);
+                             engine::fallback_catalogue(), recorder.observer(), services, memory);
         return recorder.events;
     }
     engine::RunServices services() { return {{fake.factory()}, "\n"}; }
@@ -59,7 +57,8 @@ TEST_F(GuardedRun, AnyExceptionWhilePlanningEndsThroughTheFailure)
 
 TEST_F(GuardedRun, AFolderGoneSinceTheCheckEndsThroughTheFailure)
 {
-    session::run_request({.folder = text::path_to_utf8(tree.root() / "gone"), .target = "vi",
+    session::run_request({.folder = text::path_to_utf8(tree.root() / "gone"),
+                          .target = "vi",
                           .interface_language = "VietNam"},
                          engine::fallback_catalogue(), recorder.observer(), services(), {});
     EXPECT_EQ(recorder.events,
@@ -73,8 +72,7 @@ TEST_F(GuardedRun, TheMemoryIsOpenedByTheRunAndItsLineComesBeforeTheEnding)
     const auto run_in = [&] {
         recorder.events.clear();
         session::run_request({.folder = text::path_to_utf8(tree.root() / "in"), .target = "vi"},
-                             engine::fallback_catalogue(), recorder.observer(), services(),
-                             {file});
+                             engine::fallback_catalogue(), recorder.observer(), services(), {file});
         return recorder.events;
     };
     Lines first = run_in();

@@ -43,7 +43,7 @@ done
 
 opts=(-o "Dir::Etc::SourceList=$list" -o "Dir::Etc::SourceParts=-"
       -o "Dir::State::Lists=$state/lists" -o "Dir::Cache=$state/cache"
-      -o "Debug::NoLocking=1" -o "APT::Sandbox::User=root")
+      -o "Debug::NoLocking=1" -o "APT::Sandbox::User=root" -o "DPkg::Lock::Timeout=600")
 apt-get "${opts[@]}" -qq update
 cd "$work/src"
 apt-get "${opts[@]}" -qq --download-only source "$@"
