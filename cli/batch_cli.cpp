@@ -274,11 +274,13 @@ int estimate(const engine::CheckedRequest& checked,
         }
         if (!client)
             client = std::make_unique<DefaultCounter>();
-        const engine::RunPlan plan =
-            engine::plan_run(checked, [&](long long found, bool walk_done) {
+        const engine::RunPlan plan = engine::plan_run(
+            checked,
+            [&](long long found, bool walk_done) {
                 if (!walk_done)
                     progress.show_text(interface_texts::fill(english.lbl_planning, found));
-            }, context.services.find_sources);
+            },
+            context.services.find_sources);
         const auto folders = estimate_run(
             plan, [&](const auto& texts) { return client->requests_for(texts); },
             [&](long long read, long long total) {
@@ -293,8 +295,8 @@ int estimate(const engine::CheckedRequest& checked,
         return EXIT_COMPLETED;
     } catch (const std::exception& e) {
         progress.finish_quietly();
-        print_line(context.err, "velmoro-srt-batch: " + std::string(english.err_msg) + " " +
-                                    e.what());
+        print_line(context.err,
+                   "velmoro-srt-batch: " + std::string(english.err_msg) + " " + e.what());
         return EXIT_RUN_FAILED;
     }
 }
@@ -398,13 +400,13 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
                 progress.show_text(interface_texts::fill(english.lbl_planning, found));
         },
     };
-    session::run_request(request, context.catalogue, observer, context.services,
-                         {memory_file, a.refresh ? memory::MemoryMode::WriteOnly
-                                                 : memory::MemoryMode::ReadWrite});
+    session::run_request(
+        request, context.catalogue, observer, context.services,
+        {memory_file, a.refresh ? memory::MemoryMode::WriteOnly : memory::MemoryMode::ReadWrite});
     if (exit_code == EXIT_RUN_FAILED) {
         // Standard output may go to a file nobody reads; the reason is on standard error too.
-        print_line(context.err, "velmoro-srt-batch: " + std::string(english.err_msg) + " " +
-                                    failure);
+        print_line(context.err,
+                   "velmoro-srt-batch: " + std::string(english.err_msg) + " " + failure);
         return exit_code;
     }
     if (const std::string summary = engine::tally_summary(tally, "English"); !summary.empty())

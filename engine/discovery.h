@@ -58,9 +58,9 @@ struct EarlierOutputs
 // What a walk met besides the source files.
 struct DiscoveryReport
 {
-    std::vector<UnlistedFolder> unlisted;       // in walk order
+    std::vector<UnlistedFolder> unlisted;        // in walk order
     std::vector<EarlierOutputs> earlier_outputs; // in walk order
-    long long files_found = 0;                  // source files so far
+    long long files_found = 0;                   // source files so far
 };
 
 // Called after each folder of the walk with the report so far; may throw to end the walk.

@@ -95,8 +95,8 @@ RunPlan plan_run(const CheckedRequest& request, const PlanProgress& progress,
             std::error_code ec;
             const std::uintmax_t size = fs::file_size(source.path, ec);
             std::string out_name = output_name(source.name, request.target.suffix);
-            folder.files.push_back(
-                {std::move(source.name), std::move(source.path), ec ? 0 : size, std::move(out_name)});
+            folder.files.push_back({std::move(source.name), std::move(source.path), ec ? 0 : size,
+                                    std::move(out_name)});
         }
         plan.total_files += static_cast<long long>(folder.files.size());
         ++plan.total_subfolders;

@@ -164,8 +164,7 @@ std::vector<std::string> GoogleClient::take_notices()
 
 GoogleClient::Results GoogleClient::translate_chunk(const Texts& chunk)
 {
-    const bool too_long =
-        chunk.size() == 1 && request_chars(chunk) > limits().max_request_chars;
+    const bool too_long = chunk.size() == 1 && request_chars(chunk) > limits().max_request_chars;
     Results out = too_long ? Results{translate_long(chunk.front())} : translate_chunk_any(chunk);
     std::vector<std::pair<std::string, std::string>> answers;
     for (std::size_t i = 0; i < chunk.size(); ++i) {
@@ -189,8 +188,7 @@ std::optional<std::string> GoogleClient::translate_long(const std::string& text)
     const std::size_t chars = text::code_point_count(text);
     if (chars > MAX_TEXT_CHARS) {
         refused_.emplace(text, "the text is too long to translate (" + std::to_string(chars) +
-                                   " characters; at most " + std::to_string(MAX_TEXT_CHARS) +
-                                   ")");
+                                   " characters; at most " + std::to_string(MAX_TEXT_CHARS) + ")");
         return std::nullopt;
     }
     // Never sent whole: each piece within the limit, joined again as the pieces were.

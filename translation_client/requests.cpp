@@ -76,10 +76,10 @@ std::vector<std::string> split_text(std::string_view text, std::size_t max_chars
     max_chars = std::max<std::size_t>(max_chars, 1);
     while (!text.empty()) {
         std::size_t chars = 0;
-        std::size_t at = 0;           // byte offset after `chars` characters
-        std::size_t after_blank = 0;  // end of the last run of blanks within the limit
-        std::size_t after_stop = 0;   // end of the blanks after the last sentence end
-        bool stop_before = false;     // the character before the current one ends a sentence
+        std::size_t at = 0;          // byte offset after `chars` characters
+        std::size_t after_blank = 0; // end of the last run of blanks within the limit
+        std::size_t after_stop = 0;  // end of the blanks after the last sentence end
+        bool stop_before = false;    // the character before the current one ends a sentence
         while (at < text.size() && chars < max_chars) {
             std::size_t next = at;
             const char32_t c = text::next_code_point(text, next);

@@ -19,8 +19,7 @@ struct WindowHooks
     std::function<void(QWidget* parent, const QString& title, const QString& text)> show_info;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> show_error;
     // A run that completed with something left undone.
-    std::function<void(QWidget* parent, const QString& title, const QString& text)>
-        show_warning{};
+    std::function<void(QWidget* parent, const QString& title, const QString& text)> show_warning{};
     // The chosen folder, or an empty text when the user cancels.
     std::function<QString(QWidget* parent, const QString& title)> choose_folder;
     // Starts the job on a background thread that nobody joins.

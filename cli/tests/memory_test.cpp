@@ -181,10 +181,8 @@ TEST_F(Memory, TheEstimateWritesNothingToTheMemory)
     const Result estimate = run({"--estimate"});
     EXPECT_EQ(estimate.code, 0) << estimate.err;
     // The memory is read: only the new film needs a request.
-    EXPECT_NE(estimate.out.find("       1          1 s  D\n"), std::string::npos)
-        << estimate.out;
-    EXPECT_NE(estimate.out.find("       0          0 s  B\n"), std::string::npos)
-        << estimate.out;
+    EXPECT_NE(estimate.out.find("       1          1 s  D\n"), std::string::npos) << estimate.out;
+    EXPECT_NE(estimate.out.find("       0          0 s  B\n"), std::string::npos) << estimate.out;
     EXPECT_EQ(tree.read(memory_file), before);
     EXPECT_FALSE(tree.exists(memory_file + "-wal"));
 }

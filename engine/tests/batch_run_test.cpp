@@ -175,8 +175,8 @@ namespace {
 TEST_F(BatchRun, EarlierOutputsAreNamedPerFolderAndCounted)
 {
     tree.write("in/a.srt", "1\nt\nHello");
-    for (const char* name : {"g_en.srt", "c_vi.srt", "a_en.srt", "f_zh.srt", "b_new.srt",
-                             "e_vi.SRT", "d_en.srt"})
+    for (const char* name :
+         {"g_en.srt", "c_vi.srt", "a_en.srt", "f_zh.srt", "b_new.srt", "e_vi.SRT", "d_en.srt"})
         tree.write(std::string("in/") + name, "an output");
     tree.write("in/English/Episode_en.srt", "an English source, as the user thinks of it");
     engine::RunTally last;
@@ -205,10 +205,9 @@ TEST_F(BatchRun, EarlierOutputsAreNamedPerFolderAndCounted)
 TEST_F(BatchRun, ATreeOfEarlierOutputsOnlySaysWhatWasLeftOut)
 {
     tree.write("Episode_en.srt", "1\nt\nHello");
-    EXPECT_EQ(run(root()), (Lines{"\n  Left out as outputs of earlier runs in " + root() +
-                                      ": Episode_en.srt",
-                                  "No SRT files found in: " + root(), "#no_files " + root(),
-                                  "#finished"}));
+    EXPECT_EQ(run(root()),
+              (Lines{"\n  Left out as outputs of earlier runs in " + root() + ": Episode_en.srt",
+                     "No SRT files found in: " + root(), "#no_files " + root(), "#finished"}));
 }
 
 TEST_F(BatchRun, AFileChangedOrGoneSincePlanningIsTakenAsItIsAtItsTurn)
@@ -246,9 +245,10 @@ TEST(TallySummary, CountsInEachInterfaceLanguage)
               "1 folders could not be listed; 2 files could not be read; 1,234 cues in 3 files "
               "kept their source text because the service refused them; 5 files were left out "
               "as outputs of earlier runs");
-    EXPECT_EQ(engine::tally_summary(tally, "China"),
-              "1 个文件夹无法列出; 2 个文件无法读取; 3 个文件中的 1,234 条字幕因翻译服务拒绝而保留原文; "
-              "5 个文件是之前运行的输出, 已跳过");
+    EXPECT_EQ(
+        engine::tally_summary(tally, "China"),
+        "1 个文件夹无法列出; 2 个文件无法读取; 3 个文件中的 1,234 条字幕因翻译服务拒绝而保留原文; "
+        "5 个文件是之前运行的输出, 已跳过");
     EXPECT_TRUE(engine::tally_summary(tally, "VietNam").starts_with("1 thư mục"));
     EXPECT_EQ(engine::tally_summary({}, "English"), "");
 }

@@ -422,7 +422,8 @@ TEST_F(GoogleClientTest, AnAnswerCoveringPartOfItsTextIsRefusedAndNeverHandedOn)
     service.set_line_mischief(test_support::LineMischief::FirstSegment);
     auto c = client();
     Answers handed_on;
-    c.set_answer_sink([&](const Answers& a) { handed_on.insert(handed_on.end(), a.begin(), a.end()); });
+    c.set_answer_sink(
+        [&](const Answers& a) { handed_on.insert(handed_on.end(), a.begin(), a.end()); });
     EXPECT_THROW((void)c.translate("First sentence. Second sentence."), translation_client::Error);
     EXPECT_EQ(c.translate("One sentence."), vi("One sentence."));
     EXPECT_EQ(handed_on, (Answers{{"One sentence.", vi("One sentence.")}}));

@@ -338,11 +338,10 @@ private slots:
             QCOMPARE(dialogs.size(), std::size_t{1});
             QCOMPARE(dialogs[0].kind, QStringLiteral("warning"));
             QCOMPARE(dialogs[0].title, QStringLiteral("Warning"));
-            QCOMPARE(dialogs[0].text,
-                     qs(t.warn_incomplete) + QLatin1Char('\n') +
-                         qs(interface_texts::fill(t.sum_unreadable, 1) + "; " +
-                            interface_texts::fill(t.sum_kept, 1, 1) + "; " +
-                            interface_texts::fill(t.sum_left_out, 1)));
+            QCOMPARE(dialogs[0].text, qs(t.warn_incomplete) + QLatin1Char('\n') +
+                                          qs(interface_texts::fill(t.sum_unreadable, 1) + "; " +
+                                             interface_texts::fill(t.sum_kept, 1, 1) + "; " +
+                                             interface_texts::fill(t.sum_left_out, 1)));
         }
         QVERIFY(log_lines(w).contains(
             QStringLiteral("  Left out as outputs of earlier runs: a_en.srt")));
