@@ -6,7 +6,12 @@
 #include "text/utf8.h"
 
 #include <cstdio>
-#include <set>
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
 #include <string_view>
 
 namespace cli {
@@ -32,46 +37,84 @@ std::string duration_text(std::chrono::milliseconds d)
 
 } // namespace
 
+namespace {
+
+// One folder's files, read one at a time: the duplicate check is a folder's own.
+FolderEstimate estimate_folder(const engine::PlannedFolder& folder, const fs::path& root,
+                               std::string_view source_encoding,
+                               const RequestCounter& requests_for,
+                               const std::function<void()>& file_read)
+{
+    FolderEstimate e;
+    e.folder = relative_name(folder.folder, root);
+    e.earlier_outputs = folder.earlier.count;
+    engine::SeenContents seen_contents;
+    for (const auto& file : folder.files) {
+        const engine::FileVisit visit = engine::visit_file(file, source_encoding, seen_contents);
+        file_read();
+        if (visit.decision == engine::FileDecision::Unreadable) {
+            ++e.unreadable;
+            continue;
+        }
+        if (visit.decision == engine::FileDecision::Duplicate) {
+            ++e.duplicates;
+            continue;
+        }
+        ++e.files_to_translate;
+        const std::vector<std::string> texts = engine::cue_texts(visit.content);
+        e.cues += static_cast<long long>(texts.size());
+        e.slices +=
+            static_cast<long long>((texts.size() + engine::batch_size - 1) / engine::batch_size);
+        std::unordered_set<std::string_view> distinct;
+        distinct.reserve(texts.size());
+        for (const auto& t : texts) {
+            if (!text::is_blank(t) && distinct.insert(t).second)
+                e.characters += static_cast<long long>(text::code_point_count(t));
+        }
+        e.requests += static_cast<long long>(requests_for(texts));
+    }
+    return e;
+}
+
+} // namespace
+
 std::vector<FolderEstimate> estimate_run(const engine::RunPlan& plan,
                                          const RequestCounter& requests_for,
                                          const ReadProgress& progress)
 {
     const fs::path root = engine::absolute_normalized(text::utf8_to_path(plan.request.root));
-    std::vector<FolderEstimate> folders;
+    std::vector<FolderEstimate> folders(plan.folders.size());
+    // Folders are independent: one per core at a time, each thread holding one file.
+    std::mutex mutex;
     long long read = 0;
-    engine::SeenContents seen_contents;
-    for (const auto& folder : plan.folders) {
-        FolderEstimate e;
-        e.folder = relative_name(folder.folder, root);
-        e.earlier_outputs = folder.earlier.count;
-        seen_contents.clear();
-        for (const auto& file : folder.files) {
-            const engine::FileVisit visit =
-                engine::visit_file(file, plan.request.source_encoding, seen_contents);
-            if (progress)
-                progress(++read, plan.total_files);
-            if (visit.decision == engine::FileDecision::Unreadable) {
-                ++e.unreadable;
-                continue;
-            }
-            if (visit.decision == engine::FileDecision::Duplicate) {
-                ++e.duplicates;
-                continue;
-            }
-            ++e.files_to_translate;
-            const std::vector<std::string> texts = engine::cue_texts(visit.content);
-            e.cues += static_cast<long long>(texts.size());
-            e.slices += static_cast<long long>((texts.size() + engine::batch_size - 1) /
-                                               engine::batch_size);
-            std::set<std::string_view> distinct;
-            for (const auto& t : texts) {
-                if (!text::is_blank(t) && distinct.insert(t).second)
-                    e.characters += static_cast<long long>(text::code_point_count(t));
-            }
-            e.requests += static_cast<long long>(requests_for(texts));
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    const auto file_read = [&] {
+        const std::lock_guard lock(mutex);
+        ++read;
+        if (progress)
+            progress(read, plan.total_files);
+    };
+    const auto work = [&] {
+        try {
+            for (std::size_t i; (i = next++) < plan.folders.size();)
+                folders[i] = estimate_folder(plan.folders[i], root, plan.request.source_encoding,
+                                             requests_for, file_read);
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            failure = std::current_exception();
+            next = plan.folders.size();
         }
-        folders.push_back(std::move(e));
-    }
+    };
+    const unsigned helpers = std::min(std::max(std::thread::hardware_concurrency(), 1U), 4U) - 1;
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < helpers && i + 1 < plan.folders.size(); ++i)
+        threads.emplace_back(work);
+    work();
+    for (auto& t : threads)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
     return folders;
 }
 

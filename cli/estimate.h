@@ -24,14 +24,16 @@ struct FolderEstimate
     long long slices = 0;     // batch calls, each followed by the pause
 };
 
-// How many requests one file's cue texts take: the client's own count.
+// How many requests one file's cue texts take: the client's own count. Called from several
+// threads at once.
 using RequestCounter = std::function<std::size_t(const std::vector<std::string>& texts)>;
 
 // Files read so far of the plan's total.
 using ReadProgress = std::function<void(long long read, long long total)>;
 
-// One entry per folder of the plan, in its order. Reads the files one at a time, as a run would,
-// and keeps nothing of one file when it goes on to the next; sends nothing.
+// One entry per folder of the plan, in its order. Reads the files as a run would, a folder per
+// core at a time, and keeps nothing of a file once it is counted; sends nothing. `progress` is
+// called from one thread at a time.
 [[nodiscard]] std::vector<FolderEstimate> estimate_run(const engine::RunPlan& plan,
                                                        const RequestCounter& requests_for,
                                                        const ReadProgress& progress = {});

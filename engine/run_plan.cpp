@@ -121,7 +121,7 @@ FileVisit visit_file(const PlannedFile& file, std::string_view source_encoding,
         visit.reason = e.what();
         return visit;
     }
-    const std::uint64_t key = std::hash<std::string>{}(text::collapse_whitespace(visit.content));
+    const std::uint64_t key = text::collapsed_hash(visit.content);
     if (!seen_contents.insert(key).second) {
         visit.decision = FileDecision::Duplicate;
         visit.content.clear();

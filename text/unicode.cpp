@@ -2,6 +2,8 @@
 
 #include "text/utf8.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
@@ -47,6 +49,59 @@ std::string collapse_whitespace(std::string_view s)
         }
     }
     return out;
+}
+
+std::uint64_t collapsed_hash(std::string_view s)
+{
+    // The collapsed text goes through a small buffer whose full loads are hashed and chained:
+    // equal collapsed texts fill equal loads, whatever whitespace they came with.
+    constexpr std::size_t LOAD = 4096;
+    char buffer[LOAD];
+    std::size_t used = 0;
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    const auto flush = [&] {
+        h = (h ^ std::hash<std::string_view>{}(std::string_view(buffer, used))) *
+            0x100000001b3ULL;
+        used = 0;
+    };
+    const auto put = [&](std::string_view bytes) {
+        while (!bytes.empty()) {
+            const std::size_t n = std::min(bytes.size(), LOAD - used);
+            std::memcpy(buffer + used, bytes.data(), n);
+            used += n;
+            bytes.remove_prefix(n);
+            if (used == LOAD)
+                flush();
+        }
+    };
+    bool in_run = false;
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        const auto byte = static_cast<unsigned char>(s[pos]);
+        if (byte < 0x80) {
+            // ASCII, nearly all of a subtitle's bytes: no decoding, and no branch to mispredict
+            // at every blank between words.
+            const bool blank = is_whitespace(byte);
+            buffer[used] = blank ? ' ' : static_cast<char>(byte);
+            used += (blank && in_run) ? 0 : 1;
+            in_run = blank;
+            ++pos;
+            if (used == LOAD)
+                flush();
+            continue;
+        }
+        const std::size_t start = pos;
+        if (is_whitespace(next_code_point(s, pos))) {
+            if (!in_run)
+                put(" ");
+            in_run = true;
+        } else {
+            put(s.substr(start, pos - start));
+            in_run = false;
+        }
+    }
+    flush();
+    return h;
 }
 
 bool is_blank(std::string_view s)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ namespace text {
 
 // Replaces every run of whitespace with one blank; does not trim.
 [[nodiscard]] std::string collapse_whitespace(std::string_view s);
+
+// A 64-bit FNV-1a hash of collapse_whitespace(s), without making that text.
+[[nodiscard]] std::uint64_t collapsed_hash(std::string_view s);
 
 [[nodiscard]] bool is_blank(std::string_view s);
 

@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target bench_normalize bench_discovery bench_srt_translation bench_memory bench_client
+cmake --build --preset bench --target bench_normalize bench_discovery bench_srt_translation bench_memory bench_client \
+    bench_library
 
 b=build/bench/bench
 "$b/bench_normalize"
@@ -18,3 +19,4 @@ done 2>&1 | sort -n | head -1
 rm -rf "$(dirname "$tree")"
 "$b/bench_memory"
 "$b/bench_client"
+"$b/bench_library"

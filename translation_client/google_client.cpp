@@ -134,19 +134,7 @@ void GoogleClient::prepare(const std::vector<std::string>& texts)
 
 std::size_t GoogleClient::requests_for(const std::vector<std::string>& texts) const
 {
-    const RequestLimits l = limits();
-    const std::vector<std::string> distinct = distinct_texts(texts);
-    std::size_t n = pack_requests(distinct, l).size();
-    for (const auto& t : distinct) {
-        // A long text goes alone in pieces, or not at all.
-        if (request_chars({t}) <= l.max_request_chars)
-            continue;
-        const std::size_t pieces = text::code_point_count(t) > MAX_TEXT_CHARS
-                                       ? 0
-                                       : split_text(t, l.max_request_chars - 1).size();
-        n = n - 1 + pieces;
-    }
-    return n;
+    return count_requests(texts, limits());
 }
 
 RequestLimits GoogleClient::limits() const

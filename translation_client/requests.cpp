@@ -31,6 +31,20 @@ std::string encode(std::string_view s, bool form)
     return out;
 }
 
+// The length of form_encode(s): every byte outside the unreserved set and the blank takes three.
+std::size_t form_encoded_size(std::string_view s)
+{
+    std::size_t n = s.size();
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                          c == '~' || c == ' ';
+        n += kept ? 0 : 2;
+    }
+    return n;
+}
+
 } // namespace
 
 std::string percent_encode(std::string_view s)
@@ -106,6 +120,37 @@ std::vector<std::string> split_text(std::string_view text, std::size_t max_chars
     return pieces;
 }
 
+std::size_t count_requests(const std::vector<std::string>& texts, const RequestLimits& limits)
+{
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(texts.size());
+    std::size_t requests = 0;
+    std::size_t bytes = 0;
+    std::size_t chars = 0;
+    bool open = false; // a request has room for more
+    for (const auto& t : texts) {
+        if (text::is_blank(t) || !seen.insert(t).second)
+            continue;
+        const std::size_t b = form_encoded_size(t) + 3;
+        const std::size_t c = text::code_point_count(t) + 1;
+        if (c > limits.max_request_chars) {
+            open = false;
+            if (c - 1 <= MAX_TEXT_CHARS)
+                requests += split_text(t, limits.max_request_chars - 1).size();
+            continue;
+        }
+        if (!open || bytes + b > limits.max_body_bytes || chars + c > limits.max_request_chars) {
+            ++requests;
+            open = true;
+            bytes = 0;
+            chars = 0;
+        }
+        bytes += b;
+        chars += c;
+    }
+    return requests;
+}
+
 std::vector<std::vector<std::string>> pack_requests(const std::vector<std::string>& texts,
                                                     const RequestLimits& limits)
 {
@@ -113,7 +158,7 @@ std::vector<std::vector<std::string>> pack_requests(const std::vector<std::strin
     std::size_t bytes = 0;
     std::size_t chars = 0;
     for (const auto& t : texts) {
-        const std::size_t b = form_encode(t).size() + 3; // with "&q="
+        const std::size_t b = form_encoded_size(t) + 3; // with "&q="
         const std::size_t c = text::code_point_count(t) + 1;
         if (requests.empty() || bytes + b > limits.max_body_bytes ||
             chars + c > limits.max_request_chars) {

@@ -38,6 +38,12 @@ inline constexpr std::size_t MAX_TEXT_CHARS = 20'000;
 // The texts that need the service, each once, in the order they first appear: no blank text.
 [[nodiscard]] std::vector<std::string> distinct_texts(const std::vector<std::string>& texts);
 
+// How many requests the distinct texts that are not blank take, packed as pack_requests packs
+// them, a text over the limits going alone in split_text's pieces (none above MAX_TEXT_CHARS).
+// Copies no text.
+[[nodiscard]] std::size_t count_requests(const std::vector<std::string>& texts,
+                                         const RequestLimits& limits);
+
 // The requests that `texts` go out in as POST bodies: consecutive runs of texts, each within the
 // limits (one text over them goes alone).
 [[nodiscard]] std::vector<std::vector<std::string>>

@@ -1,0 +1,145 @@
+// A library of 1,000 films of 1,500 English cues each (1.5 M cues, about 100 MB) under the
+// command-line program, as a user starts it: how long until the first request reaches the
+// loopback fake, how long --estimate takes, and the peak resident memory of each. The run is
+// stopped a few seconds after its first request: its peak is that of any later film's.
+// Usage: bench_library [PROGRAM] (default: the velmoro-srt-batch built beside this benchmark).
+#include "tests/fake_service/fake_service.h"
+#include "tests/support/films.h"
+#include "tests/support/temp_tree.h"
+#include "text/unicode.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string program_path = VELMORO_CLI_PATH;
+
+const test_support::TempTree& library()
+{
+    static const test_support::TempTree tree;
+    static const bool written = [] {
+        for (int i = 0; i < 1000; ++i) {
+            const std::string name = "Film " + std::to_string(1000 + i);
+            tree.write("library/" + name + "/" + name + ".srt",
+                       test_support::film(test_support::Script::English, 1500,
+                                          static_cast<unsigned>(i)));
+        }
+        return true;
+    }();
+    (void)written;
+    return tree;
+}
+
+struct Child
+{
+    pid_t pid = -1;
+};
+
+// Starts the program with its output thrown away.
+Child start(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv_text{program_path};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_text)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Child c;
+    if (posix_spawn(&c.pid, program_path.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        c.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return c;
+}
+
+// Waits for the child; its peak resident memory in MB.
+double wait_peak_mb(const Child& c)
+{
+    int status = 0;
+    rusage usage{};
+    wait4(c.pid, &status, 0, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kB on Linux
+}
+
+class Environment
+{
+public:
+    explicit Environment(const test_support::FakeService& service)
+    {
+        ::setenv("VELMORO_TRANSLATE_URL", service.base_url().c_str(), 1);
+        // A fresh memory beside fresh settings, as on a new machine.
+        ::setenv("LOCALAPPDATA", text::path_to_utf8(appdata_.root()).c_str(), 1);
+        ::unsetenv("VELMORO_MEMORY");
+    }
+
+private:
+    test_support::TempTree appdata_;
+};
+
+void BM_LibraryFirstRequest(benchmark::State& state)
+{
+    const std::string root = text::path_to_utf8(library().root() / "library");
+    double first_s = 0;
+    double peak_mb = 0;
+    for (auto _ : state) {
+        test_support::FakeService service;
+        const Environment environment(service);
+        const auto t0 = Clock::now();
+        const Child c = start({root});
+        while (service.request_count() == 0 && Clock::now() - t0 < 60s)
+            std::this_thread::sleep_for(1ms);
+        first_s = std::chrono::duration<double>(Clock::now() - t0).count();
+        std::this_thread::sleep_for(5s); // a few films translated and written
+        ::kill(c.pid, SIGKILL);
+        peak_mb = wait_peak_mb(c);
+        state.SetIterationTime(first_s);
+    }
+    state.counters["first_request_s"] = first_s;
+    state.counters["peak_rss_MB"] = peak_mb;
+}
+BENCHMARK(BM_LibraryFirstRequest)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+void BM_LibraryEstimate(benchmark::State& state)
+{
+    const std::string root = text::path_to_utf8(library().root() / "library");
+    double peak_mb = 0;
+    for (auto _ : state) {
+        test_support::FakeService service;
+        const Environment environment(service);
+        const auto t0 = Clock::now();
+        peak_mb = wait_peak_mb(start({"--estimate", root}));
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    state.counters["peak_rss_MB"] = peak_mb;
+}
+BENCHMARK(BM_LibraryEstimate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (argc > 1)
+        program_path = argv[1];
+    (void)library(); // made before any timing
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
