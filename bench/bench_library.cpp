@@ -1,8 +1,10 @@
 // A library of 1,000 films of 1,500 English cues each (1.5 M cues, about 100 MB) under the
 // command-line program, as a user starts it: how long until the first request reaches the
-// loopback fake, how long --estimate takes, and the peak resident memory of each. The run is
+// loopback fake, how long --estimate takes (with no memory yet, and with one of 10,000 entries),
+// and the peak resident memory of each. The run is
 // stopped a few seconds after its first request: its peak is that of any later film's.
 // Usage: bench_library [PROGRAM] (default: the velmoro-srt-batch built beside this benchmark).
+#include "memory/translation_memory.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/films.h"
 #include "tests/support/temp_tree.h"
@@ -35,9 +37,9 @@ const test_support::TempTree& library()
     static const bool written = [] {
         for (int i = 0; i < 1000; ++i) {
             const std::string name = "Film " + std::to_string(1000 + i);
-            tree.write("library/" + name + "/" + name + ".srt",
-                       test_support::film(test_support::Script::English, 1500,
-                                          static_cast<unsigned>(i)));
+            tree.write(
+                "library/" + name + "/" + name + ".srt",
+                test_support::film(test_support::Script::English, 1500, static_cast<unsigned>(i)));
         }
         return true;
     }();
@@ -82,12 +84,21 @@ double wait_peak_mb(const Child& c)
 class Environment
 {
 public:
-    explicit Environment(const test_support::FakeService& service)
+    // A fresh memory beside fresh settings, as on a new machine, or one that already holds
+    // `remembered` entries.
+    explicit Environment(const test_support::FakeService& service, int remembered = 0)
     {
         ::setenv("VELMORO_TRANSLATE_URL", service.base_url().c_str(), 1);
-        // A fresh memory beside fresh settings, as on a new machine.
         ::setenv("LOCALAPPDATA", text::path_to_utf8(appdata_.root()).c_str(), 1);
         ::unsetenv("VELMORO_MEMORY");
+        if (remembered > 0) {
+            auto m = memory::TranslationMemory::open(
+                appdata_.root() / "VelmoroBatchSRTTranslator" / "memory.sqlite3", nullptr);
+            std::vector<std::pair<std::string, std::string>> entries;
+            for (int i = 0; i < remembered; ++i)
+                entries.emplace_back("remembered line " + std::to_string(i) + ".", "t");
+            m->store(entries, "vi");
+        }
     }
 
 private:
@@ -117,20 +128,26 @@ void BM_LibraryFirstRequest(benchmark::State& state)
 }
 BENCHMARK(BM_LibraryFirstRequest)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
+// range(0): entries the memory already holds (0: no memory file yet).
 void BM_LibraryEstimate(benchmark::State& state)
 {
     const std::string root = text::path_to_utf8(library().root() / "library");
     double peak_mb = 0;
     for (auto _ : state) {
         test_support::FakeService service;
-        const Environment environment(service);
+        const Environment environment(service, static_cast<int>(state.range(0)));
         const auto t0 = Clock::now();
         peak_mb = wait_peak_mb(start({"--estimate", root}));
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
     state.counters["peak_rss_MB"] = peak_mb;
 }
-BENCHMARK(BM_LibraryEstimate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_LibraryEstimate)
+    ->Arg(0)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
 
 } // namespace
 

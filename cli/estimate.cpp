@@ -5,14 +5,14 @@
 #include "text/unicode.h"
 #include "text/utf8.h"
 
-#include <cstdio>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <exception>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
-#include <string_view>
 
 namespace cli {
 namespace fs = std::filesystem;
@@ -41,8 +41,7 @@ namespace {
 
 // One folder's files, read one at a time: the duplicate check is a folder's own.
 FolderEstimate estimate_folder(const engine::PlannedFolder& folder, const fs::path& root,
-                               std::string_view source_encoding,
-                               const RequestCounter& requests_for,
+                               std::string_view source_encoding, const RequestCounter& requests_for,
                                const std::function<void()>& file_read)
 {
     FolderEstimate e;

@@ -106,11 +106,11 @@ std::size_t MemoryClient::requests_for(const std::vector<std::string>& texts) co
 {
     if (mode_ != MemoryMode::ReadWrite)
         return inner_->requests_for(texts);
-    const auto known = memory_->find(texts, target_);
+    const std::vector<bool> known = memory_->knows(texts, target_);
     std::vector<std::string> rest;
-    for (const auto& t : texts) {
-        if (!known.contains(t))
-            rest.push_back(t);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!known[i])
+            rest.push_back(texts[i]);
     }
     return inner_->requests_for(rest);
 }

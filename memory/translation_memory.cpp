@@ -76,6 +76,12 @@ public:
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
     }
+    std::string_view view(int column) const
+    {
+        const auto* p = sqlite3_column_text(stmt_, column);
+        return {reinterpret_cast<const char*>(p),
+                static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+    }
     std::string text(int column) const
     {
         const auto* p = sqlite3_column_text(stmt_, column);
@@ -329,6 +335,34 @@ TranslationMemory::find(const std::vector<std::string>& texts, std::string_view 
     return out;
 }
 
+std::vector<bool> TranslationMemory::knows(const std::vector<std::string>& texts,
+                                           std::string_view target)
+{
+    std::vector<bool> out(texts.size(), false);
+    const std::lock_guard lock(mutex_);
+    if (db_ == nullptr)
+        return out;
+    const std::hash<std::string_view> hash;
+    if (!hashed_valid_ || hashed_target_ != target) {
+        hashed_.clear();
+        try {
+            Statement all(db_, "SELECT source FROM translations WHERE target = ?");
+            all.bind(1, target);
+            while (all.step())
+                hashed_.insert(hash(all.view(0)));
+        } catch (const SqlError& e) {
+            fail(e.code, e.message);
+            hashed_.clear();
+            return out;
+        }
+        hashed_target_ = std::string(target);
+        hashed_valid_ = true;
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        out[i] = hashed_.contains(hash(texts[i]));
+    return out;
+}
+
 void TranslationMemory::note_used(const std::vector<std::string>& texts, std::string_view target)
 {
     const std::lock_guard lock(mutex_);
@@ -355,6 +389,7 @@ void TranslationMemory::store(const std::vector<std::pair<std::string, std::stri
     const std::lock_guard lock(mutex_);
     if (db_ == nullptr || read_only_ || answers.empty())
         return;
+    hashed_valid_ = false;
     try {
         exec(db_, "BEGIN IMMEDIATE");
         Statement insert(db_, "INSERT OR REPLACE INTO translations(target, source, translation, "

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,12 @@ public:
     [[nodiscard]] std::unordered_map<std::string, std::string>
     find(const std::vector<std::string>& texts, std::string_view target);
 
+    // Whether the memory holds each of `texts` for `target`, told by a 64-bit hash of the stored
+    // texts read once per target: for counting what a run would send, where one wrong answer in
+    // 2^64 costs nothing. Notes no use.
+    [[nodiscard]] std::vector<bool> knows(const std::vector<std::string>& texts,
+                                          std::string_view target);
+
     // Notes the use of these texts' entries now, for pruning, in one short transaction.
     void note_used(const std::vector<std::string>& texts, std::string_view target);
 
@@ -81,6 +89,9 @@ private:
     bool read_only_;
     Limits limits_;
     std::string warning_;
+    std::string hashed_target_; // whose texts hashed_ holds
+    std::unordered_set<std::uint64_t> hashed_;
+    bool hashed_valid_ = false;
 };
 
 // Where the memory lives: beside the settings file, unless VELMORO_MEMORY=off.

@@ -60,8 +60,7 @@ std::uint64_t collapsed_hash(std::string_view s)
     std::size_t used = 0;
     std::uint64_t h = 0xcbf29ce484222325ULL;
     const auto flush = [&] {
-        h = (h ^ std::hash<std::string_view>{}(std::string_view(buffer, used))) *
-            0x100000001b3ULL;
+        h = (h ^ std::hash<std::string_view>{}(std::string_view(buffer, used))) * 0x100000001b3ULL;
         used = 0;
     };
     const auto put = [&](std::string_view bytes) {

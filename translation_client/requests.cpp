@@ -38,8 +38,8 @@ std::size_t form_encoded_size(std::string_view s)
     for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                          c == '~' || c == ' ';
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                          c == ' ';
         n += kept ? 0 : 2;
     }
     return n;
