@@ -18,12 +18,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Why the service is out of reach.
+enum class Unreachable
+{
+    Busy,    // failing request after request, or busy answers until the breaker opened
+    Blocked, // the "unusual traffic" page
+    Network, // no connection at all: no name, refused, reset or timing out, for every text
+};
+
 // The service is out of reach for every text (blocked, no network, or failing request after
-// request): a run cannot go on, unlike a failure that only one text meets.
+// request): a run cannot go on as it is, unlike a failure that only one text meets.
 class ServiceUnavailable : public Error
 {
 public:
-    using Error::Error;
+    explicit ServiceUnavailable(const std::string& what, Unreachable cause = Unreachable::Busy)
+        : Error(what), why(cause)
+    {}
+    Unreachable why;
 };
 
 // Languages as (lower-case English name, service code), in the service's order.
@@ -52,6 +63,11 @@ public:
     using AnswerSink =
         std::function<void(const std::vector<std::pair<std::string, std::string>>& answers)>;
     virtual void set_answer_sink(AnswerSink sink) { (void)sink; }
+
+    // One small request past every cache and memory, to learn whether the service answers
+    // again: returns when it does, throws ServiceUnavailable (or Error) while it does not.
+    // The default has nothing to ask and returns.
+    virtual void probe() {}
 
     // Lines for the run's log that the client has to say (a limit it learned), once each.
     [[nodiscard]] virtual std::vector<std::string> take_notices() { return {}; }

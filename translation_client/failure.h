@@ -9,7 +9,8 @@ namespace translation_client {
 
 enum class FailureKind
 {
-    Network,     // the connection or a busy service (429, 503) until the retries ran out
+    Network,     // a busy service (429, 503) until the retries ran out
+    Connection,  // no answer at all (no name, refused, reset, timed out, undecodable)
     Blocked,     // the block page
     TooLarge,    // 400, 413, 414: split and try smaller
     ServerError, // 500, 502, 504: one text may cause it

@@ -65,9 +65,24 @@ ClientFactory default_client_factory()
     };
 }
 
+namespace {
+
+// The HTTP settings, with requests abandoned once the run is stopped.
+HttpSettings cancellable(HttpSettings http, const std::shared_ptr<RunControl>& control)
+{
+    if (!http.cancelled)
+        http.cancelled = [control] { return control->stop_requested(); };
+    return http;
+}
+
+// What a probe asks: short, and in no subtitle's way.
+constexpr const char* PROBE_TEXT = "Good morning.";
+
+} // namespace
+
 GoogleClient::GoogleClient(std::string source, std::string target, ClientOptions options)
     : source_(std::move(source)), target_(std::move(target)), options_(std::move(options)),
-      http_(options_.http)
+      http_(cancellable(options_.http, options_.control))
 {}
 
 std::vector<std::string> GoogleClient::translate_batch(const std::vector<std::string>& texts)
@@ -203,6 +218,50 @@ std::optional<std::string> GoogleClient::translate_long(const std::string& text)
 
 GoogleClient::Results GoogleClient::translate_chunk_any(const Texts& chunk)
 {
+    try {
+        return translate_chunk_either_way(chunk);
+    } catch (const Failure& failure) {
+        if (failure.kind != FailureKind::Connection)
+            throw;
+        // Nothing came back. When nothing comes back for anyone, the network is gone; when
+        // others get answers, these texts meet the failure and are narrowed like a 500.
+        if (!probe_passes())
+            throw ServiceUnavailable(failure.what(), Unreachable::Network);
+        if (chunk.size() == 1) {
+            refused_.emplace(chunk.front(), failure.what());
+            return {std::nullopt};
+        }
+        return in_halves(chunk, [this](const Texts& half) { return translate_chunk_any(half); });
+    }
+}
+
+bool GoogleClient::probe_passes()
+{
+    try {
+        probe();
+        return true;
+    } catch (const Stopped&) {
+        throw;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void GoogleClient::probe()
+{
+    {
+        const auto lock = options_.gate->lock();
+        options_.gate->reopen();
+    }
+    const Results answer = translate_chunk_either_way({PROBE_TEXT});
+    if (!answer.front() || text::is_blank(*answer.front())) {
+        refused_.erase(PROBE_TEXT);
+        throw Error("the service gave no answer to a probe");
+    }
+}
+
+GoogleClient::Results GoogleClient::translate_chunk_either_way(const Texts& chunk)
+{
     if (!options_.gate->gtx_blocked) {
         try {
             return translate_chunk_gtx(chunk);
@@ -218,8 +277,8 @@ GoogleClient::Results GoogleClient::translate_chunk_any(const Texts& chunk)
         if (failure.kind != FailureKind::Blocked)
             throw;
         const auto lock = options_.gate->lock();
-        options_.gate->close_for_block(Clock::now(), BLOCKED_DESCRIPTION);
-        throw ServiceUnavailable(BLOCKED_DESCRIPTION);
+        options_.gate->close_for_block(options_.control->now(), BLOCKED_DESCRIPTION);
+        throw ServiceUnavailable(BLOCKED_DESCRIPTION, Unreachable::Blocked);
     }
 }
 
@@ -229,8 +288,10 @@ GoogleClient::Results GoogleClient::alone(const std::string& text,
     try {
         return {way()};
     } catch (const Failure& failure) {
-        // Blocked and busy are the service's state, not this text's.
-        if (failure.kind == FailureKind::Blocked || failure.kind == FailureKind::Network)
+        // Blocked and busy are the service's state, not this text's; no answer at all is
+        // weighed by the caller.
+        if (failure.kind == FailureKind::Blocked || failure.kind == FailureKind::Network ||
+            failure.kind == FailureKind::Connection)
             throw;
         refused_.emplace(text, failure.what());
         return {std::nullopt};
@@ -242,7 +303,7 @@ GoogleClient::Results GoogleClient::translate_chunk_gtx(const Texts& chunk)
     if (chunk.size() == 1)
         return alone(chunk.front(), [&] { return translate_single_gtx(chunk.front()); });
     ServiceGate& gate = *options_.gate;
-    if (gate.multi_form_allowed(Clock::now())) {
+    if (gate.multi_form_allowed(options_.control->now())) {
         try {
             std::string body;
             for (const auto& t : chunk)
@@ -264,7 +325,7 @@ GoogleClient::Results GoogleClient::translate_chunk_gtx(const Texts& chunk)
             // A plain refusal of the form sets it aside for a while; an unusable answer only
             // sends this chunk the other way.
             if (failure.kind == FailureKind::Refused)
-                gate.refuse_multi_form(Clock::now());
+                gate.refuse_multi_form(options_.control->now());
             else if (failure.kind != FailureKind::Unexpected)
                 throw;
         }

@@ -4,6 +4,8 @@
 #include "translation_client/client.h"
 #include "translation_client/http.h"
 #include "translation_client/requests.h"
+#include "translation_client/run_control.h"
+#include "translation_client/schedules.h"
 #include "translation_client/service_gate.h"
 
 #include <functional>
@@ -24,11 +26,12 @@ struct ClientOptions
     std::string base_url = "https://translate.googleapis.com";
     std::string fallback_base_url = "https://clients5.google.com"; // the dict-chrome-ex client
     HttpSettings http;
-    std::vector<Millis> retry_delays{Millis(1000), Millis(3000), Millis(7000)};
+    std::vector<Millis> retry_delays = schedules::RETRY_DELAYS;
     RequestLimits limits;
     std::size_t max_get_url_bytes = 2000; // longer single requests go as POST
     bool prepare_files = true;            // false: every batch call sends its own requests
     std::shared_ptr<ServiceGate> gate = ServiceGate::process();
+    std::shared_ptr<RunControl> control = RunControl::process(); // time, sleeps and the stop
 };
 
 // Defaults, with VELMORO_TRANSLATE_URL (when set and not empty) replacing every host.
@@ -51,6 +54,7 @@ public:
     std::vector<std::string> translate_batch(const std::vector<std::string>& texts) override;
     std::string translate(const std::string& text) override;
     void prepare(const std::vector<std::string>& texts) override;
+    void probe() override;
     [[nodiscard]] std::size_t requests_for(const std::vector<std::string>& texts) const override;
     void set_answer_sink(AnswerSink sink) override { sink_ = std::move(sink); }
     [[nodiscard]] std::vector<std::string> take_notices() override;
@@ -65,6 +69,9 @@ private:
     // so that one refused text costs only itself.
     Results translate_chunk(const Texts& chunk);
     Results translate_chunk_any(const Texts& chunk);
+    Results translate_chunk_either_way(const Texts& chunk);
+    // Whether one small request gets an answer now.
+    bool probe_passes();
     // A text over the request limit, in pieces; none above MAX_TEXT_CHARS.
     std::optional<std::string> translate_long(const std::string& text);
     Results translate_chunk_gtx(const Texts& chunk);

@@ -3,7 +3,6 @@
 #include "translation_client/failure.h"
 #include "translation_client/google_client.h"
 
-#include <thread>
 
 namespace translation_client {
 
@@ -11,33 +10,43 @@ void GoogleClient::send(const std::string& url, const std::string& form_body, co
                         const std::function<void(const std::string&)>& use)
 {
     ServiceGate& gate = *options_.gate;
+    RunControl& control = *options_.control;
+    const auto now = [&control] { return control.now(); };
     const auto lock = gate.lock(); // one request at a time in the whole process
     // A request that failed for good: its texts' failure, unless the service is out of reach.
     const auto give_up = [&](const std::string& description, FailureKind kind,
                              bool connection_level) {
+        // No answer at all is not yet anyone's fault: the caller asks whether other requests
+        // get through before it blames these texts or the network.
+        if (connection_level)
+            throw Failure(description, FailureKind::Connection);
         std::vector<std::size_t> keys;
         keys.reserve(texts.size());
         for (const auto& t : texts)
             keys.push_back(std::hash<std::string>{}(t));
-        if (gate.on_request_failed(Clock::now(), keys, description, connection_level))
+        if (gate.on_request_failed(now(), keys, description, false))
             throw ServiceUnavailable(description);
         throw Failure(description, kind);
     };
+    bool unusable_before = false;
     std::string last_error;
     FailureKind last_kind = FailureKind::Network;
     bool last_was_connection = false;
     for (std::size_t attempt = 0;; ++attempt) {
-        if (auto reason = gate.closed_reason(Clock::now()))
-            throw ServiceUnavailable(*reason);
-        std::this_thread::sleep_for(gate.wait_before_request(Clock::now()));
+        control.check();
+        if (auto reason = gate.closed_reason(now()))
+            throw ServiceUnavailable(*reason, gate.closed_cause());
+        if (!control.sleep_for(gate.wait_before_request(now())))
+            throw Stopped();
 
         HttpResponse response;
         try {
             response = http_.request(url, form_body);
-            gate.after_request(Clock::now());
+            gate.after_request(now());
         } catch (const NetworkFailure& failure) {
-            gate.after_request(Clock::now());
-            gate.on_error(Clock::now());
+            gate.after_request(now());
+            control.check(); // abandoned because the run was stopped
+            gate.on_error(now());
             if (!failure.transient)
                 give_up(failure.description, FailureKind::Network, true);
             last_error = failure.description;
@@ -45,15 +54,15 @@ void GoogleClient::send(const std::string& url, const std::string& form_body, co
             last_was_connection = true;
             if (attempt >= options_.retry_delays.size())
                 break;
-            gate.on_throttled(Clock::now(), false, std::nullopt, options_.retry_delays[attempt]);
+            gate.on_throttled(now(), false, std::nullopt, options_.retry_delays[attempt]);
             continue;
         }
         if (is_block_page(response.body) || response.location.find("/sorry") != std::string::npos) {
-            gate.on_error(Clock::now());
+            gate.on_error(now());
             throw Failure(BLOCKED_DESCRIPTION, FailureKind::Blocked);
         }
         if (response.too_large) {
-            gate.on_error(Clock::now());
+            gate.on_error(now());
             give_up("unexpected answer from the service: larger than " +
                         std::to_string(options_.http.max_body_bytes) + " bytes from " +
                         host_of(url),
@@ -71,13 +80,18 @@ void GoogleClient::send(const std::string& url, const std::string& form_body, co
                 gate.on_success(); // the service answers, only not in step with the texts
                 throw Failure(misaligned.what(), FailureKind::Unexpected);
             } catch (const Error& unusable) {
-                gate.on_error(Clock::now());
+                gate.on_error(now());
+                // One answer garbled on its way is asked for once more before it counts.
+                if (!unusable_before) {
+                    unusable_before = true;
+                    continue;
+                }
                 give_up(unusable.what(), FailureKind::Unexpected, false);
             }
             gate.on_success();
             return;
         }
-        gate.on_error(Clock::now());
+        gate.on_error(now());
 
         const long status = response.status;
         const std::string description = "HTTP " + std::to_string(status) + " from " + host_of(url);
@@ -102,7 +116,7 @@ void GoogleClient::send(const std::string& url, const std::string& form_body, co
             std::optional<Millis> retry_after;
             if (response.retry_after)
                 retry_after = std::chrono::duration_cast<Millis>(*response.retry_after);
-            gate.on_throttled(Clock::now(), status == 429, retry_after,
+            gate.on_throttled(now(), status == 429, retry_after,
                               options_.retry_delays[attempt]);
         }
     }

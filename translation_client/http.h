@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,8 @@ struct HttpSettings
     std::chrono::milliseconds connect_timeout{10'000};
     std::chrono::milliseconds total_timeout{30'000};
     std::size_t max_body_bytes = 4U << 20U; // far above any real answer
+    // True to abandon the request under way (the run was stopped); where the platform can.
+    std::function<bool()> cancelled{};
 };
 
 // One connection to the service's hosts, reused between requests: libcurl on Linux, WinHTTP on

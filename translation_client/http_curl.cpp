@@ -36,10 +36,17 @@ bool is_transient(CURLcode code)
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
+    case CURLE_BAD_CONTENT_ENCODING: // an answer that cannot be decoded: worth one more try
         return true;
     default:
         return false;
     }
+}
+
+int check_cancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* cancelled = static_cast<const std::function<bool()>*>(user);
+    return (*cancelled)() ? 1 : 0; // non-zero: libcurl abandons the transfer
 }
 
 CURL* handle(void* p)
@@ -105,6 +112,11 @@ HttpResponse HttpSession::request(const std::string& url, const std::string& for
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(settings_.max_body_bytes));
+    if (settings_.cancelled) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_cancelled);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &settings_.cancelled);
+    }
     if (!form_body.empty()) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form_body.c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,

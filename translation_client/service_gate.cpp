@@ -78,6 +78,7 @@ void ServiceGate::close_for_block(Clock::time_point now, const std::string& desc
 {
     closed_until_ = now + policy_.block_duration;
     closed_reason_ = description;
+    closed_cause_ = Unreachable::Blocked;
 }
 
 bool ServiceGate::on_request_failed(Clock::time_point now,
@@ -102,6 +103,7 @@ bool ServiceGate::on_request_failed(Clock::time_point now,
     unexplained_failures_ = 0;
     closed_until_ = std::max(closed_until_, now + policy_.breaker_hold);
     closed_reason_ = description;
+    closed_cause_ = connection_level ? Unreachable::Network : Unreachable::Busy;
     return true;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "translation_client/client.h"
+#include "translation_client/schedules.h"
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -17,7 +20,7 @@ using Millis = std::chrono::milliseconds;
 // How the whole process paces itself against the service.
 struct GatePolicy
 {
-    std::vector<Millis> cooldown_steps{Millis(1000), Millis(3000), Millis(7000)}; // after 429s
+    std::vector<Millis> cooldown_steps = schedules::COOLDOWN_STEPS; // after 429s
     Millis gap_after_error{500}; // between requests after any error
     Millis request_gap{200};     // from the end of any request to the start of the next
     Millis block_duration{std::chrono::minutes(5)}; // block page: fail fast this long
@@ -43,8 +46,11 @@ public:
 
     const GatePolicy& policy() const { return policy_; }
 
-    // The description to fail with at once, while the gate is closed.
+    // The description to fail with at once, while the gate is closed, and why it is closed.
     [[nodiscard]] std::optional<std::string> closed_reason(Clock::time_point now) const;
+    [[nodiscard]] Unreachable closed_cause() const { return closed_cause_; }
+    // Opens a closed gate: a probe after a wait asks the service itself.
+    void reopen() { closed_until_ = {}; }
     // How long to wait before the next request may go out.
     [[nodiscard]] Clock::duration wait_before_request(Clock::time_point now) const;
 
@@ -86,6 +92,7 @@ private:
     Clock::time_point next_request_at_{};
     Clock::time_point closed_until_{};
     std::string closed_reason_;
+    Unreachable closed_cause_ = Unreachable::Busy;
     std::size_t cooldown_strikes_ = 0;
     std::set<std::size_t> suspects_; // texts that may explain the failures since the last success
     std::size_t unexplained_failures_ = 0; // failures sharing no text with those before them

@@ -250,12 +250,20 @@ TEST_F(GoogleClientTest, ServiceFailingEveryTextOpensTheBreaker)
     EXPECT_THROW((void)again.translate("other"), translation_client::Error);
 }
 
-TEST_F(GoogleClientTest, ConnectionFailuresOpenTheBreakerAtOnce)
+TEST_F(GoogleClientTest, ConnectionFailuresForEveryTextAreALostNetwork)
 {
     auto o = options();
     o.base_url = "http://127.0.0.1:1"; // nothing listens there
+    o.fallback_base_url = o.base_url;
     GoogleClient offline("auto", "vi", o);
-    EXPECT_THROW((void)offline.translate("Hello"), translation_client::ServiceUnavailable);
+    for (int i = 0; i < 2; ++i) {
+        try {
+            (void)offline.translate("Hello");
+            ADD_FAILURE() << "translated offline";
+        } catch (const translation_client::ServiceUnavailable& e) {
+            EXPECT_EQ(e.why, translation_client::Unreachable::Network);
+        }
+    }
 }
 
 TEST_F(GoogleClientTest, TimeoutsAreBounded)
@@ -375,7 +383,9 @@ TEST_F(GoogleClientTest, TooManyRequestsSlowsEveryClientDown)
 
 TEST_F(GoogleClientTest, UnexpectedAnswerAndNetworkFailuresCarryTheirDescription)
 {
-    service.fail_next(Fault::NotJson);
+    service.fail_next(Fault::NotJson); // once: asked again, and answered
+    EXPECT_EQ(client().translate("Hello"), vi("Hello"));
+    service.fail_next(Fault::NotJson, 2);
     auto c = client();
     try {
         (void)c.translate("Hello");
