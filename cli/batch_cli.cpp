@@ -7,6 +7,7 @@
 #include "session/guarded_run.h"
 #include "text/encodings.h"
 #include "text/unicode.h"
+#include "translation_client/schedules.h"
 #include "translation_client/service_gate.h"
 
 #include <chrono>
@@ -36,6 +37,13 @@ constexpr std::string_view USAGE_TAIL =
     "                        the files to translate and left out, cues, characters, requests\n"
     "                        and time; sends nothing\n"
     "      --rtt MS          the round trip per request that --estimate assumes (300)\n"
+    "      --on-block stop|wait\n"
+    "                        when the service blocks (or keeps failing): stop the run (default),\n"
+    "                        or wait 5, 15, 30, 60, 60 and 60 min, trying once after each, and go\n"
+    "                        on where it stood (at most 3 h 50 min); a lost network is always\n"
+    "                        waited for: 10 s, 30 s, 1, 2 and 5 min\n"
+    "      --block-waits LIST\n"
+    "                        the waits of --on-block wait, as 30s,2m,10m,1h\n"
     "      --no-memory       neither read nor write the translation memory\n"
     "      --refresh         send every text again and remember what comes back\n"
     "      --list-languages  print the catalogue as label<TAB>code<TAB>suffix lines and exit\n"
@@ -43,7 +51,8 @@ constexpr std::string_view USAGE_TAIL =
     "\n"
     "Exit codes: 0 completed, 1 the run stopped on an error, 2 bad usage or input,\n"
     "3 no source files found, 4 completed, but folders could not be listed, files could not be\n"
-    "read or cues kept their source text (a summary line on standard error says how many).\n"
+    "read or cues kept their source text (a summary line on standard error says how many),\n"
+    "130 stopped by Ctrl-C, SIGINT or SIGTERM (the file under way is not written).\n"
     "Only regular files of at most 64 MiB are read; no source file is ever changed.\n"
     "\n"
     "Translation memory: every translation the service returns is kept (by exact text and\n"
@@ -93,8 +102,42 @@ struct Arguments
     long long rtt_ms = 300;
     bool help = false;
     bool version = false;
+    bool wait_on_block = false;
+    std::vector<std::chrono::milliseconds> block_waits = translation_client::schedules::BLOCK_WAITS;
     std::vector<std::string> folders;
 };
+
+// "30s,2m,10m,1h": whole numbers with a unit each; none when the list makes no sense.
+std::optional<std::vector<std::chrono::milliseconds>> parse_waits(const std::string& list)
+{
+    std::vector<std::chrono::milliseconds> out;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string item = list.substr(start, comma - start);
+        start = comma + 1;
+        if (item.size() < 2 || item.size() > 7)
+            return std::nullopt;
+        const std::string digits = item.substr(0, item.size() - 1);
+        if (digits.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        const long long n = std::stoll(digits);
+        switch (item.back()) {
+        case 's':
+            out.emplace_back(std::chrono::seconds(n));
+            break;
+        case 'm':
+            out.emplace_back(std::chrono::minutes(n));
+            break;
+        case 'h':
+            out.emplace_back(std::chrono::hours(n));
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    return out;
+}
 
 // Parses the arguments; an error message when they make no sense.
 std::optional<std::string> parse(const std::vector<std::string>& args, Arguments& a)
@@ -145,6 +188,32 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
                 value.find_first_not_of("0123456789") != std::string::npos)
                 return "--rtt takes whole milliseconds, not '" + value + "'";
             a.rtt_ms = std::stoll(value);
+        } else if (arg == "--on-block" || arg.starts_with("--on-block=")) {
+            std::string value;
+            if (arg == "--on-block") {
+                if (i + 1 >= args.size())
+                    return arg + " needs stop or wait";
+                value = args[++i];
+            } else {
+                value = arg.substr(11);
+            }
+            if (value != "stop" && value != "wait")
+                return "--on-block takes stop or wait, not '" + value +
+                       "' (no other engine is available to carry on with)";
+            a.wait_on_block = value == "wait";
+        } else if (arg == "--block-waits" || arg.starts_with("--block-waits=")) {
+            std::string value;
+            if (arg == "--block-waits") {
+                if (i + 1 >= args.size())
+                    return arg + " needs a list of waits";
+                value = args[++i];
+            } else {
+                value = arg.substr(14);
+            }
+            const auto waits = parse_waits(value);
+            if (!waits)
+                return "--block-waits takes waits such as 30s,2m,10m,1h, not '" + value + "'";
+            a.block_waits = *waits;
         } else if (arg == "--list-languages") {
             a.list_languages = true;
         } else if (arg == "-h" || arg == "--help") {
@@ -343,6 +412,8 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         .target = a.target.value_or(engine::default_target_label(context.catalogue).value_or("")),
         .options = a.options,
         .source_encoding = a.source_encoding,
+        .wait_on_block = a.wait_on_block,
+        .block_waits = a.block_waits,
     };
     const engine::CheckedRequest checked = engine::check_request(request, context.catalogue);
     if (checked.problem == engine::RequestProblem::MissingFolder) {
@@ -398,6 +469,14 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
                 progress.finish_quietly();
             else
                 progress.show_text(interface_texts::fill(english.lbl_planning, found));
+        },
+        [&] { exit_code = EXIT_STOPPED; },
+        [&](const engine::WaitState& state) {
+            // The log has a line per wait; a terminal also sees it count down.
+            if (state.left.count() == 0)
+                progress.finish_quietly();
+            else
+                progress.show_text(engine::wait_text(state, "English"));
         },
     };
     session::run_request(

@@ -18,6 +18,7 @@ enum ExitCode : int
     EXIT_BAD_INPUT = 2,
     EXIT_NO_FILES = 3,
     EXIT_INCOMPLETE = 4, // completed, but files could not be read or cues kept their source
+    EXIT_STOPPED = 130,  // stopped by Ctrl-C, SIGINT or SIGTERM, as shells count a SIGINT
 };
 
 // What the command needs from the program: the catalogue, the client's availability and

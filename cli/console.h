@@ -1,5 +1,7 @@
 #pragma once
 
+#include "translation_client/run_control.h"
+
 namespace cli {
 
 // Makes the console show the program's UTF-8 text and its progress line's escape codes where it
@@ -7,5 +9,9 @@ namespace cli {
 void prepare_console();
 
 [[nodiscard]] bool stderr_is_terminal();
+
+// Ctrl-C, SIGINT and SIGTERM (Ctrl-C and Ctrl-Break in a Windows console) ask `control` to stop
+// the run; a second one ends the program at once.
+void stop_on_interrupt(translation_client::RunControl& control);
 
 } // namespace cli

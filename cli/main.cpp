@@ -44,6 +44,7 @@ int main(int argc, char** argv)
 #endif
 try {
     cli::prepare_console();
+    cli::stop_on_interrupt(*translation_client::RunControl::process());
     const bool available = translation_client::client_available();
     const cli::CliContext context{
         engine::get_all_target_languages(available, translation_client::supported_languages),

@@ -25,10 +25,26 @@ std::string left_out_names(const EarlierOutputs& earlier)
     return out;
 }
 
-void run(const RunPlan& plan, const RunObserver& observer, const RunServices& services)
+// Thrown out of a run that was stopped, with how far it got.
+struct StoppedAfter
+{
+    long long files_done;
+    long long total_files;
+};
+
+void run(const RunPlan& plan, const RunObserver& observer, const RunServices& run_services)
 {
     const auto& log = observer.log_cb;
     const CheckedRequest& request = plan.request;
+    // The request's patience, reported through the observer.
+    RunServices services = run_services;
+    Patience& patience = services.translation.patience;
+    patience.wait_on_block = request.wait_on_block;
+    if (!request.block_waits.empty())
+        patience.block_waits = request.block_waits;
+    if (observer.wait_cb)
+        patience.on_wait = observer.wait_cb;
+    translation_client::RunControl& control = *services.translation.control;
     RunTally tally;
     tally.earlier_outputs = plan.earlier_outputs;
     const auto report_tally = [&] {
@@ -59,6 +75,7 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& se
     log(RULE_EQUALS);
 
     long long processed_file_count = 0;
+    long long files_done = 0;
     long long folder_idx = 0;
     SeenContents seen_contents;
     for (const auto& folder : plan.folders) {
@@ -77,6 +94,8 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& se
         const std::string count = std::to_string(folder.files.size());
         std::size_t file_idx = 0;
         for (const auto& file : folder.files) {
+            if (control.stop_requested())
+                throw StoppedAfter{files_done, plan.total_files};
             ++file_idx;
             ++processed_file_count;
             log("\n  (" + std::to_string(file_idx) + "/" + count + ") Checking: " + file.name);
@@ -85,6 +104,7 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& se
             if (visit.decision == FileDecision::Unreadable) {
                 log("    \u274C Error reading file " + file.name + ": " + visit.reason);
                 ++tally.unreadable_files;
+                ++files_done;
                 report_tally();
                 continue;
             }
@@ -92,13 +112,21 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& se
                 log("    Encoding: " + visit.legacy_encoding + " (the file is not UTF-8)");
             if (visit.decision == FileDecision::Duplicate) {
                 log("    \u23E9 SKIPPED: Content identical to previous file in this subfolder.");
+                ++files_done;
                 observer.prog_cb(processed_file_count, plan.total_files);
                 continue;
             }
 
             log("    \u25B6 Translating -> " + file.output_name + "...");
-            const TranslatedFile translated = translate_srt_file(
-                visit.content, request.target.code, request.options, log, services.translation);
+            TranslatedFile translated;
+            try {
+                translated = translate_srt_file(visit.content, request.target.code, request.options,
+                                                log, services.translation);
+                // A stop that came during the last request: the file is not written either.
+                control.check();
+            } catch (const translation_client::Stopped&) {
+                throw StoppedAfter{files_done, plan.total_files};
+            }
             visit.content = std::string();
             const fs::path out_path = folder.folder / text::utf8_to_path(file.output_name);
             std::error_code ec;
@@ -109,6 +137,7 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& se
             tally.files_with_kept_cues += translated.counts.kept > 0 ? 1 : 0;
             report_tally();
             log("    \u2714 Saved: " + file.output_name);
+            ++files_done;
             observer.prog_cb(processed_file_count, plan.total_files);
         }
     }
@@ -164,6 +193,20 @@ void run_task(const RunPlan& plan, const RunObserver& observer,
 {
     try {
         run(plan, observer, services);
+    } catch (const StoppedAfter& stopped) {
+        observer.log_cb("\n\u23F9 Run stopped after " + std::to_string(stopped.files_done) +
+                        " of " + std::to_string(stopped.total_files) + " files.");
+        if (observer.on_stopped)
+            observer.on_stopped();
+        else
+            observer.on_failure(translation_client::Stopped().what());
+        observer.on_finished();
+    } catch (const translation_client::Stopped& e) {
+        if (observer.on_stopped)
+            observer.on_stopped();
+        else
+            observer.on_failure(e.what());
+        observer.on_finished();
     } catch (const std::exception& e) {
         observer.on_failure(e.what());
         observer.on_finished();

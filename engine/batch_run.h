@@ -48,6 +48,11 @@ struct RunObserver
     // While the tree is walked, before the first file: the source files found so far, a few
     // times a second, and once more with `walk_done` when the walk is over.
     std::function<void(long long files_found, bool walk_done)> plan_cb{};
+    // The run was stopped on request, in place of on_success or on_failure; without it, a stop
+    // ends through on_failure.
+    std::function<void()> on_stopped{};
+    // While the run waits for the service: every second, and once with `left` 0 at the end.
+    std::function<void(const WaitState& state)> wait_cb{};
 };
 
 // Collaborators of a run: the translation services, the line end written to output files and
@@ -69,7 +74,9 @@ struct RunServices
 struct RunPlan;
 
 // Carries out a plan: translates every file it marks for translation and writes each output
-// beside its source. Catches everything: failures reach the observer, never the caller.
+// beside its source. Catches everything: failures reach the observer, never the caller. A stop
+// asked of `services.translation.control` ends it before the next file or request: the file
+// under way is not written.
 void run_task(const RunPlan& plan, const RunObserver& observer,
               const RunServices& services) noexcept;
 

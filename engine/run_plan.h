@@ -3,7 +3,9 @@
 #include "engine/catalogue.h"
 #include "engine/discovery.h"
 #include "normalize/run_options.h"
+#include "translation_client/schedules.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,6 +24,8 @@ struct RunRequest
     normalize::RunOptions options{};
     std::string source_encoding{};              // "", an ICU converter name or "auto"
     std::string interface_language = "English"; // of the header lines
+    bool wait_on_block = false;                 // wait and try again instead of stopping
+    std::vector<std::chrono::milliseconds> block_waits = translation_client::schedules::BLOCK_WAITS;
 };
 
 enum class RequestProblem
@@ -40,6 +44,8 @@ struct CheckedRequest
     TargetLanguage target;
     normalize::RunOptions options;
     std::string source_encoding;
+    bool wait_on_block = false;
+    std::vector<std::chrono::milliseconds> block_waits;
     std::vector<std::string> output_suffixes; // that mark earlier outputs
     std::vector<std::string> header_lines;    // what a run logs before it walks
 };

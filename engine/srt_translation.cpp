@@ -1,6 +1,7 @@
 #include "engine/srt_translation.h"
 
 #include "engine/markup.h"
+#include "interface_texts/texts.h"
 #include "normalize/number_words.h"
 #include "text/unicode.h"
 
@@ -52,10 +53,89 @@ bool is_answer(std::string_view text, std::string_view translation)
     return !text::is_blank(translation) || text::is_blank(text);
 }
 
+std::string minutes_and_seconds(std::chrono::seconds s)
+{
+    const long long total = s.count();
+    const std::string seconds = (total % 60 < 10 ? "0" : "") + std::to_string(total % 60);
+    return std::to_string(total / 60) + ":" + seconds;
+}
+
+// A file's client calls while the service is out of reach: the run waits and tries again as its
+// patience says, so that a block or a lost network costs time, not the run.
+class PatientCalls
+{
+public:
+    PatientCalls(translation_client::Client& client, const TranslationServices& services,
+                 const LogFn& log)
+        : client_(client), services_(services), log_(log)
+    {}
+
+    template <typename Fn> auto operator()(const Fn& call)
+    {
+        for (std::size_t block_try = 0, network_try = 0;;) {
+            try {
+                return call();
+            } catch (const translation_client::ServiceUnavailable& e) {
+                // Once the waits ran out in this file, the next call fails as it is.
+                if (gave_up_)
+                    throw;
+                wait_until_answering(e, block_try, network_try);
+            }
+        }
+    }
+
+private:
+    void wait_until_answering(translation_client::ServiceUnavailable cause, std::size_t& block_try,
+                              std::size_t& network_try)
+    {
+        const Patience& p = services_.patience;
+        translation_client::RunControl& control = *services_.control;
+        for (;;) {
+            const bool network = cause.why == translation_client::Unreachable::Network;
+            const auto& schedule = network ? p.network_waits : p.block_waits;
+            std::size_t& tries = network ? network_try : block_try;
+            if ((!network && !p.wait_on_block) || tries >= schedule.size()) {
+                gave_up_ = true;
+                throw cause;
+            }
+            const auto wait = std::chrono::duration_cast<std::chrono::seconds>(schedule[tries]);
+            WaitState state{cause.why, wait, ++tries, schedule.size()};
+            log_("      " + std::string(cause.what()) + "; next try in " +
+                 minutes_and_seconds(wait) + " (" + std::to_string(state.index) + " of " +
+                 std::to_string(state.count) + ")");
+            // Counted down a second at a time, so that a person sees it move.
+            for (; state.left > std::chrono::seconds::zero();
+                 state.left -= std::chrono::seconds(1)) {
+                if (p.on_wait)
+                    p.on_wait(state);
+                if (!control.sleep_for(std::min(state.left, std::chrono::seconds(1))))
+                    throw translation_client::Stopped();
+            }
+            if (p.on_wait)
+                p.on_wait(state);
+            try {
+                client_.probe();
+                log_("      The service answers again; going on.");
+                return;
+            } catch (const translation_client::ServiceUnavailable& still) {
+                cause = still;
+            } catch (const translation_client::Error&) {
+                // Still no answer, for the same reason.
+            }
+        }
+    }
+
+    translation_client::Client& client_;
+    const TranslationServices& services_;
+    const LogFn& log_;
+    bool gave_up_ = false;
+};
+
 // Answers a failed batch text by text; a text the service refuses keeps its source text. Only
 // a service that no text can get through ends the file: writing the sources back would pass an
 // untranslated file off as done.
 std::vector<std::string> translate_one_by_one(translation_client::Client& client,
+                                              PatientCalls& patiently,
                                               const std::vector<std::string>& texts,
                                               std::size_t& kept_cues)
 {
@@ -63,11 +143,13 @@ std::vector<std::string> translate_one_by_one(translation_client::Client& client
     out.reserve(texts.size());
     for (const auto& t : texts) {
         try {
-            std::string translation = client.translate(t);
+            std::string translation = patiently([&] { return client.translate(t); });
             if (!is_answer(t, translation))
                 throw translation_client::Error(EMPTY_TRANSLATION);
             out.push_back(std::move(translation));
         } catch (const translation_client::ServiceUnavailable&) {
+            throw;
+        } catch (const translation_client::Stopped&) {
             throw;
         } catch (const std::exception&) {
             out.push_back(t);
@@ -105,6 +187,20 @@ bool is_cue_number(std::string_view line)
 }
 
 } // namespace
+
+std::string wait_text(const WaitState& state, std::string_view language)
+{
+    const auto& t = interface_texts::texts_for(language);
+    const std::string_view pattern =
+        state.cause == translation_client::Unreachable::Network   ? t.wait_network
+        : state.cause == translation_client::Unreachable::Blocked ? t.wait_blocked
+                                                                  : t.wait_busy;
+    std::string out = interface_texts::fill(pattern, static_cast<long long>(state.index),
+                                            static_cast<long long>(state.count));
+    if (const auto at = out.find("{time}"); at != std::string::npos)
+        out.replace(at, 6, minutes_and_seconds(state.left));
+    return out;
+}
 
 std::vector<std::string_view> split_blocks(std::string_view content)
 {
@@ -216,6 +312,7 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
     };
     say_notices();
     result.counts.cues = blocks.size();
+    PatientCalls patiently(*client, services, log_cb);
 
     std::string out;
     out.reserve(content.size() + content.size() / 2);
@@ -225,9 +322,10 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
         const std::vector<Cue> cues(all_cues.begin() + begin, all_cues.begin() + end);
         const std::vector<std::string> texts(all_texts.begin() + begin, all_texts.begin() + end);
 
+        services.control->check();
         std::vector<std::string> translations;
         try {
-            translations = client->translate_batch(texts);
+            translations = patiently([&] { return client->translate_batch(texts); });
             if (translations.size() != texts.size()) {
                 throw translation_client::Error(
                     "the service answered " + std::to_string(translations.size()) +
@@ -237,11 +335,13 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
                 if (!is_answer(texts[i], translations[i]))
                     throw translation_client::Error(EMPTY_TRANSLATION);
             }
+        } catch (const translation_client::Stopped&) {
+            throw;
         } catch (const std::exception& e) {
             say_notices();
             log_cb(std::string("      Batch translate warning (") + e.what() +
                    "), falling back to line-by-line...");
-            translations = translate_one_by_one(*client, texts, result.counts.kept);
+            translations = translate_one_by_one(*client, patiently, texts, result.counts.kept);
         }
 
         say_notices();

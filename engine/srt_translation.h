@@ -2,9 +2,12 @@
 
 #include "normalize/run_options.h"
 #include "translation_client/client.h"
+#include "translation_client/run_control.h"
+#include "translation_client/schedules.h"
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +19,40 @@ using LogFn = std::function<void(const std::string&)>;
 // Cue blocks per batch translation.
 inline constexpr std::size_t batch_size = 20;
 
-// What a file's translation needs from outside: its client. The client paces its requests.
+// Why a run waits, and how far it is.
+struct WaitState
+{
+    translation_client::Unreachable cause = translation_client::Unreachable::Network;
+    std::chrono::seconds left{0}; // until the next try; 0 when the wait is over
+    std::size_t index = 1;        // of this wait, from 1
+    std::size_t count = 1;        // waits in the schedule
+};
+
+// What a run does when the service is out of reach: a lost network is always waited for; a
+// block (or a service busy until the breaker opened) only with `wait_on_block`.
+struct Patience
+{
+    bool wait_on_block = false;
+    std::vector<std::chrono::milliseconds> block_waits = translation_client::schedules::BLOCK_WAITS;
+    std::vector<std::chrono::milliseconds> network_waits =
+        translation_client::schedules::NETWORK_WAITS;
+    // Every second of a wait, and once with `left` 0 when it is over.
+    std::function<void(const WaitState&)> on_wait{};
+};
+
+// What a file's translation needs from outside: its client, the time and the stop of the run,
+// and what to do while the service is out of reach. The client paces its requests.
 struct TranslationServices
 {
     translation_client::ClientFactory make_client;
+    std::shared_ptr<translation_client::RunControl> control =
+        translation_client::RunControl::process();
+    Patience patience{};
 };
+
+// "Blocked by the service: next try in 14:32 (2 of 6)" in an interface language, for a progress
+// line or label.
+[[nodiscard]] std::string wait_text(const WaitState& state, std::string_view language);
 
 struct FileCounts
 {
@@ -46,8 +78,9 @@ struct FileCounts
 // Translates one subtitle file's text (line ends already LF, trimmed by the caller). Number and
 // time lines pass through; each cue's text lines become one translated, normalised line.
 // A failed batch is logged and retried text by text, a failed single translation keeps its
-// source text; throws when the client cannot be created or the service is out of reach
-// (translation_client::ServiceUnavailable).
+// source text. While the service is out of reach the file waits as `services.patience` says,
+// then goes on where it stood; throws when the client cannot be created, when the waits ran
+// out (translation_client::ServiceUnavailable) or when the run is stopped (Stopped).
 [[nodiscard]] std::string translate_srt_content(std::string_view content,
                                                 const std::string& target_code,
                                                 const normalize::RunOptions& options,

@@ -38,6 +38,17 @@ struct UiTexts
     std::string_view sum_kept;
     std::string_view sum_left_out;
     std::string_view lbl_planning; // while the tree is walked
+    // While the run waits for the service; {time} is the time to the next try, {n} of {m} the
+    // wait of the schedule.
+    std::string_view wait_blocked;
+    std::string_view wait_busy;
+    std::string_view wait_network;
+    std::string_view btn_stop;     // the Start button while a run goes
+    std::string_view btn_stopping; // after Stop, until the run has ended
+    std::string_view stopped_msg;  // the dialog after a stopped run
+    std::string_view lbl_on_block; // what to do when the service blocks
+    std::string_view on_block_stop;
+    std::string_view on_block_wait;
 };
 
 // `pattern` with "{n}" and "{m}" replaced by the counts, written with thousands separators.

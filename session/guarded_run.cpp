@@ -50,6 +50,11 @@ void run_unguarded(const engine::RunRequest& request, const engine::Catalogue& c
         memory_lines();
         observer.on_failure(error);
     };
+    if (observer.on_stopped)
+        ending.on_stopped = [&] {
+            memory_lines();
+            observer.on_stopped();
+        };
 
     const engine::RunPlan plan = engine::plan_run(checked, observer.plan_cb, services.find_sources);
     engine::run_task(plan, ending, services);

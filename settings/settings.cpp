@@ -83,6 +83,7 @@ Choices read_choices(const Settings& s)
                  .num3 = bool_member(s, "opt_num3"),
                  .num2 = bool_member(s, "opt_num2"),
                  .clean = bool_member(s, "opt_clean")};
+    c.wait_on_block = string_member(s, "on_block", "stop") == "wait";
     return c;
 }
 
@@ -95,6 +96,8 @@ std::string format_config(const Choices& c)
     out["opt_num3"] = c.options.num3;
     out["opt_num2"] = c.options.num2;
     out["opt_clean"] = c.options.clean;
+    if (c.wait_on_block)
+        out["on_block"] = "wait";
     // dump escapes exactly ", \, \b \t \n \f \r and other controls as lower-case \u00xx.
     return out.dump(2, ' ', false);
 }

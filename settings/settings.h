@@ -14,12 +14,13 @@ namespace settings {
 // The parsed settings file: whatever JSON value it held, unchanged.
 using Settings = nlohmann::json;
 
-// The six values the window keeps between starts.
+// The values the window keeps between starts: six, and the optional choice on a block.
 struct Choices
 {
     std::string language = "English";
     std::string target_lang;
     normalize::RunOptions options;
+    bool wait_on_block = false; // "on_block": "wait"; written only when set
 
     friend bool operator==(const Choices&, const Choices&) = default;
 };
@@ -49,7 +50,8 @@ config_location(const std::optional<std::filesystem::path>& local_app_data,
 // takes its default, and so does everything when the file's value is not an object.
 [[nodiscard]] Choices read_choices(const Settings& settings);
 
-// The file's text: six members, two-blank indent, LF line ends, no line end after "}".
+// The file's text: six members (and "on_block" when the run is to wait on a block), two-blank
+// indent, LF line ends, no line end after "}".
 [[nodiscard]] std::string format_config(const Choices& choices);
 
 // Creates the folder and replaces the file; failures are ignored.

@@ -3,7 +3,6 @@
 #include "translation_client/failure.h"
 #include "translation_client/google_client.h"
 
-
 namespace translation_client {
 
 void GoogleClient::send(const std::string& url, const std::string& form_body, const Texts& texts,
@@ -116,8 +115,7 @@ void GoogleClient::send(const std::string& url, const std::string& form_body, co
             std::optional<Millis> retry_after;
             if (response.retry_after)
                 retry_after = std::chrono::duration_cast<Millis>(*response.retry_after);
-            gate.on_throttled(now(), status == 429, retry_after,
-                              options_.retry_delays[attempt]);
+            gate.on_throttled(now(), status == 429, retry_after, options_.retry_delays[attempt]);
         }
     }
     // Retries ran out. A connection that keeps timing out or dropping lets no text through.

@@ -33,6 +33,7 @@ void SRTTranslatorApp::start_processing()
         .target = utf8(target_lang_var),
         .options = {.num4 = opt_num4, .num3 = opt_num3, .num2 = opt_num2, .clean = opt_clean},
         .interface_language = utf8(current_lang),
+        .wait_on_block = wait_on_block_var,
     };
     const engine::CheckedRequest checked = engine::check_request(request, context_.catalogue);
     if (checked.problem != engine::RequestProblem::None) {
@@ -47,11 +48,14 @@ void SRTTranslatorApp::start_processing()
         return;
     }
 
-    btn_start->setEnabled(false);
+    // Busy: the button turns into Stop, on the busy colour.
+    running_ = true;
+    context_.run_services.translation.control->reset();
     set_start_background(QString::fromLatin1(Palette::BTN_BG));
-    btn_start->setText(button_text(t.btn_start_running));
+    btn_start->setText(button_text(t.btn_stop));
     progress_bar->setValue(0);
     lbl_progress->setText(QStringLiteral("0%"));
+    last_progress_ = {0, 0};
     log_box->clear();
     for (const auto& line : checked.header_lines)
         log(qs(line));
@@ -66,6 +70,15 @@ void SRTTranslatorApp::start_processing()
     });
 }
 
+void SRTTranslatorApp::stop_processing()
+{
+    if (!running_ || !btn_start->isEnabled())
+        return;
+    context_.run_services.translation.control->request_stop();
+    btn_start->setEnabled(false);
+    btn_start->setText(button_text(interface_texts::texts_for(utf8(current_lang)).btn_stopping));
+}
+
 void SRTTranslatorApp::log(const QString& message)
 {
     log_box->appendPlainText(message);
@@ -74,6 +87,7 @@ void SRTTranslatorApp::log(const QString& message)
 
 void SRTTranslatorApp::update_progress(long long current, long long total)
 {
+    last_progress_ = {current, total};
     if (total <= 0) {
         progress_bar->setValue(0);
         lbl_progress->setText(QStringLiteral("0%"));
@@ -102,6 +116,7 @@ void SRTTranslatorApp::show_success()
 
 void SRTTranslatorApp::reset_button()
 {
+    running_ = false;
     btn_start->setEnabled(true);
     set_start_background(QString::fromLatin1(Palette::ACCENT_GREEN));
     btn_start->setText(button_text(interface_texts::texts_for(utf8(current_lang)).btn_start));
@@ -156,6 +171,22 @@ engine::RunObserver SRTTranslatorApp::make_observer()
                 app.lbl_progress->setText(walk_done
                                               ? QStringLiteral("0%")
                                               : qs(interface_texts::fill(t.lbl_planning, found)));
+            });
+        },
+        [post] {
+            post([](SRTTranslatorApp& app) {
+                const auto& t = interface_texts::texts_for(utf8(app.current_lang));
+                app.context_.hooks.show_info(&app, TITLE_INFO, qs(t.stopped_msg));
+            });
+        },
+        [post](const engine::WaitState& state) {
+            post([state](SRTTranslatorApp& app) {
+                if (state.left.count() > 0) {
+                    app.lbl_progress->setText(qs(engine::wait_text(state, utf8(app.current_lang))));
+                } else {
+                    // The wait is over: the label shows the progress again.
+                    app.update_progress(app.last_progress_.first, app.last_progress_.second);
+                }
             });
         },
     };

@@ -101,6 +101,7 @@ SRTTranslatorApp::SRTTranslatorApp(AppContext context, QWidget* parent)
     opt_num3 = saved.options.num3;
     opt_num2 = saved.options.num2;
     opt_clean = saved.options.clean;
+    wait_on_block_var = saved.wait_on_block;
 
     setup_styles();
     build_ui();
@@ -136,8 +137,14 @@ void SRTTranslatorApp::add_hover_effect(QPushButton* button, const QString& norm
                                         const QString& hover)
 {
     if (button == btn_start) {
+        // While a run goes, the button is Stop on the busy colour: no green under the pointer.
         new HoverEffect(
-            button, [this](const QString& bg) { set_start_background(bg); }, normal, hover);
+            button,
+            [this](const QString& bg) {
+                if (!running_)
+                    set_start_background(bg);
+            },
+            normal, hover);
         return;
     }
     new HoverEffect(
@@ -275,6 +282,22 @@ void SRTTranslatorApp::build_ui()
         connect(*box, &QCheckBox::toggled, this, [target](bool on) { *target = on; });
         options->addWidget(*box, 0, Qt::AlignLeft);
     }
+    auto* on_block_row = new QHBoxLayout;
+    on_block_row->setSpacing(8);
+    lbl_on_block =
+        make_label(opt_card_frame, "lbl_on_block", interface_font(10, false), P::FG_TEXT);
+    cb_on_block = new QComboBox(opt_card_frame);
+    cb_on_block->setObjectName(QStringLiteral("cb_on_block"));
+    cb_on_block->setFont(interface_font(10, false));
+    cb_on_block->addItems({QString(), QString()}); // "stop", "wait": labelled by apply_language
+    cb_on_block->setCurrentIndex(wait_on_block_var ? 1 : 0);
+    cb_on_block->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(cb_on_block, &QComboBox::currentIndexChanged, this,
+            [this](int index) { wait_on_block_var = index == 1; });
+    on_block_row->addWidget(lbl_on_block);
+    on_block_row->addWidget(cb_on_block);
+    on_block_row->addStretch(1);
+    options->addLayout(on_block_row);
     card_column->addWidget(opt_card_frame);
     column->addWidget(card);
     column->addSpacing(14);
@@ -299,8 +322,9 @@ void SRTTranslatorApp::build_ui()
     lbl_progress = make_label(main_area, "lbl_progress", interface_font(9, true), P::FG_TEXT);
     lbl_progress->setText(QStringLiteral("0%"));
     lbl_progress->setAlignment(Qt::AlignCenter);
-    lbl_progress->setFixedWidth(lbl_progress->fontMetrics().horizontalAdvance(QLatin1Char('0')) *
-                                15);
+    // Wide enough for "100% (999/999)"; a wait's countdown or the walk's count widens it.
+    lbl_progress->setMinimumWidth(lbl_progress->fontMetrics().horizontalAdvance(QLatin1Char('0')) *
+                                  15);
     progress_row->addWidget(progress_bar, 1);
     progress_row->addWidget(lbl_progress);
     column->addLayout(progress_row);
@@ -321,7 +345,12 @@ void SRTTranslatorApp::build_ui()
     column->addWidget(log_box, 1);
 
     connect(btn_browse_in, &QPushButton::clicked, this, [this] { browse_input(); });
-    connect(btn_start, &QPushButton::clicked, this, [this] { start_processing(); });
+    connect(btn_start, &QPushButton::clicked, this, [this] {
+        if (running_)
+            stop_processing();
+        else
+            start_processing();
+    });
     connect(cb_lang, &QComboBox::currentTextChanged, this, [this](const QString& lang) {
         current_lang = lang;
         apply_language();
@@ -348,7 +377,12 @@ void SRTTranslatorApp::apply_language()
     cb3->setText(button_text(t.opt_num2));
     cb4->setText(button_text(t.opt_clean));
     lbl_log->setText(qs(t.lbl_log));
-    btn_start->setText(button_text(btn_start->isEnabled() ? t.btn_start : t.btn_start_running));
+    lbl_on_block->setText(qs(t.lbl_on_block));
+    cb_on_block->setItemText(0, qs(t.on_block_stop));
+    cb_on_block->setItemText(1, qs(t.on_block_wait));
+    btn_start->setText(button_text(!running_                ? t.btn_start
+                                   : btn_start->isEnabled() ? t.btn_stop
+                                                            : t.btn_stopping));
 }
 
 void SRTTranslatorApp::browse_input()
@@ -371,7 +405,8 @@ void SRTTranslatorApp::on_close()
         context_.config,
         {utf8(current_lang),
          utf8(target_lang_var),
-         {.num4 = opt_num4, .num3 = opt_num3, .num2 = opt_num2, .clean = opt_clean}});
+         {.num4 = opt_num4, .num3 = opt_num3, .num2 = opt_num2, .clean = opt_clean},
+         wait_on_block_var});
 }
 
 } // namespace ui

@@ -27,6 +27,8 @@ public:
 
     // Checks the input, enters the busy state, logs the header lines and starts the run.
     void start_processing();
+    // Asks the run under way to stop: the file being translated is not written.
+    void stop_processing();
     // Appends one message and a line feed to the log and scrolls to its end.
     void log(const QString& message);
     void update_progress(long long current, long long total);
@@ -55,7 +57,10 @@ private:
     bool opt_num3 = false;
     bool opt_num2 = false;
     bool opt_clean = false;
+    bool wait_on_block_var = false;
     engine::RunTally last_tally_; // of the run under way, as its worker last reported it
+    bool running_ = false;        // from Start until the run has ended
+    std::pair<long long, long long> last_progress_{0, 0}; // shown again after a wait
 
     QLabel* lbl_header = nullptr;
     QLabel* lbl_lang = nullptr;
@@ -67,6 +72,8 @@ private:
     QComboBox* cb_target_lang = nullptr;
     QLabel* lbl_options_title = nullptr;
     QFrame* opt_card_frame = nullptr;
+    QLabel* lbl_on_block = nullptr;
+    QComboBox* cb_on_block = nullptr;
     QCheckBox* cb1 = nullptr;
     QCheckBox* cb2 = nullptr;
     QCheckBox* cb3 = nullptr;

@@ -138,6 +138,7 @@ struct Settings
     std::chrono::milliseconds latency{0};
     std::chrono::milliseconds slow_delay{2000};
     bool swap_case = false;
+    bool drop_all = false;
 };
 
 struct FakeService::Impl
@@ -310,6 +311,25 @@ void FakeService::Impl::handle(const httplib::Request& req, const std::string& r
         res.set_content("Too Many Requests", "text/plain");
         return;
     }
+    const auto drop = [&res] {
+        res.set_content_provider(
+            1000, "application/json",
+            [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                sink.write("[[[\"cut", 7);
+                return false;
+            },
+            [](bool) {});
+    };
+    if (set.drop_all || (poisoned && set.poison_status == FakeService::POISON_DROP)) {
+        drop();
+        return;
+    }
+    if (poisoned && set.poison_status == FakeService::POISON_BAD_GZIP) {
+        res.status = 200;
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content("this is not gzip at all", "application/json");
+        return;
+    }
     if (poisoned) {
         res.status = set.poison_status;
         res.set_content("<html>Error</html>", "text/html");
@@ -332,13 +352,7 @@ void FakeService::Impl::handle(const httplib::Request& req, const std::string& r
         return;
     }
     if (fault == Fault::Drop) {
-        res.set_content_provider(
-            1000, "application/json",
-            [](std::size_t, std::size_t, httplib::DataSink& sink) {
-                sink.write("[[[\"cut", 7);
-                return false;
-            },
-            [](bool) {});
+        drop();
         return;
     }
     if (record.texts.empty() || (!multi && req.path != "/translate_a/single") ||
@@ -491,6 +505,11 @@ void FakeService::set_slow_delay(std::chrono::milliseconds delay)
 {
     impl_->update([&](Settings& s) { s.slow_delay = delay; });
 }
+void FakeService::set_drop_all(bool on)
+{
+    impl_->update([&](Settings& s) { s.drop_all = on; });
+}
+
 void FakeService::set_poison_text(std::string text, int status)
 {
     impl_->update([&](Settings& s) {

@@ -69,8 +69,12 @@ public:
     // service that rewrites case would return markup.
     void set_swap_case(bool on);
     // Every request that carries this text (as a q or a line of one) gets `status` (500: retried;
-    // 400: refused at once).
+    // 400: refused at once; POISON_DROP: the connection dropped mid-answer; POISON_BAD_GZIP: an
+    // answer whose gzip cannot be decoded).
     void set_poison_text(std::string text, int status = 500);
+    static constexpr int POISON_DROP = 0;
+    static constexpr int POISON_BAD_GZIP = -1;
+    void set_drop_all(bool on); // every request's connection drops mid-answer, as a lost network
     // The next `times` requests (every one when negative) that carry this text, as a q or a line
     // of one, answer `answer` as its translation, in every way of translating.
     void set_odd_answer(std::string text, std::string answer, int times = -1);

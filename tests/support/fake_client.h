@@ -32,6 +32,12 @@ struct FakeTranslator
     bool service_gone = false; // single translations fail as a service no text gets through
     bool fail_creation = false;
     std::map<std::string, std::string> answers; // texts answered with these instead
+    // The next this many batch and single calls find the service out of reach for `cause`;
+    // probes pass while `probe_fails` is 0, and each failed probe counts it down.
+    int unreachable_calls = 0;
+    translation_client::Unreachable cause = translation_client::Unreachable::Blocked;
+    int probe_fails = 0;
+    int probes = 0;
 
     // Blank texts come back as they are, like the real client.
     std::string translate(const std::string& text) const
@@ -51,6 +57,7 @@ public:
 
     std::vector<std::string> translate_batch(const std::vector<std::string>& texts) override
     {
+        out_of_reach();
         const std::size_t call = t_.batches.size();
         t_.batches.push_back(texts);
         std::this_thread::sleep_for(t_.batch_delay);
@@ -66,6 +73,7 @@ public:
 
     std::string translate(const std::string& text) override
     {
+        out_of_reach();
         t_.singles.push_back(text);
         if (t_.service_gone)
             throw translation_client::ServiceUnavailable(
@@ -75,7 +83,28 @@ public:
         return t_.translate(text);
     }
 
+    void probe() override
+    {
+        ++t_.probes;
+        if (t_.probe_fails > 0) {
+            --t_.probe_fails;
+            throw translation_client::ServiceUnavailable("still out of reach", t_.cause);
+        }
+    }
+
 private:
+    void out_of_reach()
+    {
+        if (t_.unreachable_calls > 0) {
+            --t_.unreachable_calls;
+            throw translation_client::ServiceUnavailable(
+                t_.cause == translation_client::Unreachable::Network
+                    ? "Could not resolve host: translate.googleapis.com"
+                    : "the service has temporarily blocked requests from this network",
+                t_.cause);
+        }
+    }
+
     FakeTranslator& t_;
 };
 

@@ -4,16 +4,19 @@
 #include "engine/catalogue.h"
 #include "engine/run_plan.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 namespace test_support {
 
 // Records every observer call as one line: the log message itself, or "#prog 1/4",
-// "#no_files {root}", "#success", "#failure {error}", "#finished".
+// "#no_files {root}", "#success", "#failure {error}", "#stopped", "#finished"; and a wait's
+// first second as "#wait 300s 1/6".
 struct RecordingObserver
 {
     std::vector<std::string> events;
+    std::chrono::seconds last_left{0};
 
     engine::RunObserver observer()
     {
@@ -26,6 +29,16 @@ struct RecordingObserver
             [this] { events.push_back("#success"); },
             [this](const std::string& e) { events.push_back("#failure " + e); },
             [this] { events.push_back("#finished"); },
+            {},
+            {},
+            [this] { events.push_back("#stopped"); },
+            [this](const engine::WaitState& w) {
+                // A wait's first second only: the countdown would fill the record.
+                if (w.left.count() > 0 && last_left.count() == 0)
+                    events.push_back("#wait " + std::to_string(w.left.count()) + "s " +
+                                     std::to_string(w.index) + "/" + std::to_string(w.count));
+                last_left = w.left;
+            },
         };
     }
 };

@@ -2,6 +2,7 @@
 #include "interface_texts/texts.h"
 #include "tests/support/fake_client.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/virtual_time.h"
 #include "text/unicode.h"
 #include "ui/palette.h"
 #include "ui/srt_translator_app.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -95,9 +97,14 @@ private:
         return child<QPlainTextEdit>(w, "log_box")->toPlainText().split(QLatin1Char('\n'));
     }
 
+    // Until the button shows Start again: the run has ended.
     static void wait_ready(QWidget& w)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(w, "btn_start")->isEnabled(), 10000);
+        auto* start = child<QPushButton>(w, "btn_start");
+        const QString ready =
+            qs(interface_texts::texts_for(ui::utf8(child<QComboBox>(w, "cb_lang")->currentText()))
+                   .btn_start);
+        QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled() && shown(start) == ready, 10000);
     }
 
     static void check_labels(QWidget& w, const char* lang)
@@ -186,10 +193,11 @@ private slots:
             lang->setCurrentText(QString::fromLatin1(name));
             check_labels(w, name);
             QCOMPARE(shown(start), qs(interface_texts::texts_for(name).btn_start));
+            QCOMPARE(child<QLabel>(w, "lbl_on_block")->text(),
+                     qs(interface_texts::texts_for(name).lbl_on_block));
+            QCOMPARE(child<QComboBox>(w, "cb_on_block")->itemText(1),
+                     qs(interface_texts::texts_for(name).on_block_wait));
         }
-        start->setEnabled(false); // as in a busy run
-        lang->setCurrentText(QStringLiteral("VietNam"));
-        QCOMPARE(shown(start), qs(interface_texts::texts_for("VietNam").btn_start_running));
     }
 
     void refusedStartsLeaveTheLogUntouched()
@@ -237,8 +245,8 @@ private slots:
         });
         w.start_processing();
         auto* start = child<QPushButton>(w, "btn_start");
-        QVERIFY(!start->isEnabled());
-        QCOMPARE(shown(start), qs(interface_texts::texts_for("English").btn_start_running));
+        QVERIFY(start->isEnabled()); // as Stop
+        QCOMPARE(shown(start), qs(interface_texts::texts_for("English").btn_stop));
         const QString busy_background =
             QStringLiteral("QPushButton { background: ") + QString::fromLatin1(ui::Palette::BTN_BG);
         QVERIFY(start->styleSheet().startsWith(busy_background));
@@ -378,6 +386,76 @@ private slots:
         QCOMPARE(dialogs[0].title, QStringLiteral("Error"));
         QCOMPARE(dialogs[0].text, QStringLiteral("An error occurred: std::bad_alloc"));
         QCOMPARE(fake->clients_created, 0);
+    }
+
+    void stopEndsTheRunWithoutWritingTheFileUnderWay()
+    {
+        for (const char* name : {"in/1.srt", "in/2.srt", "in/3.srt"})
+            tree->write(name, std::string("1\nt\n") + name);
+        fake->batch_delay = std::chrono::milliseconds(300);
+        ui::SRTTranslatorApp w(context());
+        child<QLineEdit>(w, "entry_input")->setText(qs(text::path_to_utf8(tree->root() / "in")));
+        auto* start = child<QPushButton>(w, "btn_start");
+        w.start_processing();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log_lines(w).contains(QStringLiteral("    \u2714 Saved: 1_vi.srt")), 10000);
+        start->click(); // Stop
+        QVERIFY(!start->isEnabled());
+        child<QComboBox>(w, "cb_lang")->setCurrentText(QStringLiteral("China"));
+        QCOMPARE(shown(start), qs(interface_texts::texts_for("China").btn_stopping));
+        wait_ready(w);
+        QCOMPARE(
+            log_lines(w).mid(log_lines(w).size() - 2),
+            (QStringList{QString(), QStringLiteral("\u23F9 Run stopped after 1 of 3 files.")}));
+        QCOMPARE(dialogs.size(), std::size_t{1});
+        QCOMPARE(dialogs[0].title, QStringLiteral("Info"));
+        QCOMPARE(dialogs[0].text, qs(interface_texts::texts_for("China").stopped_msg));
+        QCOMPARE(tree->listing(), std::string("in/1.srt\nin/1_vi.srt\nin/2.srt\nin/3.srt\n"));
+    }
+
+    void aWaitCountsDownInTheProgressLabel()
+    {
+        tree->write("in/a.srt", "1\nt\nHello");
+        fake->unreachable_calls = 1;
+        fake->probe_fails = 1;
+        ui::AppContext c = context();
+        auto time = std::make_shared<test_support::VirtualTime>();
+        // The run holds at the first second of the second wait until the test has looked.
+        std::atomic<bool> looked{false};
+        time->on_sleep = [&](auto slept) {
+            while (slept > std::chrono::minutes(5) && !looked)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        c.run_services.translation.control = time;
+        ui::SRTTranslatorApp w(std::move(c));
+        child<QComboBox>(w, "cb_on_block")->setCurrentIndex(1);
+        child<QComboBox>(w, "cb_lang")->setCurrentText(QStringLiteral("VietNam"));
+        child<QLineEdit>(w, "entry_input")->setText(qs(text::path_to_utf8(tree->root() / "in")));
+        w.start_processing();
+        auto* label = child<QLabel>(w, "lbl_progress");
+        const QString counting = qs(interface_texts::fill(
+            std::string("Dịch vụ đang chặn: thử lại sau 15:00 ({n}/{m})"), 2, 6));
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), counting, 10000);
+        looked = true;
+        wait_ready(w);
+        QCOMPARE(label->text(), QStringLiteral("100% (1/1)"));
+        QCOMPARE(tree->read("in/a_vi.srt"), std::string("1\nt\n<Hello>\n"));
+        QVERIFY(
+            log_lines(w).contains(QStringLiteral("      The service answers again; going on.")));
+    }
+
+    void theChoiceOnABlockIsSavedAndRestored()
+    {
+        {
+            ui::SRTTranslatorApp w(context());
+            QCOMPARE(child<QComboBox>(w, "cb_on_block")->currentIndex(), 0);
+            child<QComboBox>(w, "cb_on_block")->setCurrentIndex(1);
+            w.close();
+        }
+        QVERIFY(tree->read("appdata/VelmoroBatchSRTTranslator/config.json")
+                    .find("\"on_block\": \"wait\"") != std::string::npos);
+        ui::SRTTranslatorApp again(context());
+        QCOMPARE(child<QComboBox>(again, "cb_on_block")->currentIndex(), 1);
     }
 
     void progressArithmeticTruncatesTheDoubleQuotient()
