@@ -38,6 +38,7 @@ struct FakeTranslator
     translation_client::Unreachable cause = translation_client::Unreachable::Blocked;
     int probe_fails = 0;
     int probes = 0;
+    std::function<void()> on_batch{}; // after each batch call is recorded
 
     // Blank texts come back as they are, like the real client.
     std::string translate(const std::string& text) const
@@ -60,6 +61,8 @@ public:
         out_of_reach();
         const std::size_t call = t_.batches.size();
         t_.batches.push_back(texts);
+        if (t_.on_batch)
+            t_.on_batch();
         std::this_thread::sleep_for(t_.batch_delay);
         if (t_.fail_every_batch || t_.failing_batches.count(call) > 0)
             throw translation_client::Error(t_.batch_error);
@@ -88,7 +91,7 @@ public:
         ++t_.probes;
         if (t_.probe_fails > 0) {
             --t_.probe_fails;
-            throw translation_client::ServiceUnavailable("still out of reach", t_.cause);
+            unreachable();
         }
     }
 
@@ -97,12 +100,16 @@ private:
     {
         if (t_.unreachable_calls > 0) {
             --t_.unreachable_calls;
-            throw translation_client::ServiceUnavailable(
-                t_.cause == translation_client::Unreachable::Network
-                    ? "Could not resolve host: translate.googleapis.com"
-                    : "the service has temporarily blocked requests from this network",
-                t_.cause);
+            unreachable();
         }
+    }
+    [[noreturn]] void unreachable()
+    {
+        throw translation_client::ServiceUnavailable(
+            t_.cause == translation_client::Unreachable::Network
+                ? "Could not resolve host: translate.googleapis.com"
+                : "the service has temporarily blocked requests from this network",
+            t_.cause);
     }
 
     FakeTranslator& t_;
