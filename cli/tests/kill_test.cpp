@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <set>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -19,13 +20,20 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Starts the command-line program over `folder`; returns its process id.
-pid_t start_cli(const std::string& base_url, const std::string& folder)
+// Starts the command-line program over `folder`; returns its process id. With `appdata`, the
+// translation memory lives there; else it is off.
+pid_t start_cli(const std::string& base_url, const std::string& folder,
+                const std::string& appdata = "")
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("VELMORO_TRANSLATE_URL", base_url.c_str(), 1);
-        ::setenv("VELMORO_MEMORY", "off", 1);
+        if (appdata.empty()) {
+            ::setenv("VELMORO_MEMORY", "off", 1);
+        } else {
+            ::unsetenv("VELMORO_MEMORY");
+            ::setenv("LOCALAPPDATA", appdata.c_str(), 1);
+        }
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
@@ -111,6 +119,54 @@ TEST(KilledRun, LeavesEveryOutputWholeOrAbsent)
     ASSERT_EQ(wait_for(start_cli(service.base_url(), root)), 0);
     EXPECT_EQ(outputs(tree), expected);
     EXPECT_EQ(tree.listing().find(".tmp"), std::string::npos) << tree.listing();
+}
+
+// Ctrl-C in the middle of a run: exit 130, every output whole or absent, and the next run sends
+// only what the first did not get answered.
+TEST(InterruptedRun, SigintStopsWithExit130AndTheNextRunSendsOnlyTheRest)
+{
+    test_support::FakeService service;
+    service.set_latency(150ms);
+    test_support::TempTree tree;
+    for (int f = 1; f <= 4; ++f) {
+        std::string film;
+        for (int i = 1; i <= 40; ++i)
+            film += std::to_string(i) + "\n00:00:01,000 --> 00:00:02,000\nFilm " +
+                    std::to_string(f) + ", line " + std::to_string(i) + ".\n\n";
+        tree.write("in/Film " + std::to_string(f) + ".srt", film);
+    }
+    const std::string root = text::path_to_utf8(tree.root() / "in");
+    const std::string appdata = text::path_to_utf8(tree.root() / "appdata");
+
+    const pid_t pid = start_cli(service.base_url(), root, appdata);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (outputs(tree).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ::kill(pid, SIGINT);
+    const int status = wait_for(pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const auto first = outputs(tree);
+    ASSERT_GE(first.size(), 1U);
+    ASSERT_LT(first.size(), 4U);
+    EXPECT_EQ(tree.listing().find(".tmp"), std::string::npos) << tree.listing();
+
+    std::set<std::string> answered; // every text the first run got back
+    for (const auto& r : service.requests())
+        answered.insert(r.texts.begin(), r.texts.end());
+    service.clear_requests();
+    ASSERT_EQ(WEXITSTATUS(wait_for(start_cli(service.base_url(), root, appdata))), 0);
+    EXPECT_EQ(outputs(tree).size(), 4U);
+    for (const auto& [name, bytes] : first)
+        EXPECT_EQ(tree.read(name), bytes) << name;
+    std::size_t again = 0;
+    for (const auto& r : service.requests()) {
+        for (const auto& t : r.texts)
+            again += answered.contains(t) ? 1 : 0;
+    }
+    // The request under way when the signal came may have been abandoned: at most its texts.
+    EXPECT_LE(again, 40U);
+    EXPECT_GT(service.request_count(), 0U);
 }
 
 } // namespace

@@ -46,8 +46,7 @@ protected:
     test_support::TempTree tree;
     test_support::FakeTranslator fake;
     test_support::RecordingObserver recorder;
-    std::shared_ptr<test_support::VirtualTime> time =
-        std::make_shared<test_support::VirtualTime>();
+    std::shared_ptr<test_support::VirtualTime> time = std::make_shared<test_support::VirtualTime>();
 };
 
 const std::string BLOCKED = "the service has temporarily blocked requests from this network";
@@ -76,10 +75,10 @@ TEST_F(Patience, ABlockThatNeverLiftsEndsTheRunAfterTheLastWait)
     (void)run(true, {30s, 2min, 10min});
     const Lines seen = waits_and_ending();
     ASSERT_GE(seen.size(), 2U);
-    EXPECT_EQ(Lines(seen.end() - 2, seen.end()),
-              (Lines{"      Batch translate warning (" + BLOCKED +
-                         "), falling back to line-by-line...",
-                     "#failure " + BLOCKED}));
+    EXPECT_EQ(
+        Lines(seen.end() - 2, seen.end()),
+        (Lines{"      Batch translate warning (" + BLOCKED + "), falling back to line-by-line...",
+               "#failure " + BLOCKED}));
     EXPECT_EQ(fake.probes, 3);
     EXPECT_EQ(time->slept(), 12min + 30s);
     EXPECT_FALSE(tree.exists("a_vi.srt"));
@@ -101,11 +100,11 @@ TEST_F(Patience, ByDefaultABlockEndsTheRunAsItIsButALostNetworkIsWaitedFor)
     fake.probe_fails = 3;
     (void)run(false);
     const std::string lost = "      Could not resolve host: translate.googleapis.com; next try in ";
-    EXPECT_EQ(waits_and_ending(),
-              (Lines{lost + "0:10 (1 of 5)", "#wait 10s 1/5", lost + "0:30 (2 of 5)",
-                     "#wait 30s 2/5", lost + "1:00 (3 of 5)", "#wait 60s 3/5",
-                     lost + "2:00 (4 of 5)", "#wait 120s 4/5",
-                     "      The service answers again; going on.", "#success"}));
+    EXPECT_EQ(
+        waits_and_ending(),
+        (Lines{lost + "0:10 (1 of 5)", "#wait 10s 1/5", lost + "0:30 (2 of 5)", "#wait 30s 2/5",
+               lost + "1:00 (3 of 5)", "#wait 60s 3/5", lost + "2:00 (4 of 5)", "#wait 120s 4/5",
+               "      The service answers again; going on.", "#success"}));
     EXPECT_EQ(tree.read("a_vi.srt"), "1\nt\n<Hello>\n");
 }
 

@@ -5,6 +5,7 @@
 #include "engine/run_plan.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct RecordingObserver
 {
     std::vector<std::string> events;
     std::chrono::seconds last_left{0};
+    std::function<void(const engine::RunTally&)> on_tally{};
 
     engine::RunObserver observer()
     {
@@ -29,7 +31,10 @@ struct RecordingObserver
             [this] { events.push_back("#success"); },
             [this](const std::string& e) { events.push_back("#failure " + e); },
             [this] { events.push_back("#finished"); },
-            {},
+            [this](const engine::RunTally& t) {
+                if (on_tally)
+                    on_tally(t);
+            },
             {},
             [this] { events.push_back("#stopped"); },
             [this](const engine::WaitState& w) {
