@@ -10,6 +10,16 @@ namespace translation_client::schedules {
 using namespace std::chrono_literals;
 using Millis = std::chrono::milliseconds;
 
+// From the end of any request to the start of the next, and after an error.
+inline constexpr Millis REQUEST_GAP = 200ms;
+inline constexpr Millis GAP_AFTER_ERROR = 500ms;
+// The block page: every request fails at once this long (a probe after a wait goes through).
+inline constexpr Millis BLOCK_HOLD = 5min;
+// The breaker, open after failures with no text in common: every request fails this long.
+inline constexpr Millis BREAKER_HOLD = 20s;
+// The longest Retry-After honoured, and how long the refused multi-text form is set aside.
+inline constexpr Millis MAX_RETRY_AFTER = 10s;
+inline constexpr Millis MULTI_FORM_ASIDE = 5min;
 // A request that failed on its way or with a busy answer is sent again after these.
 inline const std::vector<Millis> RETRY_DELAYS{1s, 3s, 7s};
 // Repeated 429s slow every following request by these.

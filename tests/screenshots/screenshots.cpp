@@ -72,9 +72,15 @@ int main(int argc, char** argv)
     entry->setText(QString::fromStdString(text::path_to_utf8(tree.root() / "Series")));
     window.findChild<QCheckBox*>(QStringLiteral("cb1"))->setChecked(true);
     window.findChild<QCheckBox*>(QStringLiteral("cb4"))->setChecked(true);
+    window.findChild<QComboBox*>(QStringLiteral("cb_on_block"))->setCurrentIndex(1);
     window.start_processing();
     settle(2600);
     window.grab().save(out_dir + QStringLiteral("/window-busy.png"));
+    // Then the service blocks: the run waits and counts down.
+    fake.unreachable_calls = 1'000;
+    fake.probe_fails = 1'000;
+    settle(3000);
+    window.grab().save(out_dir + QStringLiteral("/window-waiting.png"));
     std::cout << "saved screenshots in " << out_dir.toStdString() << std::endl;
     // The run is abandoned with the process, as when the window closes.
     std::quick_exit(0);
