@@ -22,19 +22,12 @@ struct GatePolicy
 {
     std::vector<Millis> cooldown_steps = schedules::COOLDOWN_STEPS; // after 429s
     Millis gap_after_error = schedules::GAP_AFTER_ERROR; // between requests after any error
-    Millis request_gap = schedules::REQUEST_GAP;         // from the end of any request to the next
+    Millis request_gap = schedules::REQUEST_GAP;         // from the end of a request to the next
     Millis block_duration = schedules::BLOCK_HOLD;       // block page: fail fast this long
     Millis breaker_hold = schedules::BREAKER_HOLD; // service out of reach: fail fast this long
     std::size_t breaker_threshold = 3; // failures with no text in common open the breaker
     Millis max_retry_after = schedules::MAX_RETRY_AFTER;    // cap on a Retry-After header
     Millis multi_retry_after = schedules::MULTI_FORM_ASIDE; // try the refused multi form again
-};                                                          // between requests after any error
-Millis request_gap{200}; // from the end of any request to the start of the next
-Millis block_duration{std::chrono::minutes(5)}; // block page: fail fast this long
-Millis breaker_hold{std::chrono::seconds(20)};  // service out of reach: fail fast this long
-std::size_t breaker_threshold = 3;              // failures with no text in common open the breaker
-Millis max_retry_after{10'000};                 // cap on a Retry-After header
-Millis multi_retry_after{std::chrono::minutes(5)}; // try the refused multi-text form again
 };
 
 // State shared by every client of the process: one request at a time, the cooldown after
