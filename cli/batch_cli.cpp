@@ -27,6 +27,9 @@ constexpr std::string_view USAGE_HEAD =
     "      --num4 --num3 --num2\n"
     "                        spell out 4-, 3- and 2-digit numbers as Vietnamese words\n"
     "      --clean           collapse runs of whitespace\n"
+    "      --bilingual[=source-first]\n"
+    "                        keep each cue's source text, as it stands, under its translation\n"
+    "                        (or over it); the rules touch only the translation\n"
     "      --source-encoding NAME\n"
     "                        read files that are not UTF-8 from NAME, in any case, one of\n";
 
@@ -104,6 +107,7 @@ struct Arguments
     bool version = false;
     bool wait_on_block = false;
     std::vector<std::chrono::milliseconds> block_waits = translation_client::schedules::BLOCK_WAITS;
+    engine::Bilingual bilingual = engine::Bilingual::Off;
     std::vector<std::string> folders;
 };
 
@@ -169,6 +173,12 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
             a.options.num2 = true;
         } else if (arg == "--clean") {
             a.options.clean = true;
+        } else if (arg == "--bilingual" || arg == "--bilingual=translation-first") {
+            a.bilingual = engine::Bilingual::TranslationFirst;
+        } else if (arg == "--bilingual=source-first") {
+            a.bilingual = engine::Bilingual::SourceFirst;
+        } else if (arg.starts_with("--bilingual=")) {
+            return "--bilingual takes source-first or nothing, not '" + arg.substr(12) + "'";
         } else if (arg == "--estimate") {
             a.estimate = true;
         } else if (arg == "--no-memory") {
@@ -414,6 +424,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         .source_encoding = a.source_encoding,
         .wait_on_block = a.wait_on_block,
         .block_waits = a.block_waits,
+        .bilingual = a.bilingual,
     };
     const engine::CheckedRequest checked = engine::check_request(request, context.catalogue);
     if (checked.problem == engine::RequestProblem::MissingFolder) {

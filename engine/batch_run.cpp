@@ -121,7 +121,7 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
             TranslatedFile translated;
             try {
                 translated = translate_srt_file(visit.content, request.target.code, request.options,
-                                                log, services.translation);
+                                                log, services.translation, request.bilingual);
                 // A stop that came during the last request: the file is not written either.
                 control.check();
             } catch (const translation_client::Stopped&) {

@@ -44,6 +44,7 @@ CheckedRequest check_request(const RunRequest& request, const Catalogue& catalog
     out.source_encoding = request.source_encoding;
     out.wait_on_block = request.wait_on_block;
     out.block_waits = request.block_waits;
+    out.bilingual = request.bilingual;
     out.output_suffixes = all_suffixes(catalogue);
     const auto& t = interface_texts::texts_for(request.interface_language);
     out.header_lines = {

@@ -2,6 +2,7 @@
 
 #include "engine/catalogue.h"
 #include "engine/discovery.h"
+#include "engine/srt_translation.h"
 #include "normalize/run_options.h"
 #include "translation_client/schedules.h"
 
@@ -26,6 +27,7 @@ struct RunRequest
     std::string interface_language = "English"; // of the header lines
     bool wait_on_block = false;                 // wait and try again instead of stopping
     std::vector<std::chrono::milliseconds> block_waits = translation_client::schedules::BLOCK_WAITS;
+    Bilingual bilingual = Bilingual::Off; // the source text kept beside each translation
 };
 
 enum class RequestProblem
@@ -46,6 +48,7 @@ struct CheckedRequest
     std::string source_encoding;
     bool wait_on_block = false;
     std::vector<std::chrono::milliseconds> block_waits;
+    Bilingual bilingual = Bilingual::Off;
     std::vector<std::string> output_suffixes; // that mark earlier outputs
     std::vector<std::string> header_lines;    // what a run logs before it walks
 };

@@ -17,6 +17,7 @@ struct Cue
     std::string_view line1;
     std::string_view line2;
     std::string text;
+    std::string_view source_lines{}; // the text lines as they stand, line feeds between them
 };
 
 Cue cut_block(std::string_view block)
@@ -36,7 +37,10 @@ Cue cut_block(std::string_view block)
         // line feeds in a row is part of its text.
         return {{}, {}, std::string(block)};
     }
-    Cue cue{lines[0], lines[1], {}};
+    Cue cue{lines[0], lines[1], {}, {}};
+    if (lines.size() > 2)
+        cue.source_lines =
+            trimmed.substr(static_cast<std::size_t>(lines[2].data() - trimmed.data()));
     for (std::size_t i = 2; i < lines.size(); ++i) {
         if (i > 2)
             cue.text.push_back(' ');
@@ -137,7 +141,7 @@ private:
 std::vector<std::string> translate_one_by_one(translation_client::Client& client,
                                               PatientCalls& patiently,
                                               const std::vector<std::string>& texts,
-                                              std::size_t& kept_cues)
+                                              std::size_t& kept_cues, std::vector<bool>& kept)
 {
     std::vector<std::string> out;
     out.reserve(texts.size());
@@ -152,11 +156,25 @@ std::vector<std::string> translate_one_by_one(translation_client::Client& client
         } catch (const translation_client::Stopped&) {
             throw;
         } catch (const std::exception&) {
+            kept[out.size()] = true;
             out.push_back(t);
             ++kept_cues;
         }
     }
     return out;
+}
+
+// The leading {\...} override blocks of a cue's markup prefix, and the rest (a wrapper's tag).
+std::pair<std::string_view, std::string_view> split_prefix(std::string_view prefix)
+{
+    std::size_t end = 0;
+    while (prefix.substr(end).starts_with("{\\")) {
+        const auto close = prefix.find('}', end);
+        if (close == std::string_view::npos)
+            break;
+        end = close + 1;
+    }
+    return {prefix.substr(0, end), prefix.substr(end)};
 }
 
 // Reads "H:MM:SS,mmm" (one or two hour digits, a comma or a dot, one to three millisecond digits)
@@ -283,7 +301,7 @@ std::string translate_srt_content(std::string_view content, const std::string& t
 
 TranslatedFile translate_srt_file(std::string_view content, const std::string& target_code,
                                   const normalize::RunOptions& options, const LogFn& log_cb,
-                                  const TranslationServices& services)
+                                  const TranslationServices& services, Bilingual bilingual)
 {
     TranslatedFile result;
     const std::vector<std::string_view> blocks = split_cues(content);
@@ -324,6 +342,7 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
 
         services.control->check();
         std::vector<std::string> translations;
+        std::vector<bool> kept(texts.size(), false);
         try {
             translations = patiently([&] { return client->translate_batch(texts); });
             if (translations.size() != texts.size()) {
@@ -341,7 +360,8 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
             say_notices();
             log_cb(std::string("      Batch translate warning (") + e.what() +
                    "), falling back to line-by-line...");
-            translations = translate_one_by_one(*client, patiently, texts, result.counts.kept);
+            translations =
+                translate_one_by_one(*client, patiently, texts, result.counts.kept, kept);
         }
 
         say_notices();
@@ -352,14 +372,28 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
             // Markup around nothing stays as it was.
             const bool bare_markup = !wrapped.prefix.empty() && text::is_blank(wrapped.inner);
             // No answer may add a line, or an empty line that would start a new cue.
-            const std::string final_text =
-                bare_markup ? cues[i].text
-                            : wrapped.prefix +
-                                  normalize::apply_rules(
-                                      text::fold_extra_line_feeds(
-                                          translations[i], text::count_line_breaks(texts[i])),
-                                      options) +
-                                  wrapped.suffix;
+            const std::string ruled =
+                bare_markup ? std::string()
+                            : normalize::apply_rules(
+                                  text::fold_extra_line_feeds(translations[i],
+                                                              text::count_line_breaks(texts[i])),
+                                  options);
+            std::string final_text =
+                bare_markup ? cues[i].text : wrapped.prefix + ruled + wrapped.suffix;
+            const bool headed = !cues[i].line1.empty() && !cues[i].line2.empty();
+            // The source beside a translation; never twice, where the source is all there is.
+            if (bilingual != Bilingual::Off && headed && !bare_markup && !kept[i] &&
+                !text::is_blank(wrapped.inner) && !cues[i].source_lines.empty()) {
+                const auto [overrides, open] = split_prefix(wrapped.prefix);
+                std::string_view source = cues[i].source_lines;
+                if (source.starts_with(overrides))
+                    source.remove_prefix(overrides.size());
+                const std::string translated_half = std::string(open) + ruled + wrapped.suffix;
+                final_text =
+                    std::string(overrides) + (bilingual == Bilingual::TranslationFirst
+                                                  ? translated_half + "\n" + std::string(source)
+                                                  : std::string(source) + "\n" + translated_half);
+            }
             if (!cues[i].line1.empty() && !cues[i].line2.empty()) {
                 out.append(cues[i].line1).append("\n").append(cues[i].line2).append("\n");
             }

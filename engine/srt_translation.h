@@ -54,6 +54,14 @@ struct TranslationServices
 // line or label.
 [[nodiscard]] std::string wait_text(const WaitState& state, std::string_view language);
 
+// Whether each cue keeps its source text under (or over) the translation.
+enum class Bilingual
+{
+    Off,
+    TranslationFirst,
+    SourceFirst,
+};
+
 struct FileCounts
 {
     std::size_t cues = 0;
@@ -93,11 +101,14 @@ struct TranslatedFile
     FileCounts counts; // the file's cues, and those that kept their source text
 };
 
-// translate_srt_content, with what the file could not have translated.
-[[nodiscard]] TranslatedFile translate_srt_file(std::string_view content,
-                                                const std::string& target_code,
-                                                const normalize::RunOptions& options,
-                                                const LogFn& log_cb,
-                                                const TranslationServices& services);
+// translate_srt_content, with what the file could not have translated. With `bilingual`, a cue
+// under its number and time lines holds the translated line and the source text's lines as
+// they stand (no rule applied), in that order or the other; markup that wraps the cue wraps
+// each half, its leading override blocks stand once at the very start. A cue that kept its
+// source text, or has none, is written once.
+[[nodiscard]] TranslatedFile
+translate_srt_file(std::string_view content, const std::string& target_code,
+                   const normalize::RunOptions& options, const LogFn& log_cb,
+                   const TranslationServices& services, Bilingual bilingual = Bilingual::Off);
 
 } // namespace engine

@@ -84,6 +84,7 @@ Choices read_choices(const Settings& s)
                  .num2 = bool_member(s, "opt_num2"),
                  .clean = bool_member(s, "opt_clean")};
     c.wait_on_block = string_member(s, "on_block", "stop") == "wait";
+    c.bilingual = bool_member(s, "bilingual");
     return c;
 }
 
@@ -98,6 +99,8 @@ std::string format_config(const Choices& c)
     out["opt_clean"] = c.options.clean;
     if (c.wait_on_block)
         out["on_block"] = "wait";
+    if (c.bilingual)
+        out["bilingual"] = true;
     // dump escapes exactly ", \, \b \t \n \f \r and other controls as lower-case \u00xx.
     return out.dump(2, ' ', false);
 }

@@ -21,6 +21,7 @@ struct Choices
     std::string target_lang;
     normalize::RunOptions options;
     bool wait_on_block = false; // "on_block": "wait"; written only when set
+    bool bilingual = false;     // "bilingual": true; written only when set
 
     friend bool operator==(const Choices&, const Choices&) = default;
 };
@@ -50,8 +51,8 @@ config_location(const std::optional<std::filesystem::path>& local_app_data,
 // takes its default, and so does everything when the file's value is not an object.
 [[nodiscard]] Choices read_choices(const Settings& settings);
 
-// The file's text: six members (and "on_block" when the run is to wait on a block), two-blank
-// indent, LF line ends, no line end after "}".
+// The file's text: six members (and "on_block" when the run is to wait on a block, "bilingual"
+// when outputs keep the source text), two-blank indent, LF line ends, no line end after "}".
 [[nodiscard]] std::string format_config(const Choices& choices);
 
 // Creates the folder and replaces the file; failures are ignored.

@@ -34,6 +34,7 @@ void SRTTranslatorApp::start_processing()
         .options = {.num4 = opt_num4, .num3 = opt_num3, .num2 = opt_num2, .clean = opt_clean},
         .interface_language = utf8(current_lang),
         .wait_on_block = wait_on_block_var,
+        .bilingual = opt_bilingual ? engine::Bilingual::TranslationFirst : engine::Bilingual::Off,
     };
     const engine::CheckedRequest checked = engine::check_request(request, context_.catalogue);
     if (checked.problem != engine::RequestProblem::None) {

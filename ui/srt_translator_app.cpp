@@ -102,6 +102,7 @@ SRTTranslatorApp::SRTTranslatorApp(AppContext context, QWidget* parent)
     opt_num2 = saved.options.num2;
     opt_clean = saved.options.clean;
     wait_on_block_var = saved.wait_on_block;
+    opt_bilingual = saved.bilingual;
 
     setup_styles();
     build_ui();
@@ -269,8 +270,11 @@ void SRTTranslatorApp::build_ui()
     auto* options = new QVBoxLayout(opt_card_frame);
     options->setContentsMargins(16, 12, 16, 12);
     options->setSpacing(8);
-    const std::pair<QCheckBox**, bool*> boxes[] = {
-        {&cb1, &opt_num4}, {&cb2, &opt_num3}, {&cb3, &opt_num2}, {&cb4, &opt_clean}};
+    const std::pair<QCheckBox**, bool*> boxes[] = {{&cb1, &opt_num4},
+                                                   {&cb2, &opt_num3},
+                                                   {&cb3, &opt_num2},
+                                                   {&cb4, &opt_clean},
+                                                   {&cb5, &opt_bilingual}};
     int n = 0;
     for (const auto& [box, value] : boxes) {
         *box = new QCheckBox(opt_card_frame);
@@ -376,6 +380,7 @@ void SRTTranslatorApp::apply_language()
     cb2->setText(button_text(t.opt_num3));
     cb3->setText(button_text(t.opt_num2));
     cb4->setText(button_text(t.opt_clean));
+    cb5->setText(button_text(t.opt_bilingual));
     lbl_log->setText(qs(t.lbl_log));
     lbl_on_block->setText(qs(t.lbl_on_block));
     cb_on_block->setItemText(0, qs(t.on_block_stop));
@@ -406,7 +411,8 @@ void SRTTranslatorApp::on_close()
         {utf8(current_lang),
          utf8(target_lang_var),
          {.num4 = opt_num4, .num3 = opt_num3, .num2 = opt_num2, .clean = opt_clean},
-         wait_on_block_var});
+         wait_on_block_var,
+         opt_bilingual});
 }
 
 } // namespace ui

@@ -58,6 +58,7 @@ private:
     bool opt_num2 = false;
     bool opt_clean = false;
     bool wait_on_block_var = false;
+    bool opt_bilingual = false;
     engine::RunTally last_tally_; // of the run under way, as its worker last reported it
     bool running_ = false;        // from Start until the run has ended
     std::pair<long long, long long> last_progress_{0, 0}; // shown again after a wait
@@ -78,6 +79,7 @@ private:
     QCheckBox* cb2 = nullptr;
     QCheckBox* cb3 = nullptr;
     QCheckBox* cb4 = nullptr;
+    QCheckBox* cb5 = nullptr; // keep the source text under the translation
     QPushButton* btn_start = nullptr;
     QProgressBar* progress_bar = nullptr;
     QLabel* lbl_progress = nullptr;

@@ -120,6 +120,7 @@ private:
         QCOMPARE(shown(child<QCheckBox>(w, "cb2")), qs(t.opt_num3));
         QCOMPARE(shown(child<QCheckBox>(w, "cb3")), qs(t.opt_num2));
         QCOMPARE(shown(child<QCheckBox>(w, "cb4")), qs(t.opt_clean));
+        QCOMPARE(shown(child<QCheckBox>(w, "cb5")), qs(t.opt_bilingual));
         QCOMPARE(child<QLabel>(w, "lbl_log")->text(), qs(t.lbl_log));
         QCOMPARE(w.windowTitle(), QStringLiteral("Velmoro Batch SRT Translator"));
     }
@@ -444,18 +445,35 @@ private slots:
             log_lines(w).contains(QStringLiteral("      The service answers again; going on.")));
     }
 
-    void theChoiceOnABlockIsSavedAndRestored()
+    void theChoiceOnABlockAndTheBilingualBoxAreSavedAndRestored()
     {
+        // A settings file of before: both off.
+        write_config(R"json({"language": "English", "target_lang": "Vietnamese (vi)",
+            "opt_num4": true, "opt_num3": false, "opt_num2": false, "opt_clean": false})json");
         {
             ui::SRTTranslatorApp w(context());
             QCOMPARE(child<QComboBox>(w, "cb_on_block")->currentIndex(), 0);
+            QVERIFY(!child<QCheckBox>(w, "cb5")->isChecked());
             child<QComboBox>(w, "cb_on_block")->setCurrentIndex(1);
+            child<QCheckBox>(w, "cb5")->setChecked(true);
             w.close();
         }
-        QVERIFY(tree->read("appdata/VelmoroBatchSRTTranslator/config.json")
-                    .find("\"on_block\": \"wait\"") != std::string::npos);
+        QCOMPARE(tree->read("appdata/VelmoroBatchSRTTranslator/config.json"),
+                 std::string("{\n  \"language\": \"English\",\n  \"target_lang\": \"Vietnamese "
+                             "(vi)\",\n  \"opt_num4\": true,\n  \"opt_num3\": false,\n  "
+                             "\"opt_num2\": false,\n  \"opt_clean\": false,\n  \"on_block\": "
+                             "\"wait\",\n  \"bilingual\": true\n}"));
         ui::SRTTranslatorApp again(context());
         QCOMPARE(child<QComboBox>(again, "cb_on_block")->currentIndex(), 1);
+        QVERIFY(child<QCheckBox>(again, "cb5")->isChecked());
+
+        // A run with the box on writes both texts.
+        tree->write("in/a.srt", "1\nt\nHello");
+        child<QLineEdit>(again, "entry_input")
+            ->setText(qs(text::path_to_utf8(tree->root() / "in")));
+        again.start_processing();
+        wait_ready(again);
+        QCOMPARE(tree->read("in/a_vi.srt"), std::string("1\nt\n<Hello>\nHello\n"));
     }
 
     void progressArithmeticTruncatesTheDoubleQuotient()
