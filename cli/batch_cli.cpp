@@ -10,6 +10,7 @@
 #include "translation_client/schedules.h"
 #include "translation_client/service_gate.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -23,7 +24,8 @@ constexpr std::string_view USAGE_HEAD =
     "\n"
     "  -t, --target LANG     a catalogue label (\"Vietnamese (vi)\") or a code (\"vi\", "
     "\"zh-CN\");\n"
-    "                        default: the catalogue's default label\n"
+    "                        default: the catalogue's default label; several, as vi,zh-CN,ja:\n"
+    "                        each file is read once and gets one output per target\n"
     "      --num4 --num3 --num2\n"
     "                        spell out 4-, 3- and 2-digit numbers as Vietnamese words\n"
     "      --clean           collapse runs of whitespace\n"
@@ -345,14 +347,18 @@ int estimate(const engine::CheckedRequest& checked,
                 print_line(context.err, warning);
             factory = memory::with_memory(factory, remembered, memory::MemoryMode::ReadWrite);
         }
-        std::unique_ptr<translation_client::Client> client;
-        try {
-            client = factory("auto", checked.target.code);
-        } catch (const std::exception&) {
-            // Without a client, the interface's own count stands in.
+        // A client per target, each counting with the memory's knowledge of that target.
+        std::vector<std::unique_ptr<translation_client::Client>> clients;
+        for (const auto& target : checked.targets) {
+            std::unique_ptr<translation_client::Client> client;
+            try {
+                client = factory("auto", target.code);
+            } catch (const std::exception&) {
+                // Without a client, the interface's own count stands in.
+            }
+            clients.push_back(client ? std::move(client) : std::make_unique<DefaultCounter>());
         }
-        if (!client)
-            client = std::make_unique<DefaultCounter>();
+        std::vector<std::atomic<long long>> per_target(clients.size());
         const engine::RunPlan plan = engine::plan_run(
             checked,
             [&](long long found, bool walk_done) {
@@ -361,7 +367,16 @@ int estimate(const engine::CheckedRequest& checked,
             },
             context.services.find_sources);
         const auto folders = estimate_run(
-            plan, [&](const auto& texts) { return client->requests_for(texts); },
+            plan,
+            [&](const auto& texts) {
+                std::size_t all = 0;
+                for (std::size_t i = 0; i < clients.size(); ++i) {
+                    const std::size_t n = clients[i]->requests_for(texts);
+                    per_target[i] += static_cast<long long>(n);
+                    all += n;
+                }
+                return all;
+            },
             [&](long long read, long long total) {
                 progress.show_text("Reading " + interface_texts::fill("{n} of {m}", read, total) +
                                    " files\u2026");
@@ -371,6 +386,14 @@ int estimate(const engine::CheckedRequest& checked,
                                    translation_client::GatePolicy{}.request_gap)
                        .c_str(),
                    context.out);
+        if (clients.size() > 1) {
+            std::string shares;
+            for (std::size_t i = 0; i < clients.size(); ++i)
+                shares += (i > 0 ? ", " : "") + checked.targets[i].code + " " +
+                          std::to_string(per_target[i].load());
+            print_line(context.out,
+                       "Requests per target: " + shares + "; the table counts them all.");
+        }
         return EXIT_COMPLETED;
     } catch (const std::exception& e) {
         progress.finish_quietly();
@@ -417,14 +440,28 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         return EXIT_BAD_INPUT;
     }
 
+    // "vi,zh-CN,ja": the first is the run's target, the others come along.
+    std::vector<std::string> targets;
+    if (a.target) {
+        std::size_t start = 0;
+        while (start <= a.target->size()) {
+            const std::size_t comma = std::min(a.target->find(',', start), a.target->size());
+            targets.push_back(a.target->substr(start, comma - start));
+            start = comma + 1;
+        }
+    }
     const engine::RunRequest request{
         .folder = a.folders.front(),
-        .target = a.target.value_or(engine::default_target_label(context.catalogue).value_or("")),
+        .target = targets.empty() ? engine::default_target_label(context.catalogue).value_or("")
+                                  : targets.front(),
         .options = a.options,
         .source_encoding = a.source_encoding,
         .wait_on_block = a.wait_on_block,
         .block_waits = a.block_waits,
         .bilingual = a.bilingual,
+        .extra_targets = targets.size() > 1
+                             ? std::vector<std::string>(targets.begin() + 1, targets.end())
+                             : std::vector<std::string>{},
     };
     const engine::CheckedRequest checked = engine::check_request(request, context.catalogue);
     if (checked.problem == engine::RequestProblem::MissingFolder) {
@@ -437,6 +474,22 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     }
     const std::optional<std::filesystem::path> memory_file =
         a.no_memory ? std::nullopt : context.memory_file;
+    if (!checked.unknown_targets.empty()) {
+        print_line(context.err, "velmoro-srt-batch: unknown target language '" +
+                                    checked.unknown_targets.front() +
+                                    "'; run 'velmoro-srt-batch --list-languages' to see the "
+                                    "labels and codes");
+        return EXIT_BAD_INPUT;
+    }
+    for (std::size_t i = 0; i < checked.targets.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (checked.targets[i].code == checked.targets[j].code) {
+                print_line(context.err, "velmoro-srt-batch: the target '" +
+                                            checked.targets[i].code + "' is given twice");
+                return EXIT_BAD_INPUT;
+            }
+        }
+    }
     if (a.estimate)
         return estimate(checked, a.refresh ? std::nullopt : memory_file, context, a.rtt_ms);
     if (!context.client_available) {
@@ -444,7 +497,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         return EXIT_BAD_INPUT;
     }
     if (a.target && !checked.target_known) {
-        print_line(context.err, "velmoro-srt-batch: unknown target language '" + *a.target +
+        print_line(context.err, "velmoro-srt-batch: unknown target language '" + request.target +
                                     "'; run 'velmoro-srt-batch --list-languages' to see the "
                                     "labels and codes");
         return EXIT_BAD_INPUT;

@@ -45,6 +45,8 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
     if (observer.wait_cb)
         patience.on_wait = observer.wait_cb;
     translation_client::RunControl& control = *services.translation.control;
+    const std::vector<TargetLanguage> targets =
+        request.targets.empty() ? std::vector<TargetLanguage>{request.target} : request.targets;
     RunTally tally;
     tally.earlier_outputs = plan.earlier_outputs;
     const auto report_tally = [&] {
@@ -117,26 +119,33 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
                 continue;
             }
 
-            log("    \u25B6 Translating -> " + file.output_name + "...");
-            TranslatedFile translated;
-            try {
-                translated = translate_srt_file(visit.content, request.target.code, request.options,
-                                                log, services.translation, request.bilingual);
-                // A stop that came during the last request: the file is not written either.
-                control.check();
-            } catch (const translation_client::Stopped&) {
-                throw StoppedAfter{files_done, plan.total_files};
+            // One read, one output per target.
+            for (const auto& target : targets) {
+                const std::string out_name = output_name(file.name, target.suffix);
+                log("    \u25B6 Translating -> " + out_name + "...");
+                TranslatedFile translated;
+                try {
+                    translated = translate_srt_file(visit.content, target.code, request.options,
+                                                    log, services.translation, request.bilingual);
+                    // A stop that came during the last request: the file is not written either.
+                    control.check();
+                } catch (const translation_client::Stopped&) {
+                    throw StoppedAfter{files_done, plan.total_files};
+                }
+                const fs::path out_path = folder.folder / text::utf8_to_path(out_name);
+                std::error_code ec;
+                fs::create_directories(folder.folder, ec);
+                files::write_text_file(out_path, translated.text, services.line_end);
+                tally.cues_done += static_cast<long long>(translated.counts.cues);
+                tally.kept_cues += static_cast<long long>(translated.counts.kept);
+                tally.files_with_kept_cues += translated.counts.kept > 0 ? 1 : 0;
+                if (translated.counts.kept > 0)
+                    tally.kept_by_target[target.code] +=
+                        static_cast<long long>(translated.counts.kept);
+                report_tally();
+                log("    \u2714 Saved: " + out_name);
             }
             visit.content = std::string();
-            const fs::path out_path = folder.folder / text::utf8_to_path(file.output_name);
-            std::error_code ec;
-            fs::create_directories(folder.folder, ec);
-            files::write_text_file(out_path, translated.text, services.line_end);
-            tally.cues_done += static_cast<long long>(translated.counts.cues);
-            tally.kept_cues += static_cast<long long>(translated.counts.kept);
-            tally.files_with_kept_cues += translated.counts.kept > 0 ? 1 : 0;
-            report_tally();
-            log("    \u2714 Saved: " + file.output_name);
             ++files_done;
             observer.prog_cb(processed_file_count, plan.total_files);
         }
@@ -162,8 +171,18 @@ std::string tally_summary(const RunTally& tally, std::string_view language)
         add(interface_texts::fill(t.sum_unlisted, tally.unlisted_folders));
     if (tally.unreadable_files > 0)
         add(interface_texts::fill(t.sum_unreadable, tally.unreadable_files));
-    if (tally.kept_cues > 0)
-        add(interface_texts::fill(t.sum_kept, tally.kept_cues, tally.files_with_kept_cues));
+    if (tally.kept_cues > 0) {
+        std::string kept =
+            interface_texts::fill(t.sum_kept, tally.kept_cues, tally.files_with_kept_cues);
+        // With several targets, each one's share.
+        if (tally.kept_by_target.size() > 1) {
+            std::string shares;
+            for (const auto& [code, n] : tally.kept_by_target)
+                shares += (shares.empty() ? "" : ", ") + code + " " + std::to_string(n);
+            kept += " (" + shares + ")";
+        }
+        add(kept);
+    }
     if (tally.earlier_outputs > 0)
         add(interface_texts::fill(t.sum_left_out, tally.earlier_outputs));
     return out;

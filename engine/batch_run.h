@@ -6,6 +6,7 @@
 #include "normalize/run_options.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ struct RunTally
     long long unlisted_folders = 0; // folders of the walk that could not be listed
     long long kept_cues = 0; // cue texts that kept their source text: the service refused them
     long long files_with_kept_cues = 0;
-    long long earlier_outputs = 0; // files left out as outputs of earlier runs
+    long long earlier_outputs = 0;                     // files left out as outputs of earlier runs
+    std::map<std::string, long long> kept_by_target{}; // kept cues per target code
 
     // Something the user asked for was not done: the run completed, but not wholly.
     [[nodiscard]] bool incomplete() const

@@ -28,17 +28,25 @@ CheckedRequest check_request(const RunRequest& request, const Catalogue& catalog
     else if (!fs::is_directory(text::utf8_to_path(out.root), ec))
         out.problem = RequestProblem::NotAFolder;
 
-    auto it = std::find_if(catalogue.begin(), catalogue.end(),
-                           [&](const auto& e) { return e.label == request.target; });
-    if (it == catalogue.end())
-        it = std::find_if(catalogue.begin(), catalogue.end(),
-                          [&](const auto& e) { return e.code == request.target; });
-    if (it != catalogue.end()) {
-        out.target = *it;
-    } else {
-        const CodeAndSuffix fallback = lookup_target(catalogue, request.target);
-        out.target = {request.target, fallback.code, fallback.suffix};
-        out.target_known = false;
+    const auto resolve = [&](const std::string& wanted, bool& known) -> TargetLanguage {
+        auto it = std::find_if(catalogue.begin(), catalogue.end(),
+                               [&](const auto& e) { return e.label == wanted; });
+        if (it == catalogue.end())
+            it = std::find_if(catalogue.begin(), catalogue.end(),
+                              [&](const auto& e) { return e.code == wanted; });
+        known = it != catalogue.end();
+        if (known)
+            return *it;
+        const CodeAndSuffix fallback = lookup_target(catalogue, wanted);
+        return {wanted, fallback.code, fallback.suffix};
+    };
+    out.target = resolve(request.target, out.target_known);
+    out.targets = {out.target};
+    for (const auto& extra : request.extra_targets) {
+        bool known = false;
+        out.targets.push_back(resolve(extra, known));
+        if (!known)
+            out.unknown_targets.push_back(extra);
     }
     out.options = request.options;
     out.source_encoding = request.source_encoding;
@@ -50,10 +58,11 @@ CheckedRequest check_request(const RunRequest& request, const Catalogue& catalog
     out.header_lines = {
         std::string(t.log_start),
         "  Input Root Folder: " + out.root,
-        "  Target Language  : " + out.target.label + " (code: '" + out.target.code +
-            "', suffix: '" + out.target.suffix + "')",
-        std::string(60, '-'),
     };
+    for (const auto& target : out.targets)
+        out.header_lines.push_back("  Target Language  : " + target.label + " (code: '" +
+                                   target.code + "', suffix: '" + target.suffix + "')");
+    out.header_lines.push_back(std::string(60, '-'));
     return out;
 }
 

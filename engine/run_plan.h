@@ -27,7 +27,8 @@ struct RunRequest
     std::string interface_language = "English"; // of the header lines
     bool wait_on_block = false;                 // wait and try again instead of stopping
     std::vector<std::chrono::milliseconds> block_waits = translation_client::schedules::BLOCK_WAITS;
-    Bilingual bilingual = Bilingual::Off; // the source text kept beside each translation
+    Bilingual bilingual = Bilingual::Off;     // the source text kept beside each translation
+    std::vector<std::string> extra_targets{}; // more targets, each with an output of its own
 };
 
 enum class RequestProblem
@@ -44,6 +45,8 @@ struct CheckedRequest
     bool target_known = true; // false: the label is shown as given, with ("vi", "vi")
     std::string root;         // the folder to walk, UTF-8
     TargetLanguage target;
+    std::vector<TargetLanguage> targets;      // `target`, then the extra ones, in order
+    std::vector<std::string> unknown_targets; // extra targets the catalogue does not know
     normalize::RunOptions options;
     std::string source_encoding;
     bool wait_on_block = false;

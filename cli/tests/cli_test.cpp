@@ -117,6 +117,49 @@ TEST_F(Cli, ExitCodesForEachOutcome)
     EXPECT_EQ(run({"--help"}).code, 0);
 }
 
+TEST_F(Cli, SeveralTargetsReadEachFileOnceAndWriteWhatSeparateRunsWrite)
+{
+    tree.write("in/S1/a.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello 2024\n\n"
+                              "2\n00:00:02,000 --> 00:00:03,000\n<i>Bye</i>\n");
+    tree.write("in/S1/b.srt", "1\n00:00:01,000 --> 00:00:02,000\nAnother\n");
+    tree.write("in/S2/c.srt", "1\n00:00:01,000 --> 00:00:02,000\nThird\n");
+    const std::vector<std::string> outputs{"in/S1/a_vi.srt", "in/S1/a_zhcn.srt",
+                                           "in/S1/b_vi.srt", "in/S1/b_zhcn.srt",
+                                           "in/S2/c_vi.srt", "in/S2/c_zhcn.srt"};
+    std::map<std::string, std::string> separate;
+    for (const char* target : {"vi", "zh-CN"})
+        ASSERT_EQ(run({"--num4", "--bilingual", "-t", target, path("in")}).code, 0);
+    for (const auto& name : outputs)
+        separate[name] = tree.read(name);
+    for (const auto& name : outputs)
+        std::filesystem::remove(tree.root() / text::utf8_to_path(name));
+
+    const Result both = run({"--num4", "--bilingual", "-t", "vi,zh-CN", path("in")});
+    EXPECT_EQ(both.code, 0) << both.err;
+    for (const auto& name : outputs)
+        EXPECT_EQ(tree.read(name), separate.at(name)) << name;
+    EXPECT_NE(both.out.find("  Target Language  : Vietnamese (vi) (code: 'vi', suffix: 'vi')\n"
+                            "  Target Language  : Chinese (Simplified) (zh-CN) (code: 'zh-CN', "
+                            "suffix: 'zhcn')\n"),
+              std::string::npos)
+        << both.out;
+    // One read: one Checking line, then each target's lines under it.
+    EXPECT_NE(both.out.find("(1/2) Checking: a.srt\n    \u25B6 Translating -> a_vi.srt...\n"
+                            "    \u2714 Saved: a_vi.srt\n    \u25B6 Translating -> a_zhcn.srt...\n"
+                            "    \u2714 Saved: a_zhcn.srt\n"),
+              std::string::npos)
+        << both.out;
+
+    const Result estimate = run({"--estimate", "-t", "vi,zh-CN", path("in")});
+    EXPECT_NE(estimate.out.find("Requests per target: vi 3, zh-CN 3; the table counts them all."),
+              std::string::npos)
+        << estimate.out;
+    EXPECT_EQ(run({"-t", "vi,klingon", path("in")}).code, 2);
+    const Result twice = run({"-t", "vi,zh-CN,vi", path("in")});
+    EXPECT_EQ(twice.code, 2);
+    EXPECT_EQ(twice.err, "velmoro-srt-batch: the target 'vi' is given twice\n");
+}
+
 TEST_F(Cli, UnknownTargetSaysHowToSeeTheLabels)
 {
     tree.write("in/a.srt", "1\nt\nA");
