@@ -145,12 +145,29 @@ std::optional<std::vector<std::chrono::milliseconds>> parse_waits(const std::str
     return out;
 }
 
+// The value of `--name VALUE` or `--name=VALUE` at args[i] (moving i past a separate value), or
+// none when `arg` is not that option; `missing` is set when the value is not there.
+std::optional<std::string> option_value(const std::vector<std::string>& args, std::size_t& i,
+                                        std::string_view name, bool& missing)
+{
+    const std::string& arg = args[i];
+    if (arg == name) {
+        missing = i + 1 >= args.size();
+        return missing ? std::string() : args[++i];
+    }
+    if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=')
+        return arg.substr(name.size() + 1);
+    return std::nullopt;
+}
+
 // Parses the arguments; an error message when they make no sense.
 std::optional<std::string> parse(const std::vector<std::string>& args, Arguments& a)
 {
     bool options_done = false;
+    bool missing = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        std::optional<std::string> value;
         if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
             a.folders.push_back(arg);
         } else if (arg == "--") {
@@ -187,44 +204,26 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
             a.no_memory = true;
         } else if (arg == "--refresh") {
             a.refresh = true;
-        } else if (arg == "--rtt" || arg.starts_with("--rtt=")) {
-            std::string value;
-            if (arg == "--rtt") {
-                if (i + 1 >= args.size())
-                    return arg + " needs milliseconds";
-                value = args[++i];
-            } else {
-                value = arg.substr(6);
-            }
-            if (value.empty() || value.size() > 7 ||
-                value.find_first_not_of("0123456789") != std::string::npos)
-                return "--rtt takes whole milliseconds, not '" + value + "'";
-            a.rtt_ms = std::stoll(value);
-        } else if (arg == "--on-block" || arg.starts_with("--on-block=")) {
-            std::string value;
-            if (arg == "--on-block") {
-                if (i + 1 >= args.size())
-                    return arg + " needs stop or wait";
-                value = args[++i];
-            } else {
-                value = arg.substr(11);
-            }
+        } else if ((value = option_value(args, i, "--rtt", missing))) {
+            if (missing)
+                return arg + " needs milliseconds";
+            if (value->empty() || value->size() > 7 ||
+                value->find_first_not_of("0123456789") != std::string::npos)
+                return "--rtt takes whole milliseconds, not '" + *value + "'";
+            a.rtt_ms = std::stoll(*value);
+        } else if ((value = option_value(args, i, "--on-block", missing))) {
+            if (missing)
+                return arg + " needs stop or wait";
             if (value != "stop" && value != "wait")
-                return "--on-block takes stop or wait, not '" + value +
+                return "--on-block takes stop or wait, not '" + *value +
                        "' (no other engine is available to carry on with)";
             a.wait_on_block = value == "wait";
-        } else if (arg == "--block-waits" || arg.starts_with("--block-waits=")) {
-            std::string value;
-            if (arg == "--block-waits") {
-                if (i + 1 >= args.size())
-                    return arg + " needs a list of waits";
-                value = args[++i];
-            } else {
-                value = arg.substr(14);
-            }
-            const auto waits = parse_waits(value);
+        } else if ((value = option_value(args, i, "--block-waits", missing))) {
+            if (missing)
+                return arg + " needs a list of waits";
+            const auto waits = parse_waits(*value);
             if (!waits)
-                return "--block-waits takes waits such as 30s,2m,10m,1h, not '" + value + "'";
+                return "--block-waits takes waits such as 30s,2m,10m,1h, not '" + *value + "'";
             a.block_waits = *waits;
         } else if (arg == "--list-languages") {
             a.list_languages = true;

@@ -324,6 +324,17 @@ TEST_F(Cli, EstimateEqualsTheRequestsOfARunInEveryScript)
     }
 }
 
+std::string read_all(std::FILE* f)
+{
+    std::rewind(f);
+    std::string shown;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        shown.append(buffer, n);
+    return shown;
+}
+
 TEST(CliProgress, ShowsFilesCuesPerSecondAndTimeLeftOnATerminal)
 {
     TempTree tree;
@@ -335,29 +346,13 @@ TEST(CliProgress, ShowsFilesCuesPerSecondAndTimeLeftOnATerminal)
     const cli::CliContext context{
         engine::fallback_catalogue(), true, {{fake.factory()}, {}}, out, err, true};
     EXPECT_EQ(cli::run_cli({text::path_to_utf8(tree.root())}, context), 0);
-    std::rewind(err);
-    std::string shown;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, err)) > 0)
-        shown.append(buffer, n);
+    const std::string shown = read_all(err);
     std::fclose(out);
     std::fclose(err);
     EXPECT_NE(shown.find("\r50% (1/2 files, "), std::string::npos) << shown;
     EXPECT_NE(shown.find(" cues/s, about 0:00 left)\x1b[K"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\r100% (2/2 files, "), std::string::npos) << shown;
     EXPECT_TRUE(shown.ends_with(" cues/s)\x1b[K\n")) << shown; // no time left at the end
-}
-
-std::string read_all(std::FILE* f)
-{
-    std::rewind(f);
-    std::string shown;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        shown.append(buffer, n);
-    return shown;
 }
 
 TEST(CliEnding, AnExceptionWhilePlanningEndsWithExitOneAndItsReasonOnStandardError)
