@@ -14,4 +14,11 @@ std::optional<std::filesystem::path> environment_path(const char* name)
     return std::filesystem::path(value);
 }
 
+std::filesystem::path program_directory()
+{
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : self.parent_path();
+}
+
 } // namespace settings

@@ -24,4 +24,19 @@ std::optional<std::filesystem::path> environment_path(const char* name)
     return std::filesystem::path(value);
 }
 
+std::filesystem::path program_directory()
+{
+    std::wstring file(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, file.data(), static_cast<DWORD>(file.size()));
+        if (n == 0)
+            return {};
+        if (n < file.size()) {
+            file.resize(n);
+            return std::filesystem::path(file).parent_path();
+        }
+        file.resize(file.size() * 2);
+    }
+}
+
 } // namespace settings

@@ -46,8 +46,21 @@ ConfigLocation config_location(const std::optional<fs::path>& local_app_data, co
     return {std::move(dir), std::move(file)};
 }
 
+std::optional<ConfigLocation> portable_location(const fs::path& program_dir)
+{
+    if (program_dir.empty())
+        return std::nullopt;
+    std::error_code ec;
+    const fs::path data = program_dir / "data";
+    if (!fs::is_regular_file(program_dir / "portable", ec) && !fs::is_directory(data, ec))
+        return std::nullopt;
+    return ConfigLocation{data, data / "config.json"};
+}
+
 ConfigLocation config_location_from_environment()
 {
+    if (auto portable = portable_location(program_directory()))
+        return *portable;
     return config_location(environment_path("LOCALAPPDATA"), home_directory());
 }
 

@@ -33,11 +33,17 @@ struct ConfigLocation
 };
 
 // LOCALAPPDATA (nullopt when unset) joined with "VelmoroBatchSRTTranslator"; the home folder
-// stands in when it is unset, and a set but empty value leaves the folder relative.
+// stands in when it is unset, and a set but empty value leaves the folder relative. From the
+// environment, a portable copy's own folder comes first.
 [[nodiscard]] ConfigLocation
 config_location(const std::optional<std::filesystem::path>& local_app_data,
                 const std::filesystem::path& home);
 [[nodiscard]] ConfigLocation config_location_from_environment();
+
+// A portable copy keeps its settings (and memory) beside the program: when a file "portable" or
+// a folder "data" sits in `program_dir`, the location is that "data" folder.
+[[nodiscard]] std::optional<ConfigLocation>
+portable_location(const std::filesystem::path& program_dir);
 
 // The parsed file, or the defaults when it is missing, unreadable, not UTF-8, not JSON or
 // starts with a byte-order mark. Never throws.

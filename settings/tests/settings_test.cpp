@@ -124,3 +124,28 @@ TEST(SettingsLocation, LocalAppDataOrHome)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PortableCopy, KeepsItsSettingsInTheDataFolderBesideTheProgram)
+{
+    test_support::TempTree tree;
+    const auto program = tree.root() / "app";
+    tree.mkdir("app");
+    EXPECT_FALSE(settings::portable_location(program).has_value()); // an installed copy
+    EXPECT_FALSE(settings::portable_location({}).has_value());
+
+    tree.write("app/portable", "");
+    auto marked = settings::portable_location(program);
+    ASSERT_TRUE(marked.has_value());
+    EXPECT_EQ(marked->dir, program / "data");
+    EXPECT_EQ(marked->file, program / "data" / "config.json");
+
+    std::filesystem::remove(program / "portable");
+    tree.mkdir("app/data");
+    auto with_data = settings::portable_location(program);
+    ASSERT_TRUE(with_data.has_value());
+    EXPECT_EQ(with_data->dir, program / "data");
+}
+
+} // namespace
