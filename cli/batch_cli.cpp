@@ -113,15 +113,24 @@ struct Arguments
     std::vector<std::string> folders;
 };
 
+// "a,b,,c" -> "a", "b", "", "c".
+std::vector<std::string> split_at_commas(const std::string& list)
+{
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        items.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
 // "30s,2m,10m,1h": whole numbers with a unit each; none when the list makes no sense.
 std::optional<std::vector<std::chrono::milliseconds>> parse_waits(const std::string& list)
 {
     std::vector<std::chrono::milliseconds> out;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        const std::size_t comma = std::min(list.find(',', start), list.size());
-        const std::string item = list.substr(start, comma - start);
-        start = comma + 1;
+    for (const std::string& item : split_at_commas(list)) {
         if (item.size() < 2 || item.size() > 7)
             return std::nullopt;
         const std::string digits = item.substr(0, item.size() - 1);
@@ -440,15 +449,8 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     }
 
     // "vi,zh-CN,ja": the first is the run's target, the others come along.
-    std::vector<std::string> targets;
-    if (a.target) {
-        std::size_t start = 0;
-        while (start <= a.target->size()) {
-            const std::size_t comma = std::min(a.target->find(',', start), a.target->size());
-            targets.push_back(a.target->substr(start, comma - start));
-            start = comma + 1;
-        }
-    }
+    const std::vector<std::string> targets =
+        a.target ? split_at_commas(*a.target) : std::vector<std::string>{};
     const engine::RunRequest request{
         .folder = a.folders.front(),
         .target = targets.empty() ? engine::default_target_label(context.catalogue).value_or("")

@@ -145,7 +145,6 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
                 report_tally();
                 log("    \u2714 Saved: " + out_name);
             }
-            visit.content = std::string();
             ++files_done;
             observer.prog_cb(processed_file_count, plan.total_files);
         }
@@ -219,12 +218,6 @@ void run_task(const RunPlan& plan, const RunObserver& observer,
             observer.on_stopped();
         else
             observer.on_failure(translation_client::Stopped().what());
-        observer.on_finished();
-    } catch (const translation_client::Stopped& e) {
-        if (observer.on_stopped)
-            observer.on_stopped();
-        else
-            observer.on_failure(e.what());
         observer.on_finished();
     } catch (const std::exception& e) {
         observer.on_failure(e.what());

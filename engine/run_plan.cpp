@@ -103,13 +103,8 @@ RunPlan plan_run(const CheckedRequest& request, const PlanProgress& progress,
             folder.earlier = std::move(*outputs++);
         }
         folder.files.reserve(group.files.size());
-        for (auto& source : group.files) {
-            std::error_code ec;
-            const std::uintmax_t size = fs::file_size(source.path, ec);
-            std::string out_name = output_name(source.name, request.target.suffix);
-            folder.files.push_back({std::move(source.name), std::move(source.path), ec ? 0 : size,
-                                    std::move(out_name)});
-        }
+        for (auto& source : group.files)
+            folder.files.push_back({std::move(source.name), std::move(source.path)});
         plan.total_files += static_cast<long long>(folder.files.size());
         ++plan.total_subfolders;
         plan.folders.push_back(std::move(folder));

@@ -71,8 +71,6 @@ struct PlannedFile
 {
     std::string name; // UTF-8
     std::filesystem::path path;
-    std::uintmax_t size = 0; // as listed; 0 when it could not be told
-    std::string output_name;
 };
 
 struct PlannedFolder

@@ -141,7 +141,7 @@ private:
 std::vector<std::string> translate_one_by_one(translation_client::Client& client,
                                               PatientCalls& patiently,
                                               const std::vector<std::string>& texts,
-                                              std::size_t& kept_cues, std::vector<bool>& kept)
+                                              std::vector<bool>& kept)
 {
     std::vector<std::string> out;
     out.reserve(texts.size());
@@ -158,7 +158,6 @@ std::vector<std::string> translate_one_by_one(translation_client::Client& client
         } catch (const std::exception&) {
             kept[out.size()] = true;
             out.push_back(t);
-            ++kept_cues;
         }
     }
     return out;
@@ -360,8 +359,9 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
             say_notices();
             log_cb(std::string("      Batch translate warning (") + e.what() +
                    "), falling back to line-by-line...");
-            translations =
-                translate_one_by_one(*client, patiently, texts, result.counts.kept, kept);
+            translations = translate_one_by_one(*client, patiently, texts, kept);
+            result.counts.kept +=
+                static_cast<std::size_t>(std::count(kept.begin(), kept.end(), true));
         }
 
         say_notices();
@@ -394,9 +394,8 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
                                                   ? translated_half + "\n" + std::string(source)
                                                   : std::string(source) + "\n" + translated_half);
             }
-            if (!cues[i].line1.empty() && !cues[i].line2.empty()) {
+            if (headed)
                 out.append(cues[i].line1).append("\n").append(cues[i].line2).append("\n");
-            }
             out.append(final_text);
         }
     }

@@ -82,12 +82,7 @@ public:
         return {reinterpret_cast<const char*>(p),
                 static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
     }
-    std::string text(int column) const
-    {
-        const auto* p = sqlite3_column_text(stmt_, column);
-        return {reinterpret_cast<const char*>(p),
-                static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
-    }
+    std::string text(int column) const { return std::string(view(column)); }
     long long integer(int column) const { return sqlite3_column_int64(stmt_, column); }
 
 private:
