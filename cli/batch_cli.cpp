@@ -36,7 +36,8 @@ constexpr std::string_view USAGE_HEAD =
     "                        read files that are not UTF-8 from NAME, in any case, one of\n";
 
 constexpr std::string_view USAGE_TAIL =
-    "                        or with 'auto' from ICU's guess when it is confident; files with a\n"
+    "                        or with 'auto' from a guess that uchardet, ICU and the decoded\n"
+    "                        text agree on (refused otherwise); files with a\n"
     "                        UTF-8, UTF-16 or UTF-32 byte-order mark are always read as such\n"
     "      --estimate        read FOLDER as a run would and print, per folder and in total,\n"
     "                        the files to translate and left out, cues, characters, requests\n"

@@ -110,7 +110,10 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
                 report_tally();
                 continue;
             }
-            if (!visit.legacy_encoding.empty())
+            if (visit.encoding_guessed)
+                log("    Encoding: the file is not UTF-8 (read as " + visit.legacy_encoding +
+                    ", guessed)");
+            else if (!visit.legacy_encoding.empty())
                 log("    Encoding: " + visit.legacy_encoding + " (the file is not UTF-8)");
             if (visit.decision == FileDecision::Duplicate) {
                 log("    \u23E9 SKIPPED: Content identical to previous file in this subfolder.");

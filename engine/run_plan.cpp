@@ -122,6 +122,7 @@ FileVisit visit_file(const PlannedFile& file, std::string_view source_encoding,
     try {
         files::DecodedFile decoded = files::read_text_file(file.path, source_encoding);
         visit.legacy_encoding = std::move(decoded.legacy_encoding);
+        visit.encoding_guessed = decoded.guessed;
         visit.content = std::string(text::trim_whitespace(decoded.text));
     } catch (const std::exception& e) {
         visit.decision = FileDecision::Unreadable;

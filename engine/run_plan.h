@@ -105,7 +105,8 @@ struct FileVisit
     FileDecision decision = FileDecision::Translate;
     std::string reason;          // Unreadable: why
     std::string legacy_encoding; // the encoding it was read from; empty for Unicode
-    std::string content;         // Translate: the text, trimmed
+    bool encoding_guessed = false;
+    std::string content; // Translate: the text, trimmed
 };
 
 // The comparison keys of the files of one folder read so far, as hashes of the text with every

@@ -1,6 +1,7 @@
 #include "files/file_io.h"
 
 #include "files/file_platform.h"
+#include "text/encoding_guess.h"
 #include "text/encodings.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
@@ -158,12 +159,12 @@ DecodedFile read_text_file(const fs::path& path, std::string_view legacy_encodin
     } else if (legacy_encoding.empty()) {
         throw FileError(text::describe_not_utf8(bytes));
     } else if (legacy_encoding == "auto") {
-        const auto guess = text::detect_encoding(bytes);
-        if (!guess || guess->confidence < text::AUTO_DETECT_MIN_CONFIDENCE ||
-            guess->name == "UTF-8")
+        auto guess = text::guess_legacy_encoding(bytes);
+        if (!guess)
             throw FileError(text::describe_not_utf8(bytes));
-        out.text = text::decode_legacy(bytes, guess->name);
-        out.legacy_encoding = guess->name;
+        out.text = std::move(guess->text);
+        out.legacy_encoding = std::move(guess->encoding);
+        out.guessed = true;
     } else {
         out.text = text::decode_legacy(bytes, legacy_encoding);
         out.legacy_encoding = legacy_encoding;

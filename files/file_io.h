@@ -30,10 +30,12 @@ struct DecodedFile
 {
     std::string text;
     std::string legacy_encoding; // the encoding the bytes were read from; empty for Unicode
+    bool guessed = false;        // legacy_encoding was guessed ("auto"), not named
 };
 
 // As read_text_file, but bytes that are not UTF-8 are decoded from `legacy_encoding` (an ICU
-// converter name, or "auto" for ICU's detection when it is confident) instead of refused. An
+// converter name, or "auto" for a guess that uchardet, ICU and the decoded text agree on)
+// instead of refused. An
 // empty `legacy_encoding` reads exactly as read_text_file.
 [[nodiscard]] DecodedFile read_text_file(const std::filesystem::path& path,
                                          std::string_view legacy_encoding);

@@ -12,7 +12,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -238,6 +240,18 @@ TEST_F(Cli, RealWorldFilesAndAnHonestEnd)
 
     const Result unknown = run({"--source-encoding", "klingon-8", path("in")});
     EXPECT_EQ(unknown.code, 2);
+
+    // A guess is named as one.
+    std::ifstream vietnamese(std::string(VELMORO_LEGACY_CORPUS) + "/uchardet_vi_windows-1258.srt",
+                             std::ios::binary);
+    tree.write("guessed/Old.srt", std::string(std::istreambuf_iterator<char>(vietnamese), {}));
+    const Result guessed = run({"--source-encoding", "auto", path("guessed")});
+    EXPECT_EQ(guessed.code, 0) << guessed.err;
+    EXPECT_NE(guessed.out.find("Checking: Old.srt\n    Encoding: the file is not UTF-8 (read as "
+                               "windows-1258, guessed)\n"),
+              std::string::npos)
+        << guessed.out;
+    EXPECT_TRUE(tree.exists("guessed/Old_vi.srt"));
 }
 
 TEST_F(Cli, EstimateSendsNothingAndCountsWhatTheRunThenSends)

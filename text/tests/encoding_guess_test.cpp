@@ -1,0 +1,159 @@
+#include "files/file_io.h"
+#include "text/encoding_guess.h"
+#include "text/encodings.h"
+#include "text/file_error.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path CORPUS = VELMORO_LEGACY_CORPUS;
+
+std::string read_bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+struct CorpusFile
+{
+    std::string name;
+    std::string encoding;
+};
+
+// The corpus's table: "| `file` | encoding | origin |".
+std::vector<CorpusFile> corpus()
+{
+    std::vector<CorpusFile> out;
+    std::istringstream table(read_bytes(CORPUS / "README.md"));
+    for (std::string line; std::getline(table, line);) {
+        if (!line.starts_with("| `"))
+            continue;
+        const auto name_end = line.find('`', 3);
+        const auto enc_start = line.find("| ", name_end) + 2;
+        const auto enc_end = line.find(" |", enc_start);
+        out.push_back({line.substr(3, name_end - 3), line.substr(enc_start, enc_end - enc_start)});
+    }
+    return out;
+}
+
+enum class Outcome
+{
+    Right,
+    Wrong,
+    Refused
+};
+
+const char* outcome_name(Outcome o)
+{
+    return o == Outcome::Right ? "right" : o == Outcome::Wrong ? "WRONG" : "refused";
+}
+
+Outcome judge(const std::optional<std::string>& got, const std::string& truth)
+{
+    if (!got)
+        return Outcome::Refused;
+    return *got == truth ? Outcome::Right : Outcome::Wrong;
+}
+
+// What ICU alone made of a file: its best guess, taken from confidence 25.
+std::optional<std::string> icu_alone(const std::string& bytes)
+{
+    const auto guess = text::detect_encoding(bytes);
+    if (!guess || guess->confidence < text::AUTO_DETECT_MIN_CONFIDENCE || guess->name == "UTF-8")
+        return std::nullopt;
+    try {
+        return text::decode_legacy(bytes, guess->name);
+    } catch (const text::FileError&) {
+        return std::nullopt;
+    }
+}
+
+// Right means the text a reader gets is the file's text, whatever the encoding is called
+// (ISO-8859-9 and windows-1254 read most Turkish files alike).
+TEST(EncodingGuess, CorpusOfRealLegacySubtitlesIsReadRightOrRefusedNeverWrong)
+{
+    const auto files = corpus();
+    ASSERT_GE(files.size(), 30U);
+    int counts[2][3] = {};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string bytes = read_bytes(CORPUS / file.name);
+        ASSERT_FALSE(bytes.empty());
+        const std::string truth = text::decode_legacy(bytes, file.encoding);
+        const auto guessed = text::guess_legacy_encoding(bytes);
+        const Outcome now = judge(guessed ? std::optional(guessed->text) : std::nullopt, truth);
+        const Outcome before = judge(icu_alone(bytes), truth);
+        ++counts[0][static_cast<int>(before)];
+        ++counts[1][static_cast<int>(now)];
+        std::cout << file.name << " (" << file.encoding << "): ICU alone " << outcome_name(before)
+                  << ", now " << outcome_name(now);
+        if (guessed)
+            std::cout << " as " << guessed->encoding;
+        std::cout << "\n";
+        if (now == Outcome::Right)
+            continue;
+        for (const auto& c : text::encoding_candidates(bytes))
+            std::cout << "    " << c.encoding << (c.uchardet ? " uchardet" : "") << " icu "
+                      << c.icu_confidence << (c.decodes ? "" : " no-decode")
+                      << (c.reads_well ? " reads-well" : "") << "\n";
+        EXPECT_NE(now, Outcome::Wrong);
+    }
+    std::cout << "ICU alone: " << counts[0][0] << " right, " << counts[0][1] << " wrong, "
+              << counts[0][2] << " refused\n"
+              << "now:       " << counts[1][0] << " right, " << counts[1][1] << " wrong, "
+              << counts[1][2] << " refused, of " << files.size() << "\n";
+    EXPECT_GE(counts[1][0] * 100, static_cast<int>(files.size()) * 85);
+}
+
+// What wrong code pages make of letters, against the text itself.
+TEST(EncodingGuess, DecodedTextIsJudgedAsASubtitleReaderWould)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool reads_well;
+    };
+    const std::vector<Case> cases = {
+        {"French", "\u00C7a va tr\u00E8s bien, merci. O\u00F9 est-il ?", true},
+        {"Russian", "\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440! \u2014 OK", true},
+        {"Chinese with a Latin word and full-width punctuation",
+         "\u6211\u7528iPhone\u3002\u300C\u597D\u300D\uFF01\u266A", true},
+        {"Vietnamese with combining tones", "Ti\u00EA\u0301ng Vi\u00EA\u0323t \u0111\u00F3", true},
+        {"Russian read as windows-1252",
+         "\u00CF\u00F0\u00E8\u00E2\u00E5\u00F2, \u00EC\u00E8\u00F0! \u00C4\u00E0", false},
+        {"French read as windows-1251", "caf\u0439 au lait", false},
+        {"Polish read as windows-1252", "mo\u00BFe by\u00E6", false},
+        {"a C1 control", "caf\u0082 noir", false},
+        {"a pilcrow for an accented capital", "\u00B6\u03BD\u03B5\u03BC\u03BF\u03B9", false},
+        {"Vietnamese TCVN3 read as windows-1252", "Ti\u00D5ng Vi\u00D6t \u00AE\u00E3", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text::judge_text(c.text).reads_well(), c.reads_well) << c.what;
+}
+
+// Encodings the programs do not offer are never a reading: TCVN3 Vietnamese, which uchardet
+// takes for windows-1252, is refused rather than read as Latin-1 noise.
+TEST(EncodingGuess, AnEncodingNotOfferedIsRefused)
+{
+    // "Tiếng Việt đã có" in TCVN3 (ABC), repeated to give the detectors something to go on.
+    std::string line = "1\r\n00:00:01,000 --> 00:00:02,000\r\nTi\xD5ng Vi\xD6t \xAE\xA8 c\xE3 "
+                       "n\xF3i g\xEC?\r\n\r\n";
+    std::string bytes;
+    for (int i = 0; i < 8; ++i)
+        bytes += line;
+    EXPECT_FALSE(text::guess_legacy_encoding(bytes));
+}
+
+} // namespace
