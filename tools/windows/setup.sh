@@ -60,6 +60,11 @@ cached_build "SQLite for Windows" sqlite- \
     "$(dpkg-query -W -f='${Version} ' g++-mingw-w64-x86-64-posix libsqlite3-dev 2>/dev/null || true)" \
     tools/windows/build-sqlite.sh
 export VELMORO_WINDOWS_SQLITE="$built_prefix"
+# uchardet, likewise.
+cached_build "uchardet for Windows" uchardet- \
+    "$(dpkg-query -W -f='${Version} ' g++-mingw-w64-x86-64-posix libuchardet-dev 2>/dev/null || true)" \
+    tools/windows/build-uchardet.sh
+export VELMORO_WINDOWS_UCHARDET="$built_prefix"
 # ICU's data cut to the listed items, also of its own: the list changes without a rebuild of ICU.
 cached_build "ICU's data for Windows" icudata- \
     "$(dpkg-query -W -f='${Version} ' libicu-dev icu-devtools 2>/dev/null || true)$(cat tools/windows/icu-data.txt)" \
