@@ -20,7 +20,8 @@ struct UiTexts
     std::string_view opt_num3;
     std::string_view opt_num2;
     std::string_view opt_clean;
-    std::string_view opt_bilingual; // the fifth check box
+    std::string_view opt_bilingual;      // the fifth check box
+    std::string_view opt_guess_encoding; // the sixth: read files that are not UTF-8 by a guess
     std::string_view btn_start;
     std::string_view btn_start_running;
     std::string_view lbl_log;

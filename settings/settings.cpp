@@ -98,6 +98,7 @@ Choices read_choices(const Settings& s)
                  .clean = bool_member(s, "opt_clean")};
     c.wait_on_block = string_member(s, "on_block", "stop") == "wait";
     c.bilingual = bool_member(s, "bilingual");
+    c.guess_encoding = string_member(s, "source_encoding", "") == "auto";
     return c;
 }
 
@@ -114,6 +115,8 @@ std::string format_config(const Choices& c)
         out["on_block"] = "wait";
     if (c.bilingual)
         out["bilingual"] = true;
+    if (c.guess_encoding)
+        out["source_encoding"] = "auto";
     // dump escapes exactly ", \, \b \t \n \f \r and other controls as lower-case \u00xx.
     return out.dump(2, ' ', false);
 }

@@ -20,8 +20,9 @@ struct Choices
     std::string language = "English";
     std::string target_lang;
     normalize::RunOptions options;
-    bool wait_on_block = false; // "on_block": "wait"; written only when set
-    bool bilingual = false;     // "bilingual": true; written only when set
+    bool wait_on_block = false;  // "on_block": "wait"; written only when set
+    bool bilingual = false;      // "bilingual": true; written only when set
+    bool guess_encoding = false; // "source_encoding": "auto"; written only when set
 
     friend bool operator==(const Choices&, const Choices&) = default;
 };
@@ -58,7 +59,8 @@ portable_location(const std::filesystem::path& program_dir);
 [[nodiscard]] Choices read_choices(const Settings& settings);
 
 // The file's text: six members (and "on_block" when the run is to wait on a block, "bilingual"
-// when outputs keep the source text), two-blank indent, LF line ends, no line end after "}".
+// when outputs keep the source text, "source_encoding" when files that are not UTF-8 are read
+// by a guess), two-blank indent, LF line ends, no line end after "}".
 [[nodiscard]] std::string format_config(const Choices& choices);
 
 // Creates the folder and replaces the file; failures are ignored.

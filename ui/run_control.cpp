@@ -32,6 +32,7 @@ void SRTTranslatorApp::start_processing()
         .folder = utf8(entry_input->text()),
         .target = utf8(target_lang_var),
         .options = {.num4 = opt_num4, .num3 = opt_num3, .num2 = opt_num2, .clean = opt_clean},
+        .source_encoding = opt_guess_encoding ? "auto" : "",
         .interface_language = utf8(current_lang),
         .wait_on_block = wait_on_block_var,
         .bilingual = opt_bilingual ? engine::Bilingual::TranslationFirst : engine::Bilingual::Off,

@@ -103,6 +103,7 @@ SRTTranslatorApp::SRTTranslatorApp(AppContext context, QWidget* parent)
     opt_clean = saved.options.clean;
     wait_on_block_var = saved.wait_on_block;
     opt_bilingual = saved.bilingual;
+    opt_guess_encoding = saved.guess_encoding;
 
     setup_styles();
     build_ui();
@@ -270,11 +271,9 @@ void SRTTranslatorApp::build_ui()
     auto* options = new QVBoxLayout(opt_card_frame);
     options->setContentsMargins(16, 12, 16, 12);
     options->setSpacing(8);
-    const std::pair<QCheckBox**, bool*> boxes[] = {{&cb1, &opt_num4},
-                                                   {&cb2, &opt_num3},
-                                                   {&cb3, &opt_num2},
-                                                   {&cb4, &opt_clean},
-                                                   {&cb5, &opt_bilingual}};
+    const std::pair<QCheckBox**, bool*> boxes[] = {
+        {&cb1, &opt_num4},  {&cb2, &opt_num3},      {&cb3, &opt_num2},
+        {&cb4, &opt_clean}, {&cb5, &opt_bilingual}, {&cb6, &opt_guess_encoding}};
     int n = 0;
     for (const auto& [box, value] : boxes) {
         *box = new QCheckBox(opt_card_frame);
@@ -381,6 +380,7 @@ void SRTTranslatorApp::apply_language()
     cb3->setText(button_text(t.opt_num2));
     cb4->setText(button_text(t.opt_clean));
     cb5->setText(button_text(t.opt_bilingual));
+    cb6->setText(button_text(t.opt_guess_encoding));
     lbl_log->setText(qs(t.lbl_log));
     lbl_on_block->setText(qs(t.lbl_on_block));
     cb_on_block->setItemText(0, qs(t.on_block_stop));
@@ -412,7 +412,8 @@ void SRTTranslatorApp::on_close()
          utf8(target_lang_var),
          {.num4 = opt_num4, .num3 = opt_num3, .num2 = opt_num2, .clean = opt_clean},
          wait_on_block_var,
-         opt_bilingual});
+         opt_bilingual,
+         opt_guess_encoding});
 }
 
 } // namespace ui

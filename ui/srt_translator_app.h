@@ -59,6 +59,7 @@ private:
     bool opt_clean = false;
     bool wait_on_block_var = false;
     bool opt_bilingual = false;
+    bool opt_guess_encoding = false;
     engine::RunTally last_tally_; // of the run under way, as its worker last reported it
     bool running_ = false;        // from Start until the run has ended
     std::pair<long long, long long> last_progress_{0, 0}; // shown again after a wait
@@ -80,6 +81,7 @@ private:
     QCheckBox* cb3 = nullptr;
     QCheckBox* cb4 = nullptr;
     QCheckBox* cb5 = nullptr; // keep the source text under the translation
+    QCheckBox* cb6 = nullptr; // read files that are not UTF-8 by a guess
     QPushButton* btn_start = nullptr;
     QProgressBar* progress_bar = nullptr;
     QLabel* lbl_progress = nullptr;

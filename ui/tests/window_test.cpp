@@ -20,6 +20,8 @@
 #include <QTest>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <thread>
@@ -121,6 +123,7 @@ private:
         QCOMPARE(shown(child<QCheckBox>(w, "cb3")), qs(t.opt_num2));
         QCOMPARE(shown(child<QCheckBox>(w, "cb4")), qs(t.opt_clean));
         QCOMPARE(shown(child<QCheckBox>(w, "cb5")), qs(t.opt_bilingual));
+        QCOMPARE(shown(child<QCheckBox>(w, "cb6")), qs(t.opt_guess_encoding));
         QCOMPARE(child<QLabel>(w, "lbl_log")->text(), qs(t.lbl_log));
         QCOMPARE(w.windowTitle(), QStringLiteral("Velmoro Batch SRT Translator"));
     }
@@ -474,6 +477,35 @@ private slots:
         again.start_processing();
         wait_ready(again);
         QCOMPARE(tree->read("in/a_vi.srt"), std::string("1\nt\n<Hello>\nHello\n"));
+    }
+
+    // Off by default: a file that is not UTF-8 is refused, as before. On, it is read by a guess,
+    // and the choice is kept.
+    void theGuessedEncodingBoxReadsLegacyFilesAndIsKept()
+    {
+        std::ifstream vietnamese(
+            std::string(VELMORO_LEGACY_CORPUS) + "/uchardet_vi_windows-1258.srt", std::ios::binary);
+        tree->write("in/old.srt", std::string(std::istreambuf_iterator<char>(vietnamese), {}));
+        {
+            ui::SRTTranslatorApp w(context());
+            QVERIFY(!child<QCheckBox>(w, "cb6")->isChecked());
+            child<QLineEdit>(w, "entry_input")
+                ->setText(qs(text::path_to_utf8(tree->root() / "in")));
+            w.start_processing();
+            wait_ready(w);
+            QVERIFY(!tree->exists("in/old_vi.srt"));
+            child<QCheckBox>(w, "cb6")->setChecked(true);
+            w.start_processing();
+            wait_ready(w);
+            QVERIFY(tree->exists("in/old_vi.srt"));
+            QVERIFY(log_lines(w).contains(QStringLiteral(
+                "    Encoding: the file is not UTF-8 (read as windows-1258, guessed)")));
+            w.close();
+        }
+        QVERIFY(tree->read("appdata/VelmoroBatchSRTTranslator/config.json")
+                    .ends_with("\"opt_clean\": false,\n  \"source_encoding\": \"auto\"\n}"));
+        ui::SRTTranslatorApp again(context());
+        QVERIFY(child<QCheckBox>(again, "cb6")->isChecked());
     }
 
     void progressArithmeticTruncatesTheDoubleQuotient()
