@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes what Windows users are given, in dist/:
 #   VelmoroBatchSRTTranslator-<version>-win64-setup.exe  a per-user installer (NSIS), no admin
-#   VelmoroBatchSRTTranslator-<version>-win64-portable.zip  the same files, run from any folder
+#   VelmoroBatchSRTTranslator-<version>-win64-portable.zip  the same files and a file "portable":
+#       run from any folder, settings and memory in data\ beside the programs
+#   VelmoroBatchSRTTranslator-<version>-source.tar.gz  the source of the commit (git archive)
 #   SHA256SUMS
 # Both programs are built with the windows-release preset (static Qt and ICU with its data cut
 # to the converters offered, stripped, no timestamps or build paths), and every file is dated
@@ -40,9 +42,15 @@ sed 's/$/\r/' THIRD-PARTY-NOTICES.txt >"$stage/THIRD-PARTY-NOTICES.txt"
 find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
 mkdir -p dist
-rm -f dist/VelmoroBatchSRTTranslator-*-win64-* dist/SHA256SUMS
+rm -f dist/VelmoroBatchSRTTranslator-*-win64-* dist/VelmoroBatchSRTTranslator-*-source.tar.gz \
+    dist/SHA256SUMS
 makensis -INPUTCHARSET UTF8 -V2 -DVERSION="$version" -DSTAGE="$(realpath "$stage")" \
     -DOUTFILE="$(realpath dist)/$name-setup.exe" packaging/windows/installer.nsi
+# The zip alone says "portable": its programs keep config.json and the memory in data\ beside
+# them. The installer's copy keeps them in %LOCALAPPDATA%.
+printf 'This copy of Velmoro Batch SRT Translator keeps its settings and translation memory in\r\nthe folder "data" beside the programs. Delete this file to keep them in %%LOCALAPPDATA%%.\r\n' \
+    >"$stage/portable"
+touch -h -d "@$SOURCE_DATE_EPOCH" "$stage/portable"
 python3 - "$build/stage" "$name" "dist/$name-portable.zip" "$SOURCE_DATE_EPOCH" <<'PY'
 # A zip of fixed order, dates and modes, so that it too is the same from build to build.
 import os, sys, time, zipfile
@@ -58,9 +66,13 @@ with zipfile.ZipFile(out, "w") as z:
         with open(os.path.join(root, path), "rb") as data:
             z.writestr(info, data.read(), compresslevel=9)
 PY
-(cd dist && sha256sum "$name-setup.exe" "$name-portable.zip" >SHA256SUMS)
+# The source of the same commit; gzip without a name or time, so that it too is the same bytes.
+source_name="VelmoroBatchSRTTranslator-$version-source"
+git -c tar.tar.gz.command="gzip -cn9" archive --format=tar.gz --prefix="$source_name/" \
+    -o "dist/$source_name.tar.gz" HEAD
+(cd dist && sha256sum "$name-setup.exe" "$name-portable.zip" "$source_name.tar.gz" >SHA256SUMS)
 cat dist/SHA256SUMS
-for f in "$stage"/*.exe "dist/$name-setup.exe" "dist/$name-portable.zip"; do
+for f in "$stage"/*.exe "dist/$name-setup.exe" "dist/$name-portable.zip" "dist/$source_name.tar.gz"; do
     printf '%10d bytes  %s\n' "$(stat -c %s "$f")" "$(basename "$f")"
 done
 

@@ -34,7 +34,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "2026 Velmoro developers; GPL-3.0-or-la
 !define MUI_UNICON "${STAGE}\icon\icon.ico"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${WINDOW_EXE}"
-!define MUI_UNCOMPONENTSPAGE_NODESC
+!define MUI_FINISHPAGE_TEXT "$(FINISH_TEXT)"
 
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -48,9 +48,17 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "2026 Velmoro developers; GPL-3.0-or-la
 !insertmacro MUI_LANGUAGE "Vietnamese"
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
-LangString SETTINGS_SECTION ${LANG_ENGLISH} "Also remove my settings and translation memory"
-LangString SETTINGS_SECTION ${LANG_VIETNAMESE} "Xóa cả cài đặt và bộ nhớ dịch của tôi"
-LangString SETTINGS_SECTION ${LANG_SIMPCHINESE} "同时删除我的设置和翻译记忆"
+; A short name, so that the tree does not clip it; the description panel says the rest.
+LangString SETTINGS_SECTION ${LANG_ENGLISH} "Remove my settings"
+LangString SETTINGS_SECTION ${LANG_VIETNAMESE} "Xóa cài đặt của tôi"
+LangString SETTINGS_SECTION ${LANG_SIMPCHINESE} "删除我的设置"
+LangString SETTINGS_DESC ${LANG_ENGLISH} "Also delete your settings and translation memory ($LOCALAPPDATA\${KEY}). Leave it unticked to keep them for a later install."
+LangString SETTINGS_DESC ${LANG_VIETNAMESE} "Xóa luôn cài đặt và bộ nhớ dịch của bạn ($LOCALAPPDATA\${KEY}). Để trống nếu muốn giữ lại cho lần cài sau."
+LangString SETTINGS_DESC ${LANG_SIMPCHINESE} "同时删除您的设置和翻译记忆 ($LOCALAPPDATA\${KEY})。不勾选则保留，供以后安装时使用。"
+
+LangString FINISH_TEXT ${LANG_ENGLISH} "${PRODUCT} ${VERSION} is installed.$\r$\n$\r$\nIt is free software (GPL-3.0-or-later). Its source code is released beside this installer, as ${KEY}-${VERSION}-source.tar.gz.$\r$\n$\r$\nClick Finish to close Setup."
+LangString FINISH_TEXT ${LANG_VIETNAMESE} "Đã cài đặt ${PRODUCT} ${VERSION}.$\r$\n$\r$\nĐây là phần mềm tự do (GPL-3.0-or-later). Mã nguồn được phát hành cùng bộ cài này, trong tệp ${KEY}-${VERSION}-source.tar.gz.$\r$\n$\r$\nBấm Kết thúc để đóng."
+LangString FINISH_TEXT ${LANG_SIMPCHINESE} "${PRODUCT} ${VERSION} 已安装。$\r$\n$\r$\n本程序是自由软件（GPL-3.0-or-later），其源代码与本安装程序一同发布，文件名为 ${KEY}-${VERSION}-source.tar.gz。$\r$\n$\r$\n单击“完成”关闭安装程序。"
 
 Section "-Program"
     SetOutPath "$INSTDIR"
@@ -93,6 +101,10 @@ SectionEnd
 
 ; Off unless the user ticks it: the settings (and the translation memory beside them) outlive
 ; a reinstall or an upgrade.
-Section /o "un.$(SETTINGS_SECTION)"
+Section /o "un.$(SETTINGS_SECTION)" SecSettings
     RMDir /r "$LOCALAPPDATA\${KEY}"
 SectionEnd
+
+!insertmacro MUI_UNFUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecSettings} $(SETTINGS_DESC)
+!insertmacro MUI_UNFUNCTION_DESCRIPTION_END

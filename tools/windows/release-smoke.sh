@@ -93,9 +93,15 @@ wine reg query "$key" >/dev/null 2>&1 && fail "the uninstall entry is left"
 [ -f "$settings_dir/config.json" ] || fail "the uninstaller removed the user's settings"
 step "uninstalled: program, shortcut and entry gone; the user's settings kept"
 
+# The portable copy keeps everything beside itself: nothing may appear in %LOCALAPPDATA%.
+rm -rf "$settings_dir"
 mkdir -p "$work/portable"
 (cd "$work/portable" && python3 -m zipfile -e "$zip" .)
 portable_cli=$(ls "$work"/portable/*/velmoro-srt-batch.exe)
+portable_dir=$(dirname "$portable_cli")
+[ -f "$portable_dir/portable" ] || fail "the zip has no file 'portable'"
 translate_with "$portable_cli" portable
-step "the portable zip's velmoro-srt-batch.exe translated a film from $(dirname "$portable_cli")"
+[ -e "$settings_dir" ] && fail "the portable copy wrote to %LOCALAPPDATA%: $(ls "$settings_dir")"
+[ -f "$portable_dir/data/memory.sqlite3" ] || fail "the portable copy kept no memory in data/"
+step "the portable zip's velmoro-srt-batch.exe translated a film from $portable_dir; its memory is in data/, nothing in %LOCALAPPDATA%"
 echo "Release smoke test under wine: passed."
