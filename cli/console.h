@@ -8,6 +8,8 @@ namespace cli {
 // needs telling (Windows); does nothing when the streams are not a console.
 void prepare_console();
 
+// Whether standard error is a terminal that takes the progress line's escape codes; false for a
+// file, a pipe, or a Windows console that kept ENABLE_VIRTUAL_TERMINAL_PROCESSING off.
 [[nodiscard]] bool stderr_is_terminal();
 
 // Ctrl-C, SIGINT and SIGTERM (Ctrl-C and Ctrl-Break in a Windows console) ask `control` to stop

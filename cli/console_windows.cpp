@@ -7,6 +7,12 @@
 
 namespace cli {
 
+namespace {
+
+bool escape_codes = false; // the console on standard error takes them
+
+} // namespace
+
 // Standard output and error stay in text mode: every line ends in CR LF, on the console and in
 // a redirected log file alike, as Windows tools write them.
 void prepare_console()
@@ -14,8 +20,14 @@ void prepare_console()
     SetConsoleOutputCP(CP_UTF8);
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
-    if (err != INVALID_HANDLE_VALUE && GetConsoleMode(err, &mode))
-        SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    if (err == INVALID_HANDLE_VALUE || !GetConsoleMode(err, &mode))
+        return;
+    SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    // Consoles before Windows 10, and wine's, refuse the flag or accept the call and drop it:
+    // only the mode read back tells.
+    DWORD now = 0;
+    escape_codes =
+        GetConsoleMode(err, &now) != 0 && (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 namespace {
@@ -41,9 +53,10 @@ void stop_on_interrupt(translation_client::RunControl& control)
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
+// A console that shows escape codes as text gets plain lines, with no progress line redrawn.
 bool stderr_is_terminal()
 {
-    return _isatty(_fileno(stderr)) != 0;
+    return escape_codes && _isatty(_fileno(stderr)) != 0;
 }
 
 } // namespace cli
