@@ -98,7 +98,9 @@ private:
             const bool network = cause.why == translation_client::Unreachable::Network;
             const auto& schedule = network ? p.network_waits : p.block_waits;
             std::size_t& tries = network ? network_try : block_try;
-            if ((!network && !p.wait_on_block) || tries >= schedule.size()) {
+            // A refused key or a spent quota is not waited out.
+            const bool hopeless = cause.why == translation_client::Unreachable::Refused;
+            if (hopeless || (!network && !p.wait_on_block) || tries >= schedule.size()) {
                 gave_up_ = true;
                 throw cause;
             }

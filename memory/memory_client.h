@@ -2,6 +2,7 @@
 
 #include "memory/translation_memory.h"
 #include "translation_client/client.h"
+#include "translation_client/engines.h"
 
 #include <memory>
 #include <unordered_map>
@@ -53,9 +54,11 @@ private:
     std::unordered_set<std::string> stored_; // stored as the inner client's answers came
 };
 
-// Clients of `inner` wrapped in the memory.
+// Clients of `inner` wrapped in the memory, their entries kept apart per engine (a memory of
+// before holds google-web's under the plain target).
 [[nodiscard]] translation_client::ClientFactory
 with_memory(translation_client::ClientFactory inner, std::shared_ptr<TranslationMemory> memory,
-            MemoryMode mode);
+            MemoryMode mode,
+            translation_client::EngineId engine = translation_client::EngineId::GoogleWeb);
 
 } // namespace memory

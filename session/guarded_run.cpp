@@ -28,8 +28,8 @@ void run_unguarded(const engine::RunRequest& request, const engine::Catalogue& c
         remembered = memory::TranslationMemory::open(*setup.file, &warning);
         if (!warning.empty())
             observer.log_cb(warning);
-        services.translation.make_client =
-            memory::with_memory(services.translation.make_client, remembered, setup.mode);
+        services.translation.make_client = memory::with_memory(
+            services.translation.make_client, remembered, setup.mode, setup.engine);
     }
     const auto memory_lines = [&] {
         if (!remembered)

@@ -15,6 +15,7 @@ struct MemorySetup
 {
     std::optional<std::filesystem::path> file{};
     memory::MemoryMode mode = memory::MemoryMode::ReadWrite;
+    translation_client::EngineId engine = translation_client::EngineId::GoogleWeb;
 };
 
 // One whole run on the calling thread: checks the request, opens the memory, walks the tree and

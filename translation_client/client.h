@@ -24,6 +24,7 @@ enum class Unreachable
     Busy,    // failing request after request, or busy answers until the breaker opened
     Blocked, // the "unusual traffic" page
     Network, // no connection at all: no name, refused, reset or timing out, for every text
+    Refused, // a keyed service refuses the key, or its quota is used up: waiting does not help
 };
 
 // The service is out of reach for every text (blocked, no network, or failing request after

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace translation_client {
 
@@ -33,6 +35,16 @@ struct HttpSettings
     std::function<bool()> cancelled{};
 };
 
+// A request: GET when `body` is empty, else POST of `body` as `content_type`. Header values
+// may be secrets (an API key): nothing here ever puts them in a description.
+struct HttpRequest
+{
+    std::string url;
+    std::string body;
+    std::string content_type;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
 // One connection to the service's hosts, reused between requests: libcurl on Linux, WinHTTP on
 // Windows (the system's certificate store and proxy settings, no library to ship).
 class HttpSession
@@ -45,6 +57,8 @@ public:
 
     // GET when `form_body` is empty, else POST as form-urlencoded. Throws NetworkFailure.
     HttpResponse request(const std::string& url, const std::string& form_body);
+    // Throws NetworkFailure.
+    HttpResponse request(const HttpRequest& request);
 
 private:
     void* handle_;

@@ -86,17 +86,29 @@ HttpSession::~HttpSession()
 
 HttpResponse HttpSession::request(const std::string& url, const std::string& form_body)
 {
+    return request(HttpRequest{
+        url,
+        form_body,
+        form_body.empty() ? std::string() : "application/x-www-form-urlencoded;charset=UTF-8",
+        {}});
+}
+
+HttpResponse HttpSession::request(const HttpRequest& r)
+{
+    const std::string& url = r.url;
+    const std::string& form_body = r.body;
     CURL* curl = handle(handle_);
     curl_easy_reset(curl);
     HttpResponse response;
     char error[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     if (!form_body.empty()) {
-        headers = curl_slist_append(
-            headers, "Content-Type: application/x-www-form-urlencoded;charset=UTF-8");
+        headers = curl_slist_append(headers, ("Content-Type: " + r.content_type).c_str());
         // No "Expect: 100-continue" round trip before the body, as a browser sends none.
         headers = curl_slist_append(headers, "Expect:");
     }
+    for (const auto& [name, value] : r.headers)
+        headers = curl_slist_append(headers, (name + ": " + value).c_str());
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -121,8 +133,9 @@ HttpResponse HttpSession::request(const std::string& url, const std::string& for
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form_body.c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(form_body.size()));
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     }
+    if (headers != nullptr)
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
     const CURLcode code = curl_easy_perform(curl);
     curl_slist_free_all(headers);

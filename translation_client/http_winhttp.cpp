@@ -182,6 +182,17 @@ HttpSession::~HttpSession()
 
 HttpResponse HttpSession::request(const std::string& url, const std::string& form_body)
 {
+    return request(HttpRequest{
+        url,
+        form_body,
+        form_body.empty() ? std::string() : "application/x-www-form-urlencoded;charset=UTF-8",
+        {}});
+}
+
+HttpResponse HttpSession::request(const HttpRequest& r)
+{
+    const std::string& url = r.url;
+    const std::string& form_body = r.body;
     const std::string host = host_of(url);
     const std::wstring wide_url = widen(url);
     URL_COMPONENTS parts{};
@@ -218,9 +229,14 @@ HttpResponse HttpSession::request(const std::string& url, const std::string& for
     WinHttpSetTimeouts(request.get(), ms(settings_.connect_timeout), ms(settings_.connect_timeout),
                        ms(settings_.total_timeout), ms(settings_.total_timeout));
 
-    const wchar_t* headers = form_body.empty()
-                                 ? WINHTTP_NO_ADDITIONAL_HEADERS
-                                 : L"Content-Type: application/x-www-form-urlencoded;charset=UTF-8";
+    std::string header_lines;
+    if (!form_body.empty())
+        header_lines += "Content-Type: " + r.content_type + "\r\n";
+    for (const auto& [name, value] : r.headers)
+        header_lines += name + ": " + value + "\r\n";
+    const std::wstring wide_headers = widen(header_lines);
+    const wchar_t* headers =
+        wide_headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : wide_headers.c_str();
     const auto body_size = static_cast<DWORD>(form_body.size());
     if (!WinHttpSendRequest(request.get(), headers, static_cast<DWORD>(-1),
                             const_cast<char*>(form_body.data()), body_size, body_size, 0) ||

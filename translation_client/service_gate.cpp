@@ -46,6 +46,16 @@ bool ServiceGate::on_size_accepted(std::size_t chars)
     return !cap_announced_.exchange(true);
 }
 
+bool ServiceGate::on_limit_stated(std::size_t chars)
+{
+    std::size_t cap = learned_char_cap_.load();
+    while (cap == 0 || chars < cap) {
+        if (learned_char_cap_.compare_exchange_weak(cap, chars))
+            return true;
+    }
+    return false;
+}
+
 void ServiceGate::on_success()
 {
     cooldown_strikes_ = 0;

@@ -85,6 +85,9 @@ public:
     void on_too_large(std::size_t chars);
     // A request of `chars` went through; returns true the first time it lowers the cap.
     bool on_size_accepted(std::size_t chars);
+    // The service stated its limit: the cap is `chars` from now on (unless already lower);
+    // returns true when that lowered it.
+    bool on_limit_stated(std::size_t chars);
 
 private:
     GatePolicy policy_;

@@ -1,4 +1,5 @@
 #include "translation_client/availability.h"
+#include "translation_client/engine_connect.h"
 
 // The build without the libcurl client: the program runs, the client is never available.
 namespace translation_client {
@@ -18,6 +19,12 @@ ClientFactory default_client_factory()
     return [](const std::string&, const std::string&) -> std::unique_ptr<Client> {
         throw Error("the translation client is not available");
     };
+}
+
+EngineConnection connect_engine(const EngineChoice& choice)
+{
+    (void)choice;
+    throw Error("the translation client is not available");
 }
 
 } // namespace translation_client

@@ -1,0 +1,36 @@
+#include "secrets/keys.h"
+
+#include "secrets/credential_store.h"
+
+namespace secrets {
+
+KeyLookup find_key(translation_client::EngineId engine, const Environment& environment)
+{
+    using translation_client::EngineId;
+    KeyLookup out;
+    if (engine == EngineId::GoogleWeb)
+        return out;
+    const std::string variable(translation_client::key_variable(engine));
+    const std::string name(translation_client::engine_name(engine));
+    const std::string label(translation_client::engine_label(engine));
+    if (const char* value = environment(variable.c_str()); value != nullptr && *value != '\0') {
+        out.key = value;
+        return out;
+    }
+    try {
+        if (auto stored = read_key(name)) {
+            out.key = std::move(*stored);
+            return out;
+        }
+        if (translation_client::engine_needs_key(engine))
+            out.problem = "no key for " + label + ": set " + variable +
+                          ", or store one with --store-key " + name;
+    } catch (const StoreUnavailable& e) {
+        if (translation_client::engine_needs_key(engine))
+            out.problem =
+                "no key for " + label + ": " + e.what() + "; set " + variable + " instead";
+    }
+    return out;
+}
+
+} // namespace secrets

@@ -1,0 +1,119 @@
+#include "translation_client/engine_connect.h"
+
+#include "translation_client/http.h"
+#include "translation_client/keyed_client.h"
+#include "translation_client/keyed_engine.h"
+#include "translation_client/requests.h"
+
+#include <cstdlib>
+
+namespace translation_client {
+namespace {
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    std::string out = value != nullptr ? value : "";
+    while (!out.empty() && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+// One request outside any run: the key's check. Never names the key.
+HttpResponse ask(HttpSession& http, const HttpRequest& request, const std::string& label)
+{
+    try {
+        return http.request(request);
+    } catch (const NetworkFailure& failure) {
+        throw Error("could not reach " + label + ": " + failure.description);
+    }
+}
+
+} // namespace
+
+EngineConnection connect_engine(const EngineChoice& choice)
+{
+    const std::string label(engine_label(choice.id));
+    HttpSettings settings;
+    settings.total_timeout = std::chrono::seconds(20);
+    HttpSession http(settings);
+
+    std::shared_ptr<const KeyedEngine> engine;
+    switch (choice.id) {
+    case EngineId::GoogleCloud:
+        engine = make_google_cloud_engine(choice.key, environment("VELMORO_GOOGLE_CLOUD_URL"));
+        break;
+    case EngineId::DeepL:
+        engine = make_deepl_engine(choice.key, environment("VELMORO_DEEPL_URL"));
+        break;
+    case EngineId::LibreTranslate: {
+        // The server's own limit, when it says: a request above it would be refused.
+        std::size_t limit = 0;
+        const HttpResponse settings_answer =
+            ask(http, libretranslate_settings_request(choice.url), label);
+        if (settings_answer.status == 200)
+            limit = parse_libretranslate_char_limit(settings_answer.body);
+        engine = make_libretranslate_engine(choice.key, choice.url, limit);
+        break;
+    }
+    case EngineId::GoogleWeb:
+        throw Error("google-web needs no connection");
+    }
+
+    const HttpResponse answer = ask(http, engine->languages_request(), label);
+    if (engine->verdict(answer) != Verdict::Texts) {
+        const std::string key =
+            engine->key_shown().empty() ? "no key" : "the key " + engine->key_shown();
+        throw EngineRefused(label + " refused " + key + " (HTTP " + std::to_string(answer.status) +
+                            " from " + engine->host() + ")");
+    }
+    if (answer.status != 200)
+        throw Error("could not read " + label + "'s languages: HTTP " +
+                    std::to_string(answer.status) + " from " + engine->host());
+    LanguageList languages;
+    try {
+        languages = engine->parse_languages(answer.body);
+    } catch (const Error& e) {
+        throw Error("could not read " + label + "'s languages from " + engine->host() + ": " +
+                    e.what());
+    }
+
+    EngineConnection out;
+    out.code_for = [engine, languages](const std::string& catalogue_code) {
+        return engine->code_for(catalogue_code, languages);
+    };
+    out.factory = [engine,
+                   code_for = out.code_for](const std::string& source,
+                                            const std::string& target) -> std::unique_ptr<Client> {
+        (void)source; // every keyed engine detects the source itself
+        const auto code = code_for(target);
+        if (!code)
+            throw Error(std::string(engine_label(engine->id())) + " does not translate into '" +
+                        target + "'");
+        return std::make_unique<KeyedClient>(engine, *code, KeyedOptions{});
+    };
+    out.header_line = "Engine: " + label;
+    if (choice.id == EngineId::LibreTranslate)
+        out.header_line += " at " + engine->host();
+    out.header_line +=
+        engine->key_shown().empty() ? " (no key)" : " (key " + engine->key_shown() + ")";
+
+    if (choice.id == EngineId::DeepL) {
+        const HttpResponse usage =
+            ask(http, deepl_usage_request(choice.key, environment("VELMORO_DEEPL_URL")), label);
+        if (usage.status == 200) {
+            if (const auto u = parse_deepl_usage(usage.body)) {
+                out.quota_used = u->used;
+                out.quota_limit = u->limit;
+            }
+        }
+    }
+    return out;
+}
+
+Error unexpected_answer(const std::string& what)
+{
+    return Error("unexpected answer from the service: " + what);
+}
+
+} // namespace translation_client

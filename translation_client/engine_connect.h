@@ -1,0 +1,41 @@
+#pragma once
+
+#include "translation_client/client.h"
+#include "translation_client/engines.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace translation_client {
+
+// The engine refused the run before it began: a refused key, a server that is not a
+// LibreTranslate server. what() names the engine, never the key.
+class EngineRefused : public Error
+{
+public:
+    using Error::Error;
+};
+
+// A keyed engine, checked and ready: its languages read with the key.
+struct EngineConnection
+{
+    ClientFactory factory; // clients for (source, catalogue code)
+    // The engine's code for a catalogue code; nullopt when it does not translate into it.
+    std::function<std::optional<std::string>(const std::string&)> code_for;
+    // The log's header line: "Engine: DeepL (key …x7fQ)".
+    std::string header_line;
+    // DeepL: the key's characters used and allowed this period.
+    std::optional<std::uint64_t> quota_used;
+    std::optional<std::uint64_t> quota_limit;
+};
+
+// Connects to a keyed engine (not google-web): reads its language list with the key (a free
+// request), and LibreTranslate's character limit or DeepL's usage. The hosts are the services'
+// own, or VELMORO_GOOGLE_CLOUD_URL / VELMORO_DEEPL_URL when set; LibreTranslate's is the
+// choice's url. Throws EngineRefused for a refused key, Error when the engine cannot be reached.
+[[nodiscard]] EngineConnection connect_engine(const EngineChoice& choice);
+
+} // namespace translation_client

@@ -1,0 +1,83 @@
+#include "translation_client/engines.h"
+
+namespace translation_client {
+
+std::string_view engine_name(EngineId id)
+{
+    switch (id) {
+    case EngineId::GoogleWeb:
+        return "google-web";
+    case EngineId::GoogleCloud:
+        return "google-cloud";
+    case EngineId::DeepL:
+        return "deepl";
+    case EngineId::LibreTranslate:
+        return "libretranslate";
+    }
+    return "google-web";
+}
+
+std::optional<EngineId> engine_by_name(std::string_view name)
+{
+    for (const EngineId id : ALL_ENGINES) {
+        if (engine_name(id) == name)
+            return id;
+    }
+    return std::nullopt;
+}
+
+std::string_view engine_label(EngineId id)
+{
+    switch (id) {
+    case EngineId::GoogleWeb:
+        return "Google (web)";
+    case EngineId::GoogleCloud:
+        return "Google Cloud Translation";
+    case EngineId::DeepL:
+        return "DeepL";
+    case EngineId::LibreTranslate:
+        return "LibreTranslate";
+    }
+    return "Google (web)";
+}
+
+bool engine_needs_key(EngineId id)
+{
+    return id == EngineId::GoogleCloud || id == EngineId::DeepL;
+}
+
+std::string_view key_variable(EngineId id)
+{
+    switch (id) {
+    case EngineId::GoogleWeb:
+        return "";
+    case EngineId::GoogleCloud:
+        return "VELMORO_GOOGLE_CLOUD_KEY";
+    case EngineId::DeepL:
+        return "VELMORO_DEEPL_KEY";
+    case EngineId::LibreTranslate:
+        return "VELMORO_LIBRETRANSLATE_KEY";
+    }
+    return "";
+}
+
+std::string key_tail(std::string_view key)
+{
+    // By code points, so that a key of any characters is never cut inside one.
+    std::size_t start = key.size();
+    for (int n = 0; n < 4 && start > 0; ++n) {
+        --start;
+        while (start > 0 && (static_cast<unsigned char>(key[start]) & 0xC0) == 0x80)
+            --start;
+    }
+    return "\u2026" + std::string(key.substr(start));
+}
+
+std::string memory_target(EngineId id, std::string_view target)
+{
+    if (id == EngineId::GoogleWeb)
+        return std::string(target);
+    return std::string(engine_name(id)) + ":" + std::string(target);
+}
+
+} // namespace translation_client
