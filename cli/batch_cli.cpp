@@ -1,5 +1,6 @@
 #include "cli/batch_cli.h"
 
+#include "cli/engine_choice.h"
 #include "cli/estimate.h"
 #include "engine/run_plan.h"
 #include "interface_texts/texts.h"
@@ -50,6 +51,14 @@ constexpr std::string_view USAGE_TAIL =
     "                        waited for: 10 s, 30 s, 1, 2 and 5 min\n"
     "      --block-waits LIST\n"
     "                        the waits of --on-block wait, as 30s,2m,10m,1h\n"
+    "      --engine NAME     google-web (the free web service, the default), google-cloud\n"
+    "                        (Cloud Translation), deepl or libretranslate; the keyed ones read\n"
+    "                        their key from VELMORO_GOOGLE_CLOUD_KEY, VELMORO_DEEPL_KEY or\n"
+    "                        VELMORO_LIBRETRANSLATE_KEY, else from the system's credential store\n"
+    "      --engine-url URL  the LibreTranslate server (or VELMORO_LIBRETRANSLATE_URL)\n"
+    "      --store-key ENGINE\n"
+    "                        read a key for ENGINE from standard input (one line) into the\n"
+    "                        credential store; --forget-key ENGINE removes it\n"
     "      --no-memory       neither read nor write the translation memory\n"
     "      --refresh         send every text again and remember what comes back\n"
     "      --list-languages  print the catalogue as label<TAB>code<TAB>suffix lines and exit\n"
@@ -111,8 +120,23 @@ struct Arguments
     bool wait_on_block = false;
     std::vector<std::chrono::milliseconds> block_waits = translation_client::schedules::BLOCK_WAITS;
     engine::Bilingual bilingual = engine::Bilingual::Off;
+    translation_client::EngineId engine = translation_client::EngineId::GoogleWeb;
+    std::optional<std::string> engine_url;
+    std::optional<translation_client::EngineId> store_key;
+    std::optional<translation_client::EngineId> forget_key;
     std::vector<std::string> folders;
 };
+
+// An engine's name as an option gives it; an error message for another.
+std::optional<std::string> engine_option(const std::string& option, const std::string& name,
+                                         translation_client::EngineId& out)
+{
+    if (const auto id = translation_client::engine_by_name(name)) {
+        out = *id;
+        return std::nullopt;
+    }
+    return option + " takes google-web, google-cloud, deepl or libretranslate, not '" + name + "'";
+}
 
 // "a,b,,c" -> "a", "b", "", "c".
 std::vector<std::string> split_at_commas(const std::string& list)
@@ -235,6 +259,29 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
             if (!waits)
                 return "--block-waits takes waits such as 30s,2m,10m,1h, not '" + *value + "'";
             a.block_waits = *waits;
+        } else if ((value = option_value(args, i, "--engine", missing))) {
+            if (missing)
+                return arg + " needs an engine";
+            if (auto error = engine_option("--engine", *value, a.engine))
+                return error;
+        } else if ((value = option_value(args, i, "--engine-url", missing))) {
+            if (missing || value->empty())
+                return "--engine-url needs the server's URL";
+            a.engine_url = *value;
+        } else if ((value = option_value(args, i, "--store-key", missing))) {
+            translation_client::EngineId id{};
+            if (missing)
+                return arg + " needs an engine";
+            if (auto error = engine_option("--store-key", *value, id))
+                return error;
+            a.store_key = id;
+        } else if ((value = option_value(args, i, "--forget-key", missing))) {
+            translation_client::EngineId id{};
+            if (missing)
+                return arg + " needs an engine";
+            if (auto error = engine_option("--forget-key", *value, id))
+                return error;
+            a.forget_key = id;
         } else if (arg == "--list-languages") {
             a.list_languages = true;
         } else if (arg == "-h" || arg == "--help") {
@@ -338,23 +385,47 @@ private:
     std::string text_;
 };
 
+// What a keyed engine would bill: the characters sent, once per target; for DeepL, against
+// what the key has left this period.
+std::string quota_line(const translation_client::EngineConnection& connection,
+                       translation_client::EngineId id, long long chars, long long targets)
+{
+    const long long billed = chars * targets;
+    std::string line = std::string(translation_client::engine_label(id)) + " would bill " +
+                       interface_texts::fill("{n}", billed) + " characters";
+    if (!connection.quota_limit || !connection.quota_used)
+        return line + ".";
+    const auto limit = static_cast<long long>(*connection.quota_limit);
+    const long long left = std::max(0LL, limit - static_cast<long long>(*connection.quota_used));
+    line += ", of the " + interface_texts::fill("{n}", left) + " the key has left this period (" +
+            interface_texts::fill("{n}", limit) + ")";
+    if (billed > left)
+        return line + ". Warning: the run would exceed the quota; it would stop when the quota "
+                      "runs out.";
+    const long long share = left == 0 ? 100 : billed * 100 / left;
+    return line + ": " + std::to_string(share) + "% of what is left.";
+}
+
 // --estimate: reads the tree as a run would and prints what it would send; writes nothing,
 // the memory included.
 int estimate(const engine::CheckedRequest& checked,
              const std::optional<std::filesystem::path>& memory_file, const CliContext& context,
-             long long rtt_ms)
+             const engine::RunServices& services,
+             const std::optional<translation_client::EngineConnection>& connection,
+             translation_client::EngineId engine_id, long long rtt_ms)
 {
     const interface_texts::UiTexts& english = interface_texts::texts_for("English");
     engine::RunTally no_tally;
     ProgressLine progress(context.err, context.err_is_terminal, no_tally);
     try {
-        translation_client::ClientFactory factory = context.services.translation.make_client;
+        translation_client::ClientFactory factory = services.translation.make_client;
         if (memory_file) {
             std::string warning;
             auto remembered = memory::TranslationMemory::open_read_only(*memory_file, &warning);
             if (!warning.empty())
                 print_line(context.err, warning);
-            factory = memory::with_memory(factory, remembered, memory::MemoryMode::ReadWrite);
+            factory = memory::with_memory(factory, remembered, memory::MemoryMode::ReadWrite,
+                                          engine_id);
         }
         // A client per target, each counting with the memory's knowledge of that target.
         std::vector<std::unique_ptr<translation_client::Client>> clients;
@@ -374,7 +445,7 @@ int estimate(const engine::CheckedRequest& checked,
                 if (!walk_done)
                     progress.show_text(interface_texts::fill(english.lbl_planning, found));
             },
-            context.services.find_sources);
+            services.find_sources);
         const auto folders = estimate_run(
             plan,
             [&](const auto& texts) {
@@ -391,10 +462,19 @@ int estimate(const engine::CheckedRequest& checked,
                                    " files\u2026");
             });
         progress.finish_quietly();
-        std::fputs(format_estimate(folders, std::chrono::milliseconds(rtt_ms),
-                                   translation_client::GatePolicy{}.request_gap)
-                       .c_str(),
+        // Keyed engines are not paced between requests.
+        const auto gap = engine_id == translation_client::EngineId::GoogleWeb
+                             ? translation_client::GatePolicy{}.request_gap
+                             : std::chrono::milliseconds(0);
+        std::fputs(format_estimate(folders, std::chrono::milliseconds(rtt_ms), gap).c_str(),
                    context.out);
+        if (connection) {
+            long long chars = 0;
+            for (const auto& f : folders)
+                chars += f.characters;
+            print_line(context.out, quota_line(*connection, engine_id, chars,
+                                               static_cast<long long>(checked.targets.size())));
+        }
         if (clients.size() > 1) {
             std::string shares;
             for (std::size_t i = 0; i < clients.size(); ++i)
@@ -431,6 +511,10 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         print_line(context.out, std::string("velmoro-srt-batch ") + VELMORO_VERSION);
         return EXIT_COMPLETED;
     }
+    if (a.store_key)
+        return store_key_command(*a.store_key, stdin, context.out, context.err);
+    if (a.forget_key)
+        return forget_key_command(*a.forget_key, context.out, context.err);
     if (a.list_languages) {
         for (const auto& e : context.catalogue)
             print_line(context.out, e.label + "\t" + e.code + "\t" + e.suffix);
@@ -492,8 +576,36 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
             }
         }
     }
+    // A keyed engine: its key found and checked, each target among its languages, before the
+    // tree is walked; nothing is written when it refuses.
+    engine::RunServices services = context.services;
+    std::optional<translation_client::EngineConnection> connection;
+    if (a.engine != translation_client::EngineId::GoogleWeb) {
+        if (!context.client_available) {
+            print_line(context.err, std::string(english.err_no_translator));
+            return EXIT_BAD_INPUT;
+        }
+        ChosenEngine chosen = choose_engine(a.engine, a.engine_url);
+        if (!chosen.error.empty()) {
+            print_line(context.err, "velmoro-srt-batch: " + chosen.error);
+            return chosen.exit_code;
+        }
+        connection = std::move(chosen.connection);
+        for (const auto& target : checked.targets) {
+            if (!connection->code_for(target.code)) {
+                print_line(context.err,
+                           "velmoro-srt-batch: " +
+                               std::string(translation_client::engine_label(a.engine)) +
+                               " does not translate into " + target.label + " (" + target.code +
+                               ")");
+                return EXIT_BAD_INPUT;
+            }
+        }
+        services.translation.make_client = connection->factory;
+    }
     if (a.estimate)
-        return estimate(checked, a.refresh ? std::nullopt : memory_file, context, a.rtt_ms);
+        return estimate(checked, a.refresh ? std::nullopt : memory_file, context, services,
+                        connection, a.engine, a.rtt_ms);
     if (!context.client_available) {
         print_line(context.err, std::string(english.err_no_translator));
         return EXIT_BAD_INPUT;
@@ -515,6 +627,8 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     };
     for (const auto& line : checked.header_lines)
         log(line);
+    if (connection)
+        log(connection->header_line);
 
     int exit_code = EXIT_COMPLETED;
     std::string failure;
@@ -546,8 +660,9 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         },
     };
     session::run_request(
-        request, context.catalogue, observer, context.services,
-        {memory_file, a.refresh ? memory::MemoryMode::WriteOnly : memory::MemoryMode::ReadWrite});
+        request, context.catalogue, observer, services,
+        {memory_file, a.refresh ? memory::MemoryMode::WriteOnly : memory::MemoryMode::ReadWrite,
+         a.engine});
     if (exit_code == EXIT_RUN_FAILED) {
         // Standard output may go to a file nobody reads; the reason is on standard error too.
         print_line(context.err,

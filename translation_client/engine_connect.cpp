@@ -111,6 +111,22 @@ EngineConnection connect_engine(const EngineChoice& choice)
     return out;
 }
 
+std::optional<std::string> KeyedEngine::code_for(const std::string& catalogue_code,
+                                                 const LanguageList& languages) const
+{
+    for (const auto& [name, code] : languages) {
+        if (code == catalogue_code)
+            return code;
+    }
+    // Google's old codes for Hebrew and Javanese, which newer lists spell the ISO way.
+    const std::string iso = catalogue_code == "iw" ? "he" : catalogue_code == "jw" ? "jv" : "";
+    for (const auto& [name, code] : languages) {
+        if (!iso.empty() && code == iso)
+            return code;
+    }
+    return std::nullopt;
+}
+
 Error unexpected_answer(const std::string& what)
 {
     return Error("unexpected answer from the service: " + what);

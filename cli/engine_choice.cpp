@@ -1,0 +1,108 @@
+#include "cli/engine_choice.h"
+
+#include "cli/batch_cli.h"
+#include "secrets/credential_store.h"
+#include "secrets/keys.h"
+
+#include <cstdlib>
+
+namespace cli {
+namespace {
+
+using translation_client::EngineId;
+
+void say(std::FILE* stream, const std::string& line)
+{
+    std::fputs((line + "\n").c_str(), stream);
+    std::fflush(stream);
+}
+
+std::string label_of(EngineId id)
+{
+    return std::string(translation_client::engine_label(id));
+}
+
+} // namespace
+
+ChosenEngine choose_engine(EngineId id, const std::optional<std::string>& url)
+{
+    ChosenEngine out;
+    out.id = id;
+    if (id == EngineId::GoogleWeb)
+        return out;
+    translation_client::EngineChoice choice{id, {}, {}};
+    if (id == EngineId::LibreTranslate) {
+        const char* from_environment = std::getenv("VELMORO_LIBRETRANSLATE_URL");
+        choice.url = url ? *url : from_environment != nullptr ? from_environment : "";
+        if (choice.url.empty()) {
+            out.error = "LibreTranslate needs its server's address: --engine-url URL, or "
+                        "VELMORO_LIBRETRANSLATE_URL";
+            out.exit_code = EXIT_BAD_INPUT;
+            return out;
+        }
+    }
+    secrets::KeyLookup key = secrets::find_key(id, [](const char* name) { return std::getenv(name); });
+    if (!key.problem.empty()) {
+        out.error = key.problem;
+        out.exit_code = EXIT_BAD_INPUT;
+        return out;
+    }
+    choice.key = std::move(key.key);
+    try {
+        out.connection = translation_client::connect_engine(choice);
+    } catch (const translation_client::EngineRefused& refused) {
+        out.error = refused.what();
+        out.exit_code = EXIT_BAD_INPUT;
+    } catch (const std::exception& e) {
+        out.error = e.what();
+        out.exit_code = EXIT_RUN_FAILED;
+    }
+    return out;
+}
+
+int store_key_command(EngineId id, std::FILE* in, std::FILE* out, std::FILE* err)
+{
+    const std::string label = label_of(id);
+    if (id == EngineId::GoogleWeb) {
+        say(err, "velmoro-srt-batch: google-web takes no key");
+        return EXIT_BAD_INPUT;
+    }
+    // One line, without its line end; nothing of it is ever printed.
+    std::string key;
+    for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in))
+        key += static_cast<char>(c);
+    while (!key.empty() && (key.back() == '\r' || key.back() == ' ' || key.back() == '\t'))
+        key.pop_back();
+    while (!key.empty() && (key.front() == ' ' || key.front() == '\t'))
+        key.erase(key.begin());
+    if (key.empty()) {
+        say(err, "velmoro-srt-batch: no key on standard input (give it as one line)");
+        return EXIT_BAD_INPUT;
+    }
+    try {
+        secrets::store_key(translation_client::engine_name(id), key);
+    } catch (const secrets::StoreUnavailable& e) {
+        say(err, "velmoro-srt-batch: " + std::string(e.what()) + "; set " +
+                     std::string(translation_client::key_variable(id)) + " instead");
+        return EXIT_RUN_FAILED;
+    }
+    say(out, "Stored the " + label + " key " + translation_client::key_tail(key) + " in " +
+                 std::string(secrets::store_name()) + ".");
+    return EXIT_COMPLETED;
+}
+
+int forget_key_command(EngineId id, std::FILE* out, std::FILE* err)
+{
+    const std::string label = label_of(id);
+    try {
+        const bool removed = secrets::forget_key(translation_client::engine_name(id));
+        say(out, (removed ? "Removed the " + label + " key from " : "No " + label + " key was in ") +
+                     std::string(secrets::store_name()) + ".");
+    } catch (const secrets::StoreUnavailable& e) {
+        say(err, "velmoro-srt-batch: " + std::string(e.what()));
+        return EXIT_RUN_FAILED;
+    }
+    return EXIT_COMPLETED;
+}
+
+} // namespace cli

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "translation_client/engine_connect.h"
+#include "translation_client/engines.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace cli {
+
+// The engine a run uses, connected when it is a keyed one.
+struct ChosenEngine
+{
+    translation_client::EngineId id = translation_client::EngineId::GoogleWeb;
+    std::optional<translation_client::EngineConnection> connection; // keyed engines only
+    std::string error; // why the run cannot start; exit_code says how it ends
+    int exit_code = 0;
+};
+
+// `url`: --engine-url, else VELMORO_LIBRETRANSLATE_URL. Finds the key (environment, then the
+// credential store) and connects; google-web needs neither.
+[[nodiscard]] ChosenEngine choose_engine(translation_client::EngineId id,
+                                         const std::optional<std::string>& url);
+
+// --store-key ENGINE: reads one line from `in` into the credential store.
+[[nodiscard]] int store_key_command(translation_client::EngineId id, std::FILE* in,
+                                    std::FILE* out, std::FILE* err);
+// --forget-key ENGINE.
+[[nodiscard]] int forget_key_command(translation_client::EngineId id, std::FILE* out,
+                                     std::FILE* err);
+
+} // namespace cli
