@@ -424,8 +424,8 @@ int estimate(const engine::CheckedRequest& checked,
             auto remembered = memory::TranslationMemory::open_read_only(*memory_file, &warning);
             if (!warning.empty())
                 print_line(context.err, warning);
-            factory = memory::with_memory(factory, remembered, memory::MemoryMode::ReadWrite,
-                                          engine_id);
+            factory =
+                memory::with_memory(factory, remembered, memory::MemoryMode::ReadWrite, engine_id);
         }
         // A client per target, each counting with the memory's knowledge of that target.
         std::vector<std::unique_ptr<translation_client::Client>> clients;
@@ -659,10 +659,10 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
                 progress.show_text(engine::wait_text(state, "English"));
         },
     };
-    session::run_request(
-        request, context.catalogue, observer, services,
-        {memory_file, a.refresh ? memory::MemoryMode::WriteOnly : memory::MemoryMode::ReadWrite,
-         a.engine});
+    session::run_request(request, context.catalogue, observer, services,
+                         {memory_file,
+                          a.refresh ? memory::MemoryMode::WriteOnly : memory::MemoryMode::ReadWrite,
+                          a.engine});
     if (exit_code == EXIT_RUN_FAILED) {
         // Standard output may go to a file nobody reads; the reason is on standard error too.
         print_line(context.err,

@@ -41,7 +41,8 @@ ChosenEngine choose_engine(EngineId id, const std::optional<std::string>& url)
             return out;
         }
     }
-    secrets::KeyLookup key = secrets::find_key(id, [](const char* name) { return std::getenv(name); });
+    secrets::KeyLookup key =
+        secrets::find_key(id, [](const char* name) { return std::getenv(name); });
     if (!key.problem.empty()) {
         out.error = key.problem;
         out.exit_code = EXIT_BAD_INPUT;
@@ -96,8 +97,9 @@ int forget_key_command(EngineId id, std::FILE* out, std::FILE* err)
     const std::string label = label_of(id);
     try {
         const bool removed = secrets::forget_key(translation_client::engine_name(id));
-        say(out, (removed ? "Removed the " + label + " key from " : "No " + label + " key was in ") +
-                     std::string(secrets::store_name()) + ".");
+        say(out,
+            (removed ? "Removed the " + label + " key from " : "No " + label + " key was in ") +
+                std::string(secrets::store_name()) + ".");
     } catch (const secrets::StoreUnavailable& e) {
         say(err, "velmoro-srt-batch: " + std::string(e.what()));
         return EXIT_RUN_FAILED;

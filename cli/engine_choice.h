@@ -24,8 +24,8 @@ struct ChosenEngine
                                          const std::optional<std::string>& url);
 
 // --store-key ENGINE: reads one line from `in` into the credential store.
-[[nodiscard]] int store_key_command(translation_client::EngineId id, std::FILE* in,
-                                    std::FILE* out, std::FILE* err);
+[[nodiscard]] int store_key_command(translation_client::EngineId id, std::FILE* in, std::FILE* out,
+                                    std::FILE* err);
 // --forget-key ENGINE.
 [[nodiscard]] int forget_key_command(translation_client::EngineId id, std::FILE* out,
                                      std::FILE* err);

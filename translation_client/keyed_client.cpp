@@ -283,6 +283,9 @@ KeyedClient::Results KeyedClient::translate_narrowing(const Texts& chunk)
                 throw ServiceUnavailable(failure.what(), Unreachable::Network);
             }
         }
+        // The service stated a smaller limit than this request: packed again to it.
+        if (failure.kind == FailureKind::TooLarge && chars_of(chunk) > limits().max_chars)
+            return translate_repacked(chunk);
         if (chunk.size() == 1) {
             refused_.emplace(chunk.front(), failure.what());
             return {std::nullopt};
@@ -290,6 +293,19 @@ KeyedClient::Results KeyedClient::translate_narrowing(const Texts& chunk)
     }
     // A failure one text may explain: each half alone, down to each text.
     return in_halves(chunk, [this](const Texts& half) { return translate_narrowing(half); });
+}
+
+KeyedClient::Results KeyedClient::translate_repacked(const Texts& chunk)
+{
+    Results out;
+    for (const Texts& part : pack(chunk)) {
+        const bool too_long = part.size() == 1 && chars_of(part) > limits().max_chars;
+        Results translated =
+            too_long ? Results{translate_long(part.front())} : translate_narrowing(part);
+        out.insert(out.end(), std::make_move_iterator(translated.begin()),
+                   std::make_move_iterator(translated.end()));
+    }
+    return out;
 }
 
 void KeyedClient::send(const HttpRequest& request, const Texts& texts,

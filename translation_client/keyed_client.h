@@ -56,6 +56,7 @@ private:
     [[nodiscard]] std::vector<Texts> pack(const Texts& texts) const;
     Results translate_chunk(const Texts& chunk);
     Results translate_narrowing(const Texts& chunk);
+    Results translate_repacked(const Texts& chunk);
     std::optional<std::string> translate_long(const std::string& text);
     // Sends one request for `texts` with retries; hands a 200 answer to `use`.
     void send(const HttpRequest& request, const Texts& texts,

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// One request as the keyed fake saw it.
+struct KeyedRequest
+{
+    std::string method;
+    std::string target;                                       // path and query, as sent
+    std::vector<std::pair<std::string, std::string>> headers; // as sent
+    std::string body;
+    std::vector<std::string> texts; // the texts a translate request carried
+};
+
+// A loopback stand-in for the three keyed services at once, written from their public API
+// documentation: Cloud Translation v2 (/language/translate/v2...), DeepL (/v2/translate,
+// /v2/languages, /v2/usage) and LibreTranslate (/translate, /languages, /frontend/settings).
+// Each translates as the web fake does ("[vi] Hello"), its language codes mapped back to the
+// catalogue's ("VI", "ZH-HANS", "zh-Hans" -> "vi", "zh-CN").
+class FakeKeyedService
+{
+public:
+    explicit FakeKeyedService(std::string key);
+    ~FakeKeyedService();
+    FakeKeyedService(const FakeKeyedService&) = delete;
+    FakeKeyedService& operator=(const FakeKeyedService&) = delete;
+
+    // "http://127.0.0.1:{port}"
+    [[nodiscard]] std::string base_url() const;
+
+    // The next `count` translate requests answer `status` (with Retry-After when `retry_after`
+    // is above 0).
+    void fail_next(int status, int count = 1, int retry_after = 0);
+    // Every translate request carrying this text answers `status`.
+    void set_poison_text(std::string text, int status = 500);
+    // DeepL: 456 on every translate request from now on; /v2/usage reports `used` of `limit`.
+    void set_quota(unsigned long long used, unsigned long long limit, bool used_up = false);
+    // LibreTranslate: the limit /frontend/settings advertises, and the one it keeps to (a 400
+    // that states it above that); 0: none.
+    void set_libre_limits(std::size_t advertised, std::size_t actual);
+    // LibreTranslate: whether a key is asked for (403 without the right one).
+    void set_libre_needs_key(bool on);
+
+    [[nodiscard]] std::vector<KeyedRequest> requests() const;
+    void clear_requests();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace test_support
