@@ -22,6 +22,18 @@ struct UiTexts
     std::string_view opt_clean;
     std::string_view opt_bilingual;      // the fifth check box
     std::string_view opt_guess_encoding; // the sixth: read files that are not UTF-8 by a guess
+    // The engine row: a drop-down, a masked key field, the LibreTranslate server's address.
+    std::string_view lbl_engine;
+    std::string_view engine_google_web; // the free service's entry in the drop-down
+    std::string_view key_placeholder;
+    std::string_view url_placeholder;
+    std::string_view btn_save_key;
+    std::string_view btn_forget_key;
+    std::string_view key_saved;        // "{key}" and "{store}" filled in
+    std::string_view key_forgotten;    // "{store}"
+    std::string_view key_none;         // nothing to forget; "{store}"
+    std::string_view key_empty;        // Save key with an empty field
+    std::string_view engine_languages; // "{n}" of the catalogue's languages
     std::string_view btn_start;
     std::string_view btn_start_running;
     std::string_view lbl_log;

@@ -99,6 +99,8 @@ Choices read_choices(const Settings& s)
     c.wait_on_block = string_member(s, "on_block", "stop") == "wait";
     c.bilingual = bool_member(s, "bilingual");
     c.guess_encoding = string_member(s, "source_encoding", "") == "auto";
+    c.engine = string_member(s, "engine", c.engine);
+    c.libretranslate_url = string_member(s, "libretranslate_url", "");
     return c;
 }
 
@@ -117,6 +119,10 @@ std::string format_config(const Choices& c)
         out["bilingual"] = true;
     if (c.guess_encoding)
         out["source_encoding"] = "auto";
+    if (c.engine != "google-web" && !c.engine.empty())
+        out["engine"] = c.engine;
+    if (!c.libretranslate_url.empty())
+        out["libretranslate_url"] = c.libretranslate_url;
     // dump escapes exactly ", \, \b \t \n \f \r and other controls as lower-case \u00xx.
     return out.dump(2, ' ', false);
 }

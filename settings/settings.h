@@ -20,9 +20,11 @@ struct Choices
     std::string language = "English";
     std::string target_lang;
     normalize::RunOptions options;
-    bool wait_on_block = false;  // "on_block": "wait"; written only when set
-    bool bilingual = false;      // "bilingual": true; written only when set
-    bool guess_encoding = false; // "source_encoding": "auto"; written only when set
+    bool wait_on_block = false;        // "on_block": "wait"; written only when set
+    bool bilingual = false;            // "bilingual": true; written only when set
+    bool guess_encoding = false;       // "source_encoding": "auto"; written only when set
+    std::string engine = "google-web"; // "engine"; written only when another (never a key)
+    std::string libretranslate_url{};  // "libretranslate_url"; written only when set
 
     friend bool operator==(const Choices&, const Choices&) = default;
 };

@@ -2,8 +2,11 @@
 #include "engine/srt_translation.h"
 #include "files/file_io.h"
 #include "memory/translation_memory.h"
+#include "secrets/credential_store.h"
+#include "secrets/keys.h"
 #include "settings/settings.h"
 #include "translation_client/availability.h"
+#include "translation_client/engine_connect.h"
 #include "ui/app_style.h"
 #include "ui/platform_look.h"
 #include "ui/srt_translator_app.h"
@@ -27,6 +30,19 @@ int main(int argc, char** argv)
         {{translation_client::default_client_factory()}},
         ui::default_hooks(),
         memory::memory_file_from_environment(config.dir),
+        {
+            translation_client::connect_engine,
+            [](translation_client::EngineId id) {
+                return secrets::find_key(id, [](const char* name) { return std::getenv(name); });
+            },
+            [](translation_client::EngineId id, const std::string& key) {
+                secrets::store_key(translation_client::engine_name(id), key);
+            },
+            [](translation_client::EngineId id) {
+                return secrets::forget_key(translation_client::engine_name(id));
+            },
+            std::string(secrets::store_name()),
+        },
     };
     ui::SRTTranslatorApp window(std::move(context));
     ui::use_dark_frame(&window);

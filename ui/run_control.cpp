@@ -49,6 +49,25 @@ void SRTTranslatorApp::start_processing()
         context_.hooks.show_error(this, TITLE_ERROR, qs(t.err_no_translator));
         return;
     }
+    // A keyed engine: its key (typed for this session, else from the environment or the store)
+    // and, for LibreTranslate, its server; checked on the worker before the tree is walked.
+    std::optional<translation_client::EngineChoice> keyed;
+    if (const auto id = engine_id(); id != translation_client::EngineId::GoogleWeb) {
+        keyed = translation_client::EngineChoice{id, utf8(entry_key->text().trimmed()),
+                                                 utf8(libretranslate_url_var)};
+        if (id == translation_client::EngineId::LibreTranslate && keyed->url.empty()) {
+            context_.hooks.show_error(this, TITLE_ERROR, qs(t.url_placeholder));
+            return;
+        }
+        if (keyed->key.empty()) {
+            secrets::KeyLookup key = context_.engines.find_key(id);
+            if (!key.problem.empty()) {
+                context_.hooks.show_error(this, TITLE_ERROR, qs(key.problem));
+                return;
+            }
+            keyed->key = std::move(key.key);
+        }
+    }
 
     // Busy: the button turns into Stop, on the busy colour.
     running_ = true;
@@ -65,9 +84,28 @@ void SRTTranslatorApp::start_processing()
 
     // The tree is walked, the memory opened and the files read on the worker: a large tree or
     // memory must not hold up the window.
-    context_.hooks.launch_run([request, catalogue = context_.catalogue, observer = make_observer(),
-                               services = context_.run_services,
-                               memory = session::MemorySetup{context_.memory_file}] {
+    context_.hooks.launch_run([request, checked, catalogue = context_.catalogue,
+                               observer = make_observer(), services = context_.run_services,
+                               engines = context_.engines, keyed,
+                               memory = session::MemorySetup{context_.memory_file}]() mutable {
+        if (keyed) {
+            try {
+                const translation_client::EngineConnection connection = engines.connect(*keyed);
+                for (const auto& target : checked.targets) {
+                    if (!connection.code_for(target.code))
+                        throw translation_client::Error(
+                            std::string(translation_client::engine_label(keyed->id)) +
+                            " does not translate into " + target.label + " (" + target.code + ")");
+                }
+                services.translation.make_client = connection.factory;
+                memory.engine = keyed->id;
+                observer.log_cb(connection.header_line);
+            } catch (const std::exception& e) {
+                observer.on_failure(e.what());
+                observer.on_finished();
+                return;
+            }
+        }
         session::run_request(request, catalogue, observer, services, memory);
     });
 }

@@ -5,6 +5,7 @@
 #include "ui/hover_effect.h"
 #include "ui/palette.h"
 #include "ui/resource_path.h"
+#include "ui/widget_style.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -30,31 +31,6 @@ namespace ui {
 namespace {
 
 using P = Palette;
-
-QString c(const char* colour)
-{
-    return QString::fromLatin1(colour);
-}
-
-QString button_style(const QString& background, const QString& text, const QString& pressed_bg,
-                     const QString& pressed_text, int padding_v, int padding_h)
-{
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: %5px "
-                          "%6px; }"
-                          "QPushButton:pressed { background: %3; color: %4; }"
-                          "QPushButton:disabled { background: %1; color: %7; }")
-        .arg(background, text, pressed_bg, pressed_text, QString::number(padding_v),
-             QString::number(padding_h), c(P::FG_DIM));
-}
-
-QLabel* make_label(QWidget* parent, const char* name, const QFont& font, const char* fg)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c(fg)));
-    return label;
-}
 
 } // namespace
 
@@ -104,6 +80,9 @@ SRTTranslatorApp::SRTTranslatorApp(AppContext context, QWidget* parent)
     wait_on_block_var = saved.wait_on_block;
     opt_bilingual = saved.bilingual;
     opt_guess_encoding = saved.guess_encoding;
+    if (translation_client::engine_by_name(saved.engine))
+        engine_var = qs(saved.engine);
+    libretranslate_url_var = qs(saved.libretranslate_url);
 
     setup_styles();
     build_ui();
@@ -258,6 +237,7 @@ void SRTTranslatorApp::build_ui()
     }
     card_column->addWidget(cb_target_lang, 0, Qt::AlignLeft);
     card_column->addSpacing(14);
+    build_engine_row(card, card_column);
 
     lbl_options_title =
         make_label(card, "lbl_options_title", interface_font(10, true), P::ACCENT_GREEN);
@@ -381,6 +361,7 @@ void SRTTranslatorApp::apply_language()
     cb4->setText(button_text(t.opt_clean));
     cb5->setText(button_text(t.opt_bilingual));
     cb6->setText(button_text(t.opt_guess_encoding));
+    apply_engine_texts();
     lbl_log->setText(qs(t.lbl_log));
     lbl_on_block->setText(qs(t.lbl_on_block));
     cb_on_block->setItemText(0, qs(t.on_block_stop));
@@ -413,7 +394,9 @@ void SRTTranslatorApp::on_close()
          {.num4 = opt_num4, .num3 = opt_num3, .num2 = opt_num2, .clean = opt_clean},
          wait_on_block_var,
          opt_bilingual,
-         opt_guess_encoding});
+         opt_guess_encoding,
+         utf8(engine_var),
+         utf8(libretranslate_url_var)});
 }
 
 } // namespace ui

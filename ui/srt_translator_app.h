@@ -14,6 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 
 namespace ui {
 
@@ -45,6 +46,17 @@ private:
     void add_hover_effect(QPushButton* button, const QString& normal, const QString& hover);
     void set_start_background(const QString& background);
     void on_close();
+    // The engine row (engine_row.cpp): built under the target language.
+    void build_engine_row(QWidget* card, QVBoxLayout* column);
+    void apply_engine_texts();
+    void on_engine_changed();
+    void save_key();
+    void forget_key();
+    // Reads the chosen engine's languages in the background and keeps to them in the target
+    // drop-down; google-web offers the whole catalogue.
+    void follow_engine_languages();
+    void show_targets(const std::function<bool(const std::string& code)>& offered);
+    [[nodiscard]] translation_client::EngineId engine_id() const;
     [[nodiscard]] engine::RunObserver make_observer();
     // The end of a run that completed: the success box, or a warning with what was left undone.
     void show_success();
@@ -60,6 +72,9 @@ private:
     bool wait_on_block_var = false;
     bool opt_bilingual = false;
     bool opt_guess_encoding = false;
+    QString engine_var = QStringLiteral("google-web");
+    QString libretranslate_url_var;
+    int engine_generation_ = 0;   // which engine change a language list answers
     engine::RunTally last_tally_; // of the run under way, as its worker last reported it
     bool running_ = false;        // from Start until the run has ended
     std::pair<long long, long long> last_progress_{0, 0}; // shown again after a wait
@@ -72,6 +87,13 @@ private:
     QPushButton* btn_browse_in = nullptr;
     QLabel* lbl_target_lang = nullptr;
     QComboBox* cb_target_lang = nullptr;
+    QLabel* lbl_engine = nullptr;
+    QComboBox* cb_engine = nullptr;
+    QLineEdit* entry_key = nullptr;
+    QLineEdit* entry_engine_url = nullptr;
+    QPushButton* btn_save_key = nullptr;
+    QPushButton* btn_forget_key = nullptr;
+    QLabel* lbl_engine_status = nullptr;
     QLabel* lbl_options_title = nullptr;
     QFrame* opt_card_frame = nullptr;
     QLabel* lbl_on_block = nullptr;

@@ -2,7 +2,9 @@
 
 #include "engine/batch_run.h"
 #include "engine/catalogue.h"
+#include "secrets/keys.h"
 #include "settings/settings.h"
+#include "translation_client/engine_connect.h"
 
 #include <QString>
 #include <filesystem>
@@ -29,6 +31,19 @@ struct WindowHooks
 // Modal message boxes, the platform's folder chooser and a detached thread.
 [[nodiscard]] WindowHooks default_hooks();
 
+// The keyed engines as the window reaches them; tests replace them all.
+struct EngineServices
+{
+    // Checks the key with the engine's language list; throws with a message naming no key.
+    std::function<translation_client::EngineConnection(const translation_client::EngineChoice&)>
+        connect;
+    std::function<secrets::KeyLookup(translation_client::EngineId)> find_key;
+    // Throws with the store's reason when no store is reachable.
+    std::function<void(translation_client::EngineId, const std::string& key)> store_key;
+    std::function<bool(translation_client::EngineId)> forget_key; // false: there was none
+    std::string store_name;                                       // for the window's messages
+};
+
 // Everything the window is built from, fixed at start-up.
 struct AppContext
 {
@@ -39,6 +54,7 @@ struct AppContext
     WindowHooks hooks;
     // The translation memory's file (none: off), opened by each run on its own thread.
     std::optional<std::filesystem::path> memory_file{};
+    EngineServices engines{};
 };
 
 } // namespace ui

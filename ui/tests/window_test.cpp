@@ -124,6 +124,11 @@ private:
         QCOMPARE(shown(child<QCheckBox>(w, "cb4")), qs(t.opt_clean));
         QCOMPARE(shown(child<QCheckBox>(w, "cb5")), qs(t.opt_bilingual));
         QCOMPARE(shown(child<QCheckBox>(w, "cb6")), qs(t.opt_guess_encoding));
+        QCOMPARE(child<QLabel>(w, "lbl_engine")->text(), qs(t.lbl_engine));
+        QCOMPARE(child<QComboBox>(w, "cb_engine")->itemText(0), qs(t.engine_google_web));
+        QCOMPARE(shown(child<QPushButton>(w, "btn_save_key")), qs(t.btn_save_key));
+        QCOMPARE(shown(child<QPushButton>(w, "btn_forget_key")), qs(t.btn_forget_key));
+        QCOMPARE(child<QLineEdit>(w, "entry_key")->placeholderText(), qs(t.key_placeholder));
         QCOMPARE(child<QLabel>(w, "lbl_log")->text(), qs(t.lbl_log));
         QCOMPARE(w.windowTitle(), QStringLiteral("Velmoro Batch SRT Translator"));
     }
@@ -481,6 +486,76 @@ private slots:
 
     // Off by default: a file that is not UTF-8 is refused, as before. On, it is read by a guess,
     // and the choice is kept.
+    // DeepL chosen: the targets follow its languages, a key typed and saved goes to the store
+    // (and nowhere else), a run logs the engine with the key's last characters, and config.json
+    // keeps the engine, never the key.
+    void aKeyedEngineIsChosenItsKeySavedAndARunUsesIt()
+    {
+        std::vector<std::string> stored;
+        std::vector<translation_client::EngineChoice> connected;
+        ui::AppContext c = context();
+        c.engines.store_name = "the test store";
+        c.engines.find_key = [&](translation_client::EngineId) {
+            return secrets::KeyLookup{stored.empty() ? "" : stored.back(),
+                                      stored.empty() ? "no key" : ""};
+        };
+        c.engines.store_key = [&](translation_client::EngineId, const std::string& key) {
+            stored.push_back(key);
+        };
+        c.engines.forget_key = [&](translation_client::EngineId) {
+            const bool had = !stored.empty();
+            stored.clear();
+            return had;
+        };
+        c.engines.connect =
+            [&, factory = fake->factory()](const translation_client::EngineChoice& choice) {
+                connected.push_back(choice);
+                translation_client::EngineConnection out;
+                out.factory = factory;
+                out.code_for = [](const std::string& code) -> std::optional<std::string> {
+                    if (code == "vi" || code == "fr")
+                        return code;
+                    return std::nullopt;
+                };
+                out.header_line =
+                    "Engine: DeepL (key " + translation_client::key_tail(choice.key) + ")";
+                return out;
+            };
+        const std::string key = "deepl-S3CRET-key-abcd";
+        {
+            ui::SRTTranslatorApp w(std::move(c));
+            auto* targets = child<QComboBox>(w, "cb_target_lang");
+            QVERIFY(targets->count() > 2);
+            auto* engine = child<QComboBox>(w, "cb_engine");
+            engine->setCurrentIndex(engine->findData(QStringLiteral("deepl")));
+            QVERIFY(child<QLineEdit>(w, "entry_key")->echoMode() == QLineEdit::Password);
+            child<QLineEdit>(w, "entry_key")->setText(qs(key));
+            child<QPushButton>(w, "btn_save_key")->click();
+            QCOMPARE(stored, std::vector<std::string>{key});
+            QVERIFY(child<QLineEdit>(w, "entry_key")->text().isEmpty());
+            QCOMPARE(dialogs.back().text,
+                     QStringLiteral("The key \u2026abcd is saved in the test store."));
+            QTRY_COMPARE(targets->count(), 2);
+
+            tree->write("in/a.srt", "1\nt\nHello");
+            child<QLineEdit>(w, "entry_input")
+                ->setText(qs(text::path_to_utf8(tree->root() / "in")));
+            w.start_processing();
+            wait_ready(w);
+            QVERIFY(log_lines(w).contains(QStringLiteral("Engine: DeepL (key \u2026abcd)")));
+            QVERIFY(tree->exists("in/a_vi.srt"));
+            QCOMPARE(connected.back().key, key);
+            for (const QString& line : log_lines(w))
+                QVERIFY(!line.contains(QStringLiteral("S3CRET")));
+            w.close();
+        }
+        const std::string config = tree->read("appdata/VelmoroBatchSRTTranslator/config.json");
+        QVERIFY(config.find("\"engine\": \"deepl\"") != std::string::npos);
+        QVERIFY(config.find("S3CRET") == std::string::npos);
+        for (const auto& d : dialogs)
+            QVERIFY(!d.text.contains(QStringLiteral("S3CRET")));
+    }
+
     void theGuessedEncodingBoxReadsLegacyFilesAndIsKept()
     {
         std::ifstream vietnamese(

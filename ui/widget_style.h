@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ui/palette.h"
+
+#include <QLabel>
+#include <QString>
+
+// The window's widget styles, shared by the files that build its parts.
+namespace ui {
+
+inline QString c(const char* colour)
+{
+    return QString::fromLatin1(colour);
+}
+
+inline QString button_style(const QString& background, const QString& text,
+                            const QString& pressed_bg, const QString& pressed_text, int padding_v,
+                            int padding_h)
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: %5px "
+                          "%6px; }"
+                          "QPushButton:pressed { background: %3; color: %4; }"
+                          "QPushButton:disabled { background: %1; color: %7; }")
+        .arg(background, text, pressed_bg, pressed_text, QString::number(padding_v),
+             QString::number(padding_h), c(Palette::FG_DIM));
+}
+
+inline QLabel* make_label(QWidget* parent, const char* name, const QFont& font, const char* fg)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c(fg)));
+    return label;
+}
+
+} // namespace ui
