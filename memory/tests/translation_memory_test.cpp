@@ -114,6 +114,27 @@ TEST(MemoryClient, AnswersWhatItKnowsAndRemembersOnlyAnswers)
     EXPECT_EQ(m->find({"known"}, "vi").at("known"), "T(known)");
 }
 
+// Each engine's answers are its own: a DeepL answer never serves google-web, and the rows of a
+// memory written before engines existed (plain targets) keep serving google-web.
+TEST(MemoryClient, EachEngineIsServedOnlyItsOwnAnswers)
+{
+    test_support::TempTree tree;
+    auto m = TranslationMemory::open(tree.root() / "memory.sqlite3", nullptr);
+    m->store({{"old", "from before"}}, "vi");
+    const auto factory = [](const std::string&, const std::string&) {
+        return std::make_unique<CountingClient>();
+    };
+    auto deepl = memory::with_memory(factory, m, memory::MemoryMode::ReadWrite,
+                                     translation_client::EngineId::DeepL)("auto", "vi");
+    EXPECT_EQ(deepl->translate("old"), "T(old)");
+    EXPECT_EQ(deepl->translate("line"), "T(line)");
+    deepl.reset();
+    auto web = memory::with_memory(factory, m, memory::MemoryMode::ReadWrite)("auto", "vi");
+    EXPECT_EQ(web->translate("old"), "from before");
+    EXPECT_EQ(web->translate("line"), "T(line)");
+    EXPECT_EQ(m->find({"old", "line"}, "deepl:vi").size(), 2U);
+}
+
 } // namespace
 
 namespace {
