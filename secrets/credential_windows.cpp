@@ -2,8 +2,11 @@
 
 #include <string>
 #include <vector>
-#include <wincred.h>
+// windows.h first: wincred.h uses its types.
+// clang-format off
 #include <windows.h>
+#include <wincred.h>
+// clang-format on
 
 namespace secrets {
 namespace {

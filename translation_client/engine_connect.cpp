@@ -90,7 +90,8 @@ EngineConnection connect_engine(const EngineChoice& choice)
         if (!code)
             throw Error(std::string(engine_label(engine->id())) + " does not translate into '" +
                         target + "'");
-        return std::make_unique<KeyedClient>(engine, *code, KeyedOptions{});
+        KeyedOptions options; // named: GCC 12 at -O3 misreads a temporary's std::function
+        return std::make_unique<KeyedClient>(engine, *code, std::move(options));
     };
     out.header_line = "Engine: " + label;
     if (choice.id == EngineId::LibreTranslate)
