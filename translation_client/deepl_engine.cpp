@@ -1,5 +1,5 @@
 // DeepL's API: POST /v2/translate with "Authorization: DeepL-Auth-Key ...".
-#include "translation_client/answers.h"
+#include "translation_client/engine_answers.h"
 #include "translation_client/keyed_engine.h"
 #include "translation_client/requests.h"
 
@@ -49,18 +49,7 @@ public:
         if (!answer.is_object() || !answer.contains("translations") ||
             !answer["translations"].is_array())
             throw unexpected_answer("no translations");
-        const json& list = answer["translations"];
-        if (list.size() != count)
-            throw MisalignedAnswer(
-                "unexpected answer from the service: " + std::to_string(list.size()) +
-                " translations for " + std::to_string(count) + " texts");
-        std::vector<std::string> out;
-        for (const json& t : list) {
-            if (!t.is_object() || !t.contains("text") || !t["text"].is_string())
-                throw unexpected_answer("a translation without its text");
-            out.push_back(t["text"].get<std::string>());
-        }
-        return out;
+        return translations_in(answer["translations"], count, "text");
     }
 
     HttpRequest languages_request() const override
@@ -97,13 +86,7 @@ public:
         std::vector<std::string> wanted{upper(catalogue_code)};
         if (const auto it = variants.find(catalogue_code); it != variants.end())
             wanted = it->second;
-        for (const std::string& code : wanted) {
-            for (const auto& [name, have] : languages) {
-                if (have == code)
-                    return code;
-            }
-        }
-        return std::nullopt;
+        return first_offered(wanted, languages);
     }
 
     Verdict verdict(const HttpResponse& response) const override
@@ -112,7 +95,7 @@ public:
             return Verdict::KeyRefused;
         if (response.status == 456)
             return Verdict::QuotaUsedUp;
-        return Verdict::Texts;
+        return Verdict::AboutTexts;
     }
 
     std::string host() const override { return host_of(base_); }

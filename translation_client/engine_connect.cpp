@@ -1,5 +1,7 @@
 #include "translation_client/engine_connect.h"
 
+#include "translation_client/answers.h"
+#include "translation_client/engine_answers.h"
 #include "translation_client/http.h"
 #include "translation_client/keyed_client.h"
 #include "translation_client/keyed_engine.h"
@@ -61,7 +63,7 @@ EngineConnection connect_engine(const EngineChoice& choice)
     }
 
     const HttpResponse answer = ask(http, engine->languages_request(), label);
-    if (engine->verdict(answer) != Verdict::Texts) {
+    if (engine->verdict(answer) != Verdict::AboutTexts) {
         const std::string key =
             engine->key_shown().empty() ? "no key" : "the key " + engine->key_shown();
         throw EngineRefused(label + " refused " + key + " (HTTP " + std::to_string(answer.status) +
@@ -115,15 +117,46 @@ EngineConnection connect_engine(const EngineChoice& choice)
 std::optional<std::string> KeyedEngine::code_for(const std::string& catalogue_code,
                                                  const LanguageList& languages) const
 {
-    for (const auto& [name, code] : languages) {
-        if (code == catalogue_code)
-            return code;
-    }
     // Google's old codes for Hebrew and Javanese, which newer lists spell the ISO way.
     const std::string iso = catalogue_code == "iw" ? "he" : catalogue_code == "jw" ? "jv" : "";
-    for (const auto& [name, code] : languages) {
-        if (!iso.empty() && code == iso)
-            return code;
+    return first_offered(iso.empty() ? std::vector<std::string>{catalogue_code}
+                                     : std::vector<std::string>{catalogue_code, iso},
+                         languages);
+}
+
+std::vector<std::string> translations_in(const nlohmann::json& list, std::size_t count,
+                                         std::string_view field)
+{
+    if (!list.is_array())
+        throw unexpected_answer("no list of translations");
+    if (list.size() != count)
+        throw MisalignedAnswer(
+            "unexpected answer from the service: " + std::to_string(list.size()) +
+            " translations for " + std::to_string(count) + " texts");
+    std::vector<std::string> out;
+    for (const auto& entry : list) {
+        const nlohmann::json* text = &entry;
+        if (!field.empty()) {
+            const std::string name(field);
+            if (!entry.is_object() || !entry.contains(name))
+                throw unexpected_answer("a translation without its text");
+            text = &entry[name];
+        }
+        if (!text->is_string())
+            throw unexpected_answer("a translation that is not text");
+        out.push_back(text->get<std::string>());
+    }
+    return out;
+}
+
+std::optional<std::string> first_offered(const std::vector<std::string>& wanted,
+                                         const LanguageList& languages)
+{
+    for (const std::string& code : wanted) {
+        for (const auto& [name, have] : languages) {
+            if (have == code)
+                return code;
+        }
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "text/unicode.h"
 #include "text/utf8.h"
+#include "translation_client/answer_cache.h"
 #include "translation_client/answers.h"
 #include "translation_client/failure.h"
 
@@ -10,22 +11,7 @@
 #include <thread>
 
 namespace translation_client {
-namespace {
-
-template <typename Fn>
-std::vector<std::optional<std::string>> in_halves(const std::vector<std::string>& texts, Fn&& fn)
-{
-    const auto middle = texts.begin() + static_cast<std::ptrdiff_t>(texts.size() / 2);
-    std::vector<std::optional<std::string>> out =
-        fn(std::vector<std::string>(texts.begin(), middle));
-    std::vector<std::optional<std::string>> second =
-        fn(std::vector<std::string>(middle, texts.end()));
-    out.insert(out.end(), std::make_move_iterator(second.begin()),
-               std::make_move_iterator(second.end()));
-    return out;
-}
-
-} // namespace
+namespace {} // namespace
 
 ClientOptions options_from_environment()
 {
@@ -87,50 +73,15 @@ GoogleClient::GoogleClient(std::string source, std::string target, ClientOptions
 
 std::vector<std::string> GoogleClient::translate_batch(const std::vector<std::string>& texts)
 {
-    std::vector<std::string> out = texts;
-    std::vector<std::size_t> todo;
-    Texts missing;
-    const std::string* refused = nullptr;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (text::is_blank(texts[i]))
-            continue;
-        if (const auto it = answered_.find(texts[i]); it != answered_.end()) {
-            out[i] = it->second;
-        } else if (const auto failed = refused_.find(texts[i]); failed != refused_.end()) {
-            refused = &failed->second;
-        } else {
-            todo.push_back(i);
-            missing.push_back(texts[i]);
-        }
-    }
-    std::size_t next = 0;
-    for (const Texts& chunk : pack_requests(missing, limits())) {
-        Results translated = translate_chunk(chunk);
-        for (std::size_t i = 0; i < chunk.size(); ++i, ++next) {
-            if (translated[i])
-                out[todo[next]] = std::move(*translated[i]);
-            else
-                refused = &refused_.at(chunk[i]);
-        }
-    }
-    // The others are answered; the one-by-one calls that follow take them without a request.
-    if (refused != nullptr)
-        throw Error(*refused);
-    return out;
+    return translate_through_cache(
+        texts, cache_, [this](const Texts& t) { return pack_requests(t, limits()); },
+        [this](const Texts& chunk) { return translate_chunk(chunk); });
 }
 
 std::string GoogleClient::translate(const std::string& text)
 {
-    if (text::is_blank(text))
-        return text;
-    if (const auto it = answered_.find(text); it != answered_.end())
-        return it->second;
-    if (const auto it = refused_.find(text); it != refused_.end())
-        throw Error(it->second);
-    Results translated = translate_chunk({text});
-    if (!translated.front())
-        throw Error(refused_.at(text));
-    return std::move(*translated.front());
+    return translate_one_through_cache(
+        text, cache_, [this](const Texts& chunk) { return translate_chunk(chunk); });
 }
 
 void GoogleClient::prepare(const std::vector<std::string>& texts)
@@ -165,58 +116,19 @@ std::vector<std::string> GoogleClient::take_notices()
     return std::exchange(notices_, {});
 }
 
-GoogleClient::Results GoogleClient::translate_chunk(const Texts& chunk)
+Results GoogleClient::translate_chunk(const Texts& chunk)
 {
     const bool too_long = chunk.size() == 1 && request_chars(chunk) > limits().max_request_chars;
-    Results out = too_long ? Results{translate_long(chunk.front())} : translate_chunk_any(chunk);
-    std::vector<std::pair<std::string, std::string>> answers;
-    for (std::size_t i = 0; i < chunk.size(); ++i) {
-        // An empty translation of a text is no answer: that text alone, once.
-        if (out[i] && text::is_blank(*out[i]) && chunk.size() > 1)
-            out[i] = translate_chunk_any({chunk[i]}).front();
-        if (out[i] && text::is_blank(*out[i])) {
-            refused_.emplace(chunk[i], "unexpected answer from the service: an empty translation");
-            out[i].reset();
-        }
-        if (out[i] && answered_.emplace(chunk[i], *out[i]).second)
-            answers.emplace_back(chunk[i], *out[i]);
-    }
-    if (sink_ && !answers.empty())
-        sink_(answers);
+    Results out = too_long ? Results{translate_in_pieces(
+                                 chunk.front(), limits().max_request_chars - 1, cache_,
+                                 [this](const Texts& piece) { return translate_chunk_any(piece); })}
+                           : translate_chunk_any(chunk);
+    keep_results(chunk, out, cache_, sink_,
+                 [this](const Texts& one) { return translate_chunk_any(one); });
     return out;
 }
 
-std::optional<std::string> GoogleClient::translate_long(const std::string& text)
-{
-    const std::size_t chars = text::code_point_count(text);
-    if (chars > MAX_TEXT_CHARS) {
-        refused_.emplace(text, "the text is too long to translate (" + std::to_string(chars) +
-                                   " characters; at most " + std::to_string(MAX_TEXT_CHARS) + ")");
-        return std::nullopt;
-    }
-    // Never sent whole: each piece within the limit, joined again as the pieces were.
-    std::string out;
-    for (const auto& piece : split_text(text, limits().max_request_chars - 1)) {
-        if (text::is_blank(piece))
-            continue;
-        std::optional<std::string> translated = translate_chunk_any({piece}).front();
-        if (!translated || text::is_blank(*translated)) {
-            // A piece missing would pass part of the text off as all of it.
-            const auto why = refused_.find(piece);
-            refused_.emplace(text, why != refused_.end()
-                                       ? why->second
-                                       : "unexpected answer from the service: an empty "
-                                         "translation");
-            return std::nullopt;
-        }
-        if (!out.empty() && !text::is_blank(out.substr(out.size() - 1)))
-            out += ' ';
-        out += *translated;
-    }
-    return out;
-}
-
-GoogleClient::Results GoogleClient::translate_chunk_any(const Texts& chunk)
+Results GoogleClient::translate_chunk_any(const Texts& chunk)
 {
     try {
         return translate_chunk_either_way(chunk);
@@ -228,7 +140,7 @@ GoogleClient::Results GoogleClient::translate_chunk_any(const Texts& chunk)
         if (!probe_passes())
             throw ServiceUnavailable(failure.what(), Unreachable::Network);
         if (chunk.size() == 1) {
-            refused_.emplace(chunk.front(), failure.what());
+            cache_.refused.emplace(chunk.front(), failure.what());
             return {std::nullopt};
         }
         return in_halves(chunk, [this](const Texts& half) { return translate_chunk_any(half); });
@@ -255,12 +167,12 @@ void GoogleClient::probe()
     }
     const Results answer = translate_chunk_either_way({PROBE_TEXT});
     if (!answer.front() || text::is_blank(*answer.front())) {
-        refused_.erase(PROBE_TEXT);
+        cache_.refused.erase(PROBE_TEXT);
         throw Error("the service gave no answer to a probe");
     }
 }
 
-GoogleClient::Results GoogleClient::translate_chunk_either_way(const Texts& chunk)
+Results GoogleClient::translate_chunk_either_way(const Texts& chunk)
 {
     if (!options_.gate->gtx_blocked) {
         try {
@@ -282,8 +194,7 @@ GoogleClient::Results GoogleClient::translate_chunk_either_way(const Texts& chun
     }
 }
 
-GoogleClient::Results GoogleClient::alone(const std::string& text,
-                                          const std::function<std::string()>& way)
+Results GoogleClient::alone(const std::string& text, const std::function<std::string()>& way)
 {
     try {
         return {way()};
@@ -293,12 +204,12 @@ GoogleClient::Results GoogleClient::alone(const std::string& text,
         if (failure.kind == FailureKind::Blocked || failure.kind == FailureKind::Network ||
             failure.kind == FailureKind::Connection)
             throw;
-        refused_.emplace(text, failure.what());
+        cache_.refused.emplace(text, failure.what());
         return {std::nullopt};
     }
 }
 
-GoogleClient::Results GoogleClient::translate_chunk_gtx(const Texts& chunk)
+Results GoogleClient::translate_chunk_gtx(const Texts& chunk)
 {
     if (chunk.size() == 1)
         return alone(chunk.front(), [&] { return translate_single_gtx(chunk.front()); });
@@ -333,7 +244,7 @@ GoogleClient::Results GoogleClient::translate_chunk_gtx(const Texts& chunk)
     return translate_lines(chunk);
 }
 
-GoogleClient::Results GoogleClient::translate_lines(const Texts& chunk)
+Results GoogleClient::translate_lines(const Texts& chunk)
 {
     if (chunk.size() == 1)
         return alone(chunk.front(), [&] { return translate_single_gtx(chunk.front()); });
@@ -398,7 +309,7 @@ void GoogleClient::send_single_gtx(const std::string& text, const Texts& texts,
         send(url, "q=" + form_encode(text), texts, use);
 }
 
-GoogleClient::Results GoogleClient::translate_dict(const Texts& chunk)
+Results GoogleClient::translate_dict(const Texts& chunk)
 {
     const std::string url = options_.fallback_base_url +
                             "/translate_a/t?client=dict-chrome-ex&sl=" + percent_encode(source_) +

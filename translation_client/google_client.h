@@ -1,5 +1,6 @@
 #pragma once
 
+#include "translation_client/answer_cache.h"
 #include "translation_client/availability.h"
 #include "translation_client/client.h"
 #include "translation_client/http.h"
@@ -60,11 +61,6 @@ public:
     [[nodiscard]] std::vector<std::string> take_notices() override;
 
 private:
-    using Texts = std::vector<std::string>;
-    // One entry per text: its translation, or none when the service refused that text alone
-    // (the reason is in refused_).
-    using Results = std::vector<std::optional<std::string>>;
-
     // Each way narrows a failure that one text may explain (halves, then each text alone),
     // so that one refused text costs only itself.
     Results translate_chunk(const Texts& chunk);
@@ -72,8 +68,6 @@ private:
     Results translate_chunk_either_way(const Texts& chunk);
     // Whether one small request gets an answer now.
     bool probe_passes();
-    // A text over the request limit, in pieces; none above MAX_TEXT_CHARS.
-    std::optional<std::string> translate_long(const std::string& text);
     Results translate_chunk_gtx(const Texts& chunk);
     Results translate_lines(const Texts& chunk);
     Results translate_dict(const Texts& chunk);
@@ -92,8 +86,7 @@ private:
     std::string target_;
     ClientOptions options_;
     HttpSession http_;
-    std::unordered_map<std::string, std::string> answered_;
-    std::unordered_map<std::string, std::string> refused_; // text -> why, not sent again
+    AnswerCache cache_;
     AnswerSink sink_;
     std::vector<std::string> notices_;
 };

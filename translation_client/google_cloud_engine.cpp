@@ -1,5 +1,5 @@
 // Cloud Translation Basic (v2): POST /language/translate/v2 with the key in X-goog-api-key.
-#include "translation_client/answers.h"
+#include "translation_client/engine_answers.h"
 #include "translation_client/keyed_engine.h"
 #include "translation_client/requests.h"
 
@@ -40,18 +40,7 @@ public:
         if (!answer.is_object() || !answer.contains("data") || !answer["data"].is_object() ||
             !answer["data"].contains("translations") || !answer["data"]["translations"].is_array())
             throw unexpected_answer("no translations");
-        const json& list = answer["data"]["translations"];
-        if (list.size() != count)
-            throw MisalignedAnswer(
-                "unexpected answer from the service: " + std::to_string(list.size()) +
-                " translations for " + std::to_string(count) + " texts");
-        std::vector<std::string> out;
-        for (const json& t : list) {
-            if (!t.is_object() || !t.contains("translatedText") || !t["translatedText"].is_string())
-                throw unexpected_answer("a translation without its text");
-            out.push_back(t["translatedText"].get<std::string>());
-        }
-        return out;
+        return translations_in(answer["data"]["translations"], count, "translatedText");
     }
 
     HttpRequest languages_request() const override
@@ -83,7 +72,7 @@ public:
             (response.status == 400 &&
              response.body.find("API key not valid") != std::string::npos))
             return Verdict::KeyRefused;
-        return Verdict::Texts;
+        return Verdict::AboutTexts;
     }
 
     std::string host() const override { return host_of(base_); }

@@ -1,7 +1,8 @@
-// One request to the service: the process-wide gate, retries and what a failure means.
+// One request to the free service: its block page, and the sizes it refuses and takes.
 #include "translation_client/answers.h"
 #include "translation_client/failure.h"
 #include "translation_client/google_client.h"
+#include "translation_client/request_loop.h"
 
 namespace translation_client {
 
@@ -10,116 +11,31 @@ void GoogleClient::send(const std::string& url, const std::string& form_body, co
 {
     ServiceGate& gate = *options_.gate;
     RunControl& control = *options_.control;
-    const auto now = [&control] { return control.now(); };
-    const auto lock = gate.lock(); // one request at a time in the whole process
-    // A request that failed for good: its texts' failure, unless the service is out of reach.
-    const auto give_up = [&](const std::string& description, FailureKind kind,
-                             bool connection_level) {
-        // No answer at all is not yet anyone's fault: the caller asks whether other requests
-        // get through before it blames these texts or the network.
-        if (connection_level)
-            throw Failure(description, FailureKind::Connection);
-        std::vector<std::size_t> keys;
-        keys.reserve(texts.size());
-        for (const auto& t : texts)
-            keys.push_back(std::hash<std::string>{}(t));
-        if (gate.on_request_failed(now(), keys, description, false))
-            throw ServiceUnavailable(description);
-        throw Failure(description, kind);
-    };
-    bool unusable_before = false;
-    std::string last_error;
-    FailureKind last_kind = FailureKind::Network;
-    bool last_was_connection = false;
-    for (std::size_t attempt = 0;; ++attempt) {
-        control.check();
-        if (auto reason = gate.closed_reason(now()))
-            throw ServiceUnavailable(*reason, gate.closed_cause());
-        if (!control.sleep_for(gate.wait_before_request(now())))
-            throw Stopped();
-
-        HttpResponse response;
-        try {
-            response = http_.request(url, form_body);
-            gate.after_request(now());
-        } catch (const NetworkFailure& failure) {
-            gate.after_request(now());
-            control.check(); // abandoned because the run was stopped
-            gate.on_error(now());
-            if (!failure.transient)
-                give_up(failure.description, FailureKind::Network, true);
-            last_error = failure.description;
-            last_kind = FailureKind::Network;
-            last_was_connection = true;
-            if (attempt >= options_.retry_delays.size())
-                break;
-            gate.on_throttled(now(), false, std::nullopt, options_.retry_delays[attempt]);
-            continue;
-        }
+    AnswerRules rules;
+    rules.inspect = [&](const HttpResponse& response) {
         if (is_block_page(response.body) || response.location.find("/sorry") != std::string::npos) {
-            gate.on_error(now());
+            gate.on_error(control.now());
             throw Failure(BLOCKED_DESCRIPTION, FailureKind::Blocked);
         }
-        if (response.too_large) {
-            gate.on_error(now());
-            give_up("unexpected answer from the service: larger than " +
-                        std::to_string(options_.http.max_body_bytes) + " bytes from " +
-                        host_of(url),
-                    FailureKind::Unexpected, false);
-        }
-        if (response.status == 200) {
-            try {
-                use(response.body);
-                if (const std::size_t chars = form_body.empty() ? 0 : request_chars(texts);
-                    chars > 0 && gate.on_size_accepted(chars))
-                    notices_.push_back("      The service refused a request as too large; "
-                                       "requests now carry at most " +
-                                       std::to_string(chars) + " characters of text.");
-            } catch (const MisalignedAnswer& misaligned) {
-                gate.on_success(); // the service answers, only not in step with the texts
-                throw Failure(misaligned.what(), FailureKind::Unexpected);
-            } catch (const Error& unusable) {
-                gate.on_error(now());
-                // One answer garbled on its way is asked for once more before it counts.
-                if (!unusable_before) {
-                    unusable_before = true;
-                    continue;
-                }
-                give_up(unusable.what(), FailureKind::Unexpected, false);
-            }
-            gate.on_success();
-            return;
-        }
-        gate.on_error(now());
-
+    };
+    rules.too_large = [&](const HttpResponse& response) {
         const long status = response.status;
-        const std::string description = "HTTP " + std::to_string(status) + " from " + host_of(url);
-        if (status == 400 || status == 413 || status == 414) {
-            if (!form_body.empty())
-                gate.on_too_large(request_chars(texts));
-            throw Failure(description, FailureKind::TooLarge);
-        }
-        // A busy service is waited for. A server error is tried again at once when it is one
-        // text's; a request of several texts goes in halves instead, which finds a text that
-        // causes it.
-        const bool busy = status == 429 || status == 503 || response.retry_after.has_value();
-        const bool server_error = status == 500 || status == 502 || status == 504;
-        if (!busy && !server_error)
-            give_up(description, FailureKind::Refused, false);
-        last_error = description;
-        last_kind = busy ? FailureKind::Network : FailureKind::ServerError;
-        last_was_connection = false;
-        if (attempt >= options_.retry_delays.size() || (!busy && texts.size() > 1))
-            break;
-        if (busy) {
-            std::optional<Millis> retry_after;
-            if (response.retry_after)
-                retry_after = std::chrono::duration_cast<Millis>(*response.retry_after);
-            gate.on_throttled(now(), status == 429, retry_after, options_.retry_delays[attempt]);
-        }
-    }
-    // Retries ran out. A connection that keeps timing out or dropping lets no text through.
-    give_up(last_error, last_kind, last_was_connection);
+        if (status != 400 && status != 413 && status != 414)
+            return false;
+        if (!form_body.empty())
+            gate.on_too_large(request_chars(texts));
+        return true;
+    };
+    rules.on_used = [&] {
+        if (const std::size_t chars = form_body.empty() ? 0 : request_chars(texts);
+            chars > 0 && gate.on_size_accepted(chars))
+            notices_.push_back("      The service refused a request as too large; requests now "
+                               "carry at most " +
+                               std::to_string(chars) + " characters of text.");
+    };
+    send_with_retries(
+        gate, control, options_.retry_delays, options_.http.max_body_bytes, host_of(url), texts,
+        [&] { return http_.request(url, form_body); }, rules, use);
 }
 
 } // namespace translation_client

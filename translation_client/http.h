@@ -56,7 +56,14 @@ public:
     HttpSession& operator=(const HttpSession&) = delete;
 
     // GET when `form_body` is empty, else POST as form-urlencoded. Throws NetworkFailure.
-    HttpResponse request(const std::string& url, const std::string& form_body);
+    HttpResponse request(const std::string& url, const std::string& form_body)
+    {
+        return request(HttpRequest{
+            url,
+            form_body,
+            form_body.empty() ? std::string() : "application/x-www-form-urlencoded;charset=UTF-8",
+            {}});
+    }
     // Throws NetworkFailure.
     HttpResponse request(const HttpRequest& request);
 

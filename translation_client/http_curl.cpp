@@ -84,15 +84,6 @@ HttpSession::~HttpSession()
     curl_easy_cleanup(handle(handle_));
 }
 
-HttpResponse HttpSession::request(const std::string& url, const std::string& form_body)
-{
-    return request(HttpRequest{
-        url,
-        form_body,
-        form_body.empty() ? std::string() : "application/x-www-form-urlencoded;charset=UTF-8",
-        {}});
-}
-
 HttpResponse HttpSession::request(const HttpRequest& r)
 {
     const std::string& url = r.url;

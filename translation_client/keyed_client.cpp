@@ -2,8 +2,10 @@
 
 #include "text/unicode.h"
 #include "text/utf8.h"
+#include "translation_client/answer_cache.h"
 #include "translation_client/answers.h"
 #include "translation_client/failure.h"
+#include "translation_client/request_loop.h"
 #include "translation_client/requests.h"
 
 #include <map>
@@ -26,17 +28,6 @@ std::size_t chars_of(const std::vector<std::string>& texts)
 std::size_t json_bytes(const std::string& t)
 {
     return nlohmann::json(t).dump().size() + 1;
-}
-
-template <typename Fn>
-std::vector<std::optional<std::string>> in_halves(const std::vector<std::string>& texts, Fn&& fn)
-{
-    const auto middle = texts.begin() + static_cast<std::ptrdiff_t>(texts.size() / 2);
-    auto out = fn(std::vector<std::string>(texts.begin(), middle));
-    auto second = fn(std::vector<std::string>(middle, texts.end()));
-    out.insert(out.end(), std::make_move_iterator(second.begin()),
-               std::make_move_iterator(second.end()));
-    return out;
 }
 
 std::string run_ending_message(const KeyedEngine& engine, Verdict verdict, long status)
@@ -90,7 +81,7 @@ KeyedLimits KeyedClient::limits() const
     return out;
 }
 
-std::vector<KeyedClient::Texts> KeyedClient::pack(const Texts& texts) const
+std::vector<Texts> KeyedClient::pack(const Texts& texts) const
 {
     const KeyedLimits l = limits();
     std::vector<Texts> out;
@@ -133,49 +124,15 @@ std::size_t KeyedClient::requests_for(const std::vector<std::string>& texts) con
 
 std::vector<std::string> KeyedClient::translate_batch(const std::vector<std::string>& texts)
 {
-    std::vector<std::string> out = texts;
-    std::vector<std::size_t> todo;
-    Texts missing;
-    const std::string* refused = nullptr;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (text::is_blank(texts[i]))
-            continue;
-        if (const auto it = answered_.find(texts[i]); it != answered_.end()) {
-            out[i] = it->second;
-        } else if (const auto failed = refused_.find(texts[i]); failed != refused_.end()) {
-            refused = &failed->second;
-        } else {
-            todo.push_back(i);
-            missing.push_back(texts[i]);
-        }
-    }
-    std::size_t next = 0;
-    for (const Texts& chunk : pack(missing)) {
-        Results translated = translate_chunk(chunk);
-        for (std::size_t i = 0; i < chunk.size(); ++i, ++next) {
-            if (translated[i])
-                out[todo[next]] = std::move(*translated[i]);
-            else
-                refused = &refused_.at(chunk[i]);
-        }
-    }
-    if (refused != nullptr)
-        throw Error(*refused);
-    return out;
+    return translate_through_cache(
+        texts, cache_, [this](const Texts& t) { return pack(t); },
+        [this](const Texts& chunk) { return translate_chunk(chunk); });
 }
 
 std::string KeyedClient::translate(const std::string& text)
 {
-    if (text::is_blank(text))
-        return text;
-    if (const auto it = answered_.find(text); it != answered_.end())
-        return it->second;
-    if (const auto it = refused_.find(text); it != refused_.end())
-        throw Error(it->second);
-    Results translated = translate_chunk({text});
-    if (!translated.front())
-        throw Error(refused_.at(text));
-    return std::move(*translated.front());
+    return translate_one_through_cache(
+        text, cache_, [this](const Texts& chunk) { return translate_chunk(chunk); });
 }
 
 void KeyedClient::prepare(const std::vector<std::string>& texts)
@@ -213,54 +170,21 @@ std::vector<std::string> KeyedClient::take_notices()
     return std::exchange(notices_, {});
 }
 
-KeyedClient::Results KeyedClient::translate_chunk(const Texts& chunk)
+Results KeyedClient::translate_chunk(const Texts& chunk)
 {
     const bool too_long = chunk.size() == 1 && chars_of(chunk) > limits().max_chars;
     Results out = too_long ? Results{translate_long(chunk.front())} : translate_narrowing(chunk);
-    std::vector<std::pair<std::string, std::string>> answers;
-    for (std::size_t i = 0; i < chunk.size(); ++i) {
-        if (out[i] && text::is_blank(*out[i])) {
-            refused_.emplace(chunk[i], "unexpected answer from the service: an empty translation");
-            out[i].reset();
-        }
-        if (out[i] && answered_.emplace(chunk[i], *out[i]).second)
-            answers.emplace_back(chunk[i], *out[i]);
-    }
-    if (sink_ && !answers.empty())
-        sink_(answers);
+    keep_results(chunk, out, cache_, sink_);
     return out;
 }
 
 std::optional<std::string> KeyedClient::translate_long(const std::string& text)
 {
-    const std::size_t chars = text::code_point_count(text);
-    if (chars > MAX_TEXT_CHARS) {
-        refused_.emplace(text, "the text is too long to translate (" + std::to_string(chars) +
-                                   " characters; at most " + std::to_string(MAX_TEXT_CHARS) + ")");
-        return std::nullopt;
-    }
-    std::string out;
-    for (const auto& piece : split_text(text, limits().max_chars)) {
-        if (text::is_blank(piece))
-            continue;
-        std::optional<std::string> translated = translate_narrowing({piece}).front();
-        if (!translated || text::is_blank(*translated)) {
-            // A piece missing would pass part of the text off as all of it.
-            const auto why = refused_.find(piece);
-            refused_.emplace(text, why != refused_.end()
-                                       ? why->second
-                                       : "unexpected answer from the service: an empty "
-                                         "translation");
-            return std::nullopt;
-        }
-        if (!out.empty() && !text::is_blank(out.substr(out.size() - 1)))
-            out += ' ';
-        out += *translated;
-    }
-    return out;
+    return translate_in_pieces(text, limits().max_chars, cache_,
+                               [this](const Texts& piece) { return translate_narrowing(piece); });
 }
 
-KeyedClient::Results KeyedClient::translate_narrowing(const Texts& chunk)
+Results KeyedClient::translate_narrowing(const Texts& chunk)
 {
     try {
         Results out;
@@ -287,7 +211,7 @@ KeyedClient::Results KeyedClient::translate_narrowing(const Texts& chunk)
         if (failure.kind == FailureKind::TooLarge && chars_of(chunk) > limits().max_chars)
             return translate_repacked(chunk);
         if (chunk.size() == 1) {
-            refused_.emplace(chunk.front(), failure.what());
+            cache_.refused.emplace(chunk.front(), failure.what());
             return {std::nullopt};
         }
     }
@@ -295,7 +219,7 @@ KeyedClient::Results KeyedClient::translate_narrowing(const Texts& chunk)
     return in_halves(chunk, [this](const Texts& half) { return translate_narrowing(half); });
 }
 
-KeyedClient::Results KeyedClient::translate_repacked(const Texts& chunk)
+Results KeyedClient::translate_repacked(const Texts& chunk)
 {
     Results out;
     for (const Texts& part : pack(chunk)) {
@@ -313,105 +237,26 @@ void KeyedClient::send(const HttpRequest& request, const Texts& texts,
 {
     ServiceGate& gate = *options_.gate;
     RunControl& control = *options_.control;
-    const auto now = [&control] { return control.now(); };
-    const auto lock = gate.lock();
-    const std::string host = engine_->host();
-    const auto give_up = [&](const std::string& description, FailureKind kind,
-                             bool connection_level) {
-        if (connection_level)
-            throw Failure(description, FailureKind::Connection);
-        std::vector<std::size_t> keys;
-        for (const auto& t : texts)
-            keys.push_back(std::hash<std::string>{}(t));
-        if (!texts.empty() && gate.on_request_failed(now(), keys, description, false))
-            throw ServiceUnavailable(description);
-        throw Failure(description, kind);
-    };
-    bool unusable_before = false;
-    std::string last_error;
-    FailureKind last_kind = FailureKind::Network;
-    bool last_was_connection = false;
-    for (std::size_t attempt = 0;; ++attempt) {
-        control.check();
-        if (auto reason = gate.closed_reason(now()))
-            throw ServiceUnavailable(*reason, gate.closed_cause());
-        if (!control.sleep_for(gate.wait_before_request(now())))
-            throw Stopped();
-
-        HttpResponse response;
-        try {
-            response = http_.request(request);
-            gate.after_request(now());
-        } catch (const NetworkFailure& failure) {
-            gate.after_request(now());
-            control.check();
-            gate.on_error(now());
-            if (!failure.transient)
-                give_up(failure.description, FailureKind::Network, true);
-            last_error = failure.description;
-            last_kind = FailureKind::Network;
-            last_was_connection = true;
-            if (attempt >= options_.retry_delays.size())
-                break;
-            gate.on_throttled(now(), false, std::nullopt, options_.retry_delays[attempt]);
-            continue;
-        }
-        if (response.too_large) {
-            gate.on_error(now());
-            give_up("unexpected answer from the service: larger than " +
-                        std::to_string(options_.http.max_body_bytes) + " bytes from " + host,
-                    FailureKind::Unexpected, false);
-        }
-        if (const Verdict v = engine_->verdict(response); v != Verdict::Texts) {
-            gate.on_error(now());
+    AnswerRules rules;
+    rules.inspect = [&](const HttpResponse& response) {
+        if (const Verdict v = engine_->verdict(response); v != Verdict::AboutTexts) {
+            gate.on_error(control.now());
             throw ServiceUnavailable(run_ending_message(*engine_, v, response.status),
                                      Unreachable::Refused);
         }
-        if (response.status == 200) {
-            try {
-                use(response.body);
-            } catch (const MisalignedAnswer& misaligned) {
-                gate.on_success();
-                throw Failure(misaligned.what(), FailureKind::Unexpected);
-            } catch (const Error& unusable) {
-                gate.on_error(now());
-                if (!unusable_before) {
-                    unusable_before = true;
-                    continue;
-                }
-                give_up(unusable.what(), FailureKind::Unexpected, false);
-            }
-            gate.on_success();
-            return;
-        }
-        gate.on_error(now());
-        const long status = response.status;
-        const std::string description = "HTTP " + std::to_string(status) + " from " + host;
+    };
+    rules.too_large = [&](const HttpResponse& response) {
         if (const auto stated = engine_->stated_char_limit(response)) {
             if (gate.on_limit_stated(*stated))
                 notices_.push_back("      The server takes at most " + std::to_string(*stated) +
                                    " characters a request; requests now keep to it.");
-            throw Failure(description, FailureKind::TooLarge);
+            return true;
         }
-        if (status == 413)
-            throw Failure(description, FailureKind::TooLarge);
-        const bool busy = status == 429 || status == 503 || response.retry_after.has_value();
-        const bool server_error = status == 500 || status == 502 || status == 504;
-        if (!busy && !server_error)
-            give_up(description, FailureKind::Refused, false);
-        last_error = description;
-        last_kind = busy ? FailureKind::Network : FailureKind::ServerError;
-        last_was_connection = false;
-        if (attempt >= options_.retry_delays.size() || (!busy && texts.size() > 1))
-            break;
-        if (busy) {
-            std::optional<Millis> retry_after;
-            if (response.retry_after)
-                retry_after = std::chrono::duration_cast<Millis>(*response.retry_after);
-            gate.on_throttled(now(), status == 429, retry_after, options_.retry_delays[attempt]);
-        }
-    }
-    give_up(last_error, last_kind, last_was_connection);
+        return response.status == 413;
+    };
+    send_with_retries(
+        gate, control, options_.retry_delays, options_.http.max_body_bytes, engine_->host(), texts,
+        [&] { return http_.request(request); }, rules, use);
 }
 
 } // namespace translation_client

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "translation_client/answer_cache.h"
 #include "translation_client/client.h"
 #include "translation_client/http.h"
 #include "translation_client/keyed_engine.h"
@@ -49,9 +50,6 @@ public:
     [[nodiscard]] std::vector<std::string> take_notices() override;
 
 private:
-    using Texts = std::vector<std::string>;
-    using Results = std::vector<std::optional<std::string>>;
-
     [[nodiscard]] KeyedLimits limits() const;
     [[nodiscard]] std::vector<Texts> pack(const Texts& texts) const;
     Results translate_chunk(const Texts& chunk);
@@ -66,8 +64,7 @@ private:
     std::string target_;
     KeyedOptions options_;
     HttpSession http_;
-    std::unordered_map<std::string, std::string> answered_;
-    std::unordered_map<std::string, std::string> refused_;
+    AnswerCache cache_;
     AnswerSink sink_;
     std::vector<std::string> notices_;
 };

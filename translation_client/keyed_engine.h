@@ -24,7 +24,7 @@ struct KeyedLimits
 // What a keyed service's answer means beyond its texts.
 enum class Verdict
 {
-    Texts,       // about this request's texts only (or a busy, a server error: the client's rules)
+    AboutTexts,  // about this request's texts only (or a busy, a server error: the client's rules)
     KeyRefused,  // the key is wrong, revoked or not allowed this API: no text gets through
     QuotaUsedUp, // the key's characters for the period are spent: no text gets through
 };

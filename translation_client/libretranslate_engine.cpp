@@ -1,5 +1,5 @@
 // A LibreTranslate server: POST {url}/translate with the texts as a JSON list of "q".
-#include "translation_client/answers.h"
+#include "translation_client/engine_answers.h"
 #include "translation_client/keyed_engine.h"
 #include "translation_client/requests.h"
 
@@ -43,20 +43,7 @@ public:
         const json answer = json::parse(body, nullptr, false);
         if (!answer.is_object() || !answer.contains("translatedText"))
             throw unexpected_answer("no translations");
-        const json& list = answer["translatedText"];
-        if (!list.is_array())
-            throw unexpected_answer("one translation for a list of texts");
-        if (list.size() != count)
-            throw MisalignedAnswer(
-                "unexpected answer from the service: " + std::to_string(list.size()) +
-                " translations for " + std::to_string(count) + " texts");
-        std::vector<std::string> out;
-        for (const json& t : list) {
-            if (!t.is_string())
-                throw unexpected_answer("a translation that is not text");
-            out.push_back(t.get<std::string>());
-        }
-        return out;
+        return translations_in(answer["translatedText"], count, "");
     }
 
     HttpRequest languages_request() const override { return {url_ + "/languages", "", "", {}}; }
@@ -85,13 +72,7 @@ public:
             wanted = {"zh-Hant", "zt"};
         else if (catalogue_code == "iw")
             wanted = {"he"};
-        for (const std::string& code : wanted) {
-            for (const auto& [name, have] : languages) {
-                if (have == code)
-                    return code;
-            }
-        }
-        return std::nullopt;
+        return first_offered(wanted, languages);
     }
 
     Verdict verdict(const HttpResponse& response) const override
@@ -99,7 +80,7 @@ public:
         // A missing or wrong key where the server asks for one.
         if (response.status == 403)
             return Verdict::KeyRefused;
-        return Verdict::Texts;
+        return Verdict::AboutTexts;
     }
 
     std::optional<std::size_t> stated_char_limit(const HttpResponse& response) const override
