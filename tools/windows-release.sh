@@ -21,7 +21,16 @@ tools/install-deps.sh nsis xvfb xauth xdotool imagemagick fonts-wqy-microhei fon
     fonts-dejavu-core
 use_windows_qt
 
-export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}"
+# The commit's time: from git, or in a source archive from packaging/source-date, which
+# git archive fills in (export-subst); so a build from the archive dates its files alike.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || true)
+    if [ -z "$SOURCE_DATE_EPOCH" ] && grep -qE '^[0-9]+$' packaging/source-date; then
+        SOURCE_DATE_EPOCH=$(cat packaging/source-date)
+    fi
+    SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(date +%s)}
+fi
+export SOURCE_DATE_EPOCH
 version=$(sed -n -E 's/^project\(VelmoroBatchSRTTranslator VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 name="VelmoroBatchSRTTranslator-$version-win64"
 
