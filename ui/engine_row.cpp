@@ -78,7 +78,7 @@ void SRTTranslatorApp::build_engine_row(QWidget* card, QVBoxLayout* column)
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(small_button);
     }
-    row->addWidget(cb_engine);
+    row->addWidget(cb_engine, 0, Qt::AlignLeft);
     row->addWidget(entry_engine_url, 1);
     row->addWidget(entry_key, 1);
     row->addWidget(btn_save_key);
@@ -86,6 +86,7 @@ void SRTTranslatorApp::build_engine_row(QWidget* card, QVBoxLayout* column)
     column->addLayout(row);
     lbl_engine_status = make_label(card, "lbl_engine_status", interface_font(9, false), P::FG_DIM);
     lbl_engine_status->setWordWrap(true);
+    lbl_engine_status->setVisible(false); // shown when it has something to say
     column->addWidget(lbl_engine_status);
     column->addSpacing(14);
 
@@ -121,6 +122,7 @@ void SRTTranslatorApp::on_engine_changed()
         w->setVisible(keyed);
     entry_key->clear();
     lbl_engine_status->clear();
+    lbl_engine_status->setVisible(false);
     follow_engine_languages();
 }
 
@@ -213,6 +215,7 @@ void SRTTranslatorApp::follow_engine_languages()
             [self, generation, problem, code_for] {
                 if (!self || self->engine_generation_ != generation)
                     return;
+                self->lbl_engine_status->setVisible(true);
                 if (!code_for) {
                     self->lbl_engine_status->setText(qs(problem));
                     return;

@@ -57,7 +57,9 @@ SRTTranslatorApp::SRTTranslatorApp(AppContext context, QWidget* parent)
     const settings::Choices saved = settings::read_choices(saved_cfg);
 
     setWindowTitle(QStringLiteral("Velmoro Batch SRT Translator"));
-    resize(820, 660);
+    // Taller than the first window's 660: the engine row and the sixth box need the room, and
+    // squeezed, the options card's boxes ran into each other.
+    resize(820, 760);
     setMinimumSize(720, 520);
     const QString icon = resource_path(QStringLiteral("icon/icon.ico"));
     if (QFileInfo::exists(icon))

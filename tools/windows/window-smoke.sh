@@ -123,13 +123,13 @@ shot() {
     step "screenshot $out/$name.png"
 }
 key() { xdotool key --delay 80 "$@"; }
-# Clicks a place in the window's 820 x 660 client area. The X window also holds the frame wine
+# Clicks a place in the window's 820 x 760 client area. The X window also holds the frame wine
 # draws, whose caption height depends on the prefix's settings.
 click() {
     local X Y WIDTH HEIGHT SCREEN WINDOW side top
     eval "$(xdotool getwindowgeometry --shell "$window")"
     side=$(((WIDTH - 820) / 2))
-    top=$((HEIGHT - 660 - side))
+    top=$((HEIGHT - 760 - side))
     xdotool mousemove --window "$window" $((side + $1)) $((top + $2)) click 1
 }
 
@@ -153,7 +153,7 @@ xdotool mousemove --window "$window" 400 600 # off the widgets
 click 356 119
 xdotool type --delay 20 "$films_windows"
 sleep 0.5
-click 396 398
+click 396 544
 step "folder typed, Start pressed"
 wait_for 60 test -f "$films/Movie_vi.srt" -a -f "$films/Phim/Tập 1_vi.srt" ||
     { shot failed-run; fail "no outputs after a minute"; }
