@@ -24,13 +24,31 @@ QString chinese_family()
     return {};
 }
 
+// The carried symbols font's family, registered once; empty where the platform does not use it.
+QString symbols_family()
+{
+    static const QString family = [] {
+        if (!platform_carries_symbols())
+            return QString();
+        const int id =
+            QFontDatabase::addApplicationFont(QStringLiteral(":/ui/fonts/velmoro-symbols.ttf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QString() : families.front();
+    }();
+    return family;
+}
+
 QStringList with_chinese(QStringList families)
 {
-    if (platform_falls_back_for_chinese())
-        return families;
-    static const QString chinese = chinese_family();
-    if (!chinese.isEmpty())
-        families << chinese;
+    if (!platform_falls_back_for_chinese()) {
+        static const QString chinese = chinese_family();
+        if (!chinese.isEmpty())
+            families << chinese;
+    }
+    // Symbols and pictographs from the carried font before any system fallback; last, as it has
+    // no letters: a family before it that is installed keeps the text.
+    if (const QString symbols = symbols_family(); !symbols.isEmpty())
+        families << symbols;
     return families;
 }
 

@@ -16,6 +16,10 @@ namespace ui {
 [[nodiscard]] QStringList preferred_chinese_families();
 // Whether the platform's own font matching already finds Chinese glyphs for any family.
 [[nodiscard]] bool platform_falls_back_for_chinese();
+// Whether the window's symbols and pictographs come from the font it carries rather than the
+// system's fallback. On Windows they do: where no font with them is installed (a bare wine
+// prefix), Qt's fallback picked fonts whose metrics broke the layout or crashed the program.
+[[nodiscard]] bool platform_carries_symbols();
 
 // Asks for a dark title bar on a top-level window, where the platform draws one.
 void use_dark_frame(QWidget* window);

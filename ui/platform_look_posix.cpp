@@ -18,6 +18,11 @@ QStringList preferred_chinese_families()
     return {};
 }
 
+bool platform_carries_symbols()
+{
+    return false; // fontconfig finds colour emoji
+}
+
 bool platform_falls_back_for_chinese()
 {
     return true;

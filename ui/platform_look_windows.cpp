@@ -15,7 +15,10 @@ QStringList preferred_interface_families()
 
 QStringList preferred_log_families()
 {
-    return {QStringLiteral("Consolas"), QStringLiteral("Courier New")};
+    // Monospaced faces a system may have when Consolas is missing, before any serif fallback.
+    return {QStringLiteral("Consolas"), QStringLiteral("Courier New"),
+            QStringLiteral("Lucida Console"), QStringLiteral("DejaVu Sans Mono"),
+            QStringLiteral("Liberation Mono")};
 }
 
 QStringList preferred_chinese_families()
@@ -26,6 +29,11 @@ QStringList preferred_chinese_families()
 
 // Qt's Windows font matching consults only its own short list of Chinese fonts and the
 // registry's font links, which wine and stripped-down systems may lack.
+bool platform_carries_symbols()
+{
+    return true;
+}
+
 bool platform_falls_back_for_chinese()
 {
     return false;
