@@ -591,15 +591,9 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
             return chosen.exit_code;
         }
         connection = std::move(chosen.connection);
-        for (const auto& target : checked.targets) {
-            if (!connection->code_for(target.code)) {
-                print_line(context.err,
-                           "velmoro-srt-batch: " +
-                               std::string(translation_client::engine_label(a.engine)) +
-                               " does not translate into " + target.label + " (" + target.code +
-                               ")");
-                return EXIT_BAD_INPUT;
-            }
+        if (const auto missing = session::missing_engine_target(*connection, a.engine, checked)) {
+            print_line(context.err, "velmoro-srt-batch: " + *missing);
+            return EXIT_BAD_INPUT;
         }
         services.translation.make_client = connection->factory;
     }

@@ -62,6 +62,18 @@ void run_unguarded(const engine::RunRequest& request, const engine::Catalogue& c
 
 } // namespace
 
+std::optional<std::string>
+missing_engine_target(const translation_client::EngineConnection& connection,
+                      translation_client::EngineId engine, const engine::CheckedRequest& checked)
+{
+    for (const auto& target : checked.targets) {
+        if (!connection.code_for(target.code))
+            return std::string(translation_client::engine_label(engine)) +
+                   " does not translate into " + target.label + " (" + target.code + ")";
+    }
+    return std::nullopt;
+}
+
 void run_request(const engine::RunRequest& request, const engine::Catalogue& catalogue,
                  const engine::RunObserver& observer, const engine::RunServices& services,
                  const MemorySetup& memory) noexcept

@@ -4,6 +4,7 @@
 #include "engine/catalogue.h"
 #include "engine/run_plan.h"
 #include "memory/memory_client.h"
+#include "translation_client/engine_connect.h"
 
 #include <filesystem>
 #include <optional>
@@ -17,6 +18,12 @@ struct MemorySetup
     memory::MemoryMode mode = memory::MemoryMode::ReadWrite;
     translation_client::EngineId engine = translation_client::EngineId::GoogleWeb;
 };
+
+// Why a keyed engine cannot take the request: the first target it does not translate into,
+// named with the engine ("DeepL does not translate into Korean (ko)"); none when it takes them all.
+[[nodiscard]] std::optional<std::string>
+missing_engine_target(const translation_client::EngineConnection& connection,
+                      translation_client::EngineId engine, const engine::CheckedRequest& checked);
 
 // One whole run on the calling thread: checks the request, opens the memory, walks the tree and
 // translates. Never throws: any failure, bad_alloc included, ends through on_failure and then

@@ -63,12 +63,8 @@ EngineConnection connect_engine(const EngineChoice& choice)
     }
 
     const HttpResponse answer = ask(http, engine->languages_request(), label);
-    if (engine->verdict(answer) != Verdict::AboutTexts) {
-        const std::string key =
-            engine->key_shown().empty() ? "no key" : "the key " + engine->key_shown();
-        throw EngineRefused(label + " refused " + key + " (HTTP " + std::to_string(answer.status) +
-                            " from " + engine->host() + ")");
-    }
+    if (const Verdict v = engine->verdict(answer); v != Verdict::AboutTexts)
+        throw EngineRefused(refusal_message(*engine, v, answer.status));
     if (answer.status != 200)
         throw Error("could not read " + label + "'s languages: HTTP " +
                     std::to_string(answer.status) + " from " + engine->host());

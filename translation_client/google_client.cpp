@@ -5,6 +5,7 @@
 #include "translation_client/answer_cache.h"
 #include "translation_client/answers.h"
 #include "translation_client/failure.h"
+#include "translation_client/request_loop.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -52,14 +53,6 @@ ClientFactory default_client_factory()
 }
 
 namespace {
-
-// The HTTP settings, with requests abandoned once the run is stopped.
-HttpSettings cancellable(HttpSettings http, const std::shared_ptr<RunControl>& control)
-{
-    if (!http.cancelled)
-        http.cancelled = [control] { return control->stop_requested(); };
-    return http;
-}
 
 // What a probe asks: short, and in no subtitle's way.
 constexpr const char* PROBE_TEXT = "Good morning.";

@@ -30,7 +30,9 @@ std::size_t json_bytes(const std::string& t)
     return nlohmann::json(t).dump().size() + 1;
 }
 
-std::string run_ending_message(const KeyedEngine& engine, Verdict verdict, long status)
+} // namespace
+
+std::string refusal_message(const KeyedEngine& engine, Verdict verdict, long status)
 {
     const std::string label(engine_label(engine.id()));
     const std::string where = " (HTTP " + std::to_string(status) + " from " + engine.host() + ")";
@@ -40,15 +42,6 @@ std::string run_ending_message(const KeyedEngine& engine, Verdict verdict, long 
                "period" + where + "; the quota renews with the period, or use another key";
     return label + " refused " + key + where + "; check it, or store another";
 }
-
-HttpSettings cancellable(HttpSettings http, const std::shared_ptr<RunControl>& control)
-{
-    if (!http.cancelled)
-        http.cancelled = [control] { return control->stop_requested(); };
-    return http;
-}
-
-} // namespace
 
 std::shared_ptr<ServiceGate> keyed_gate(EngineId id)
 {
@@ -241,7 +234,7 @@ void KeyedClient::send(const HttpRequest& request, const Texts& texts,
     rules.inspect = [&](const HttpResponse& response) {
         if (const Verdict v = engine_->verdict(response); v != Verdict::AboutTexts) {
             gate.on_error(control.now());
-            throw ServiceUnavailable(run_ending_message(*engine_, v, response.status),
+            throw ServiceUnavailable(refusal_message(*engine_, v, response.status),
                                      Unreachable::Refused);
         }
     };

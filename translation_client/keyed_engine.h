@@ -66,6 +66,9 @@ public:
     [[nodiscard]] virtual std::string key_shown() const = 0;
 };
 
+// Why no text gets through: the key refused, or its quota used up; names the key by its tail.
+[[nodiscard]] std::string refusal_message(const KeyedEngine& engine, Verdict verdict, long status);
+
 // Google Cloud Translation Basic (v2). `base_url` empty: https://translation.googleapis.com.
 [[nodiscard]] std::unique_ptr<KeyedEngine> make_google_cloud_engine(std::string key,
                                                                     std::string base_url);

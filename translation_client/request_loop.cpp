@@ -6,6 +6,13 @@
 
 namespace translation_client {
 
+HttpSettings cancellable(HttpSettings http, const std::shared_ptr<RunControl>& control)
+{
+    if (!http.cancelled)
+        http.cancelled = [control] { return control->stop_requested(); };
+    return http;
+}
+
 void send_with_retries(ServiceGate& gate, RunControl& control,
                        const std::vector<Millis>& retry_delays, std::size_t max_body_bytes,
                        const std::string& host, const Texts& texts,

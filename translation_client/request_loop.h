@@ -6,6 +6,7 @@
 #include "translation_client/service_gate.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct AnswerRules
     // An answer was used.
     std::function<void()> on_used;
 };
+
+// The HTTP settings, with requests abandoned once the run is stopped.
+[[nodiscard]] HttpSettings cancellable(HttpSettings http,
+                                       const std::shared_ptr<RunControl>& control);
 
 // One request carrying `texts`, under the process's gate (one request at a time, its pauses,
 // cooldowns and breaker): retried after `retry_delays` when the service is busy or the connection

@@ -91,12 +91,9 @@ void SRTTranslatorApp::start_processing()
         if (keyed) {
             try {
                 const translation_client::EngineConnection connection = engines.connect(*keyed);
-                for (const auto& target : checked.targets) {
-                    if (!connection.code_for(target.code))
-                        throw translation_client::Error(
-                            std::string(translation_client::engine_label(keyed->id)) +
-                            " does not translate into " + target.label + " (" + target.code + ")");
-                }
+                if (const auto missing =
+                        session::missing_engine_target(connection, keyed->id, checked))
+                    throw translation_client::Error(*missing);
                 services.translation.make_client = connection.factory;
                 memory.engine = keyed->id;
                 observer.log_cb(connection.header_line);
