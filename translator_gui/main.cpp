@@ -8,10 +8,12 @@
 #include "translation_client/availability.h"
 #include "translation_client/engine_connect.h"
 #include "ui/app_style.h"
+#include "ui/fonts.h"
 #include "ui/platform_look.h"
 #include "ui/srt_translator_app.h"
 
 #include <QApplication>
+#include <QFile>
 #include <cstdlib>
 
 int main(int argc, char** argv)
@@ -47,6 +49,12 @@ int main(int argc, char** argv)
     ui::SRTTranslatorApp window(std::move(context));
     ui::use_dark_frame(&window);
     window.show();
+    // The release check asks which faces the window settled on, on a machine it did not set up.
+    if (const QString report = qEnvironmentVariable("VELMORO_FONT_REPORT"); !report.isEmpty()) {
+        QFile out(report);
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(ui::describe_fonts().toUtf8());
+    }
     const int rc = QApplication::exec();
 
     // A busy run is abandoned, not waited for: the file it was writing is left as it was, and

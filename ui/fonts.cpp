@@ -3,6 +3,8 @@
 #include "ui/platform_look.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <algorithm>
 
 namespace ui {
 namespace {
@@ -52,6 +54,31 @@ QStringList with_chinese(QStringList families)
     return families;
 }
 
+QStringList log_families()
+{
+    QStringList families = preferred_log_families();
+    if (platform_matches_style_hints())
+        return families;
+    const QStringList installed = QFontDatabase::families();
+    const bool any_preferred =
+        std::any_of(families.cbegin(), families.cend(), [&](const QString& family) {
+            return installed.contains(family, Qt::CaseInsensitive);
+        });
+    if (!any_preferred) {
+        // Where no family matches, the platform's fallback ignores the monospaced hint and may
+        // pick a serif: take an installed fixed-pitch face instead.
+        for (const QString& family : installed) {
+            if (!family.startsWith(QLatin1Char('@')) && QFontDatabase::isFixedPitch(family) &&
+                !QFontDatabase::isPrivateFamily(family) &&
+                QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin)) {
+                families << family;
+                break;
+            }
+        }
+    }
+    return families;
+}
+
 } // namespace
 
 QFont interface_font(int points, bool bold)
@@ -64,9 +91,18 @@ QFont interface_font(int points, bool bold)
 
 QFont log_font(int points)
 {
-    QFont f(with_chinese(preferred_log_families()), points);
+    QFont f(with_chinese(log_families()), points);
     f.setStyleHint(QFont::Monospace);
     return f;
+}
+
+QString describe_fonts()
+{
+    const QFontInfo text(interface_font(10, false));
+    const QFontInfo log(log_font(9));
+    return QStringLiteral("interface: %1\nlog: %2, %3\n")
+        .arg(text.family(), log.family(),
+             log.fixedPitch() ? QStringLiteral("fixed pitch") : QStringLiteral("proportional"));
 }
 
 } // namespace ui

@@ -8,5 +8,8 @@ namespace ui {
 // font behind it wherever the platform would not find Chinese glyphs by itself.
 [[nodiscard]] QFont interface_font(int points, bool bold);
 [[nodiscard]] QFont log_font(int points);
+// The families these resolve to on this machine, and whether the log's is monospaced, one per
+// line: what a release check reads to see the window's choice.
+[[nodiscard]] QString describe_fonts();
 
 } // namespace ui

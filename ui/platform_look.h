@@ -14,6 +14,9 @@ namespace ui {
 [[nodiscard]] QStringList preferred_log_families();
 // Chinese fonts the platform is known to ship, best first.
 [[nodiscard]] QStringList preferred_chinese_families();
+// Whether the platform's font matching honours a font's style hint (a monospaced face for a
+// missing monospaced family); where it does not, the window picks an installed one itself.
+[[nodiscard]] bool platform_matches_style_hints();
 // Whether the platform's own font matching already finds Chinese glyphs for any family.
 [[nodiscard]] bool platform_falls_back_for_chinese();
 // Whether the window's symbols and pictographs come from the font it carries rather than the

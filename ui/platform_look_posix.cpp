@@ -18,6 +18,11 @@ QStringList preferred_chinese_families()
     return {};
 }
 
+bool platform_matches_style_hints()
+{
+    return true;
+}
+
 bool platform_carries_symbols()
 {
     return false; // fontconfig finds colour emoji

@@ -27,6 +27,12 @@ QStringList preferred_chinese_families()
             QStringLiteral("SimSun")};
 }
 
+// GDI's matching for a missing family takes no account of the monospaced hint.
+bool platform_matches_style_hints()
+{
+    return false;
+}
+
 // Qt's Windows font matching consults only its own short list of Chinese fonts and the
 // registry's font links, which wine and stripped-down systems may lack.
 bool platform_carries_symbols()

@@ -4,6 +4,7 @@
 #include "tests/support/temp_tree.h"
 #include "tests/support/virtual_time.h"
 #include "text/unicode.h"
+#include "ui/fonts.h"
 #include "ui/palette.h"
 #include "ui/srt_translator_app.h"
 
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -154,6 +156,9 @@ private slots:
         check_labels(w, "English");
         QCOMPARE(w.minimumSize(), QSize(720, 520));
         QCOMPARE(child<QLabel>(w, "lbl_progress")->text(), QStringLiteral("0%"));
+        // The log is monospaced, and the report a release check reads says so.
+        QVERIFY(QFontInfo(child<QPlainTextEdit>(w, "log_box")->font()).fixedPitch());
+        QVERIFY(ui::describe_fonts().contains(QStringLiteral(", fixed pitch\n")));
 
         auto* start = child<QPushButton>(w, "btn_start");
         const auto background = [start] {
