@@ -35,6 +35,11 @@ version=$(sed -n -E 's/^project\(VelmoroBatchSRTTranslator VERSION ([0-9.]+).*/\
 name="VelmoroBatchSRTTranslator-$version-win64"
 
 echo "== build both programs (windows-release)"
+# A build folder made with another Qt keeps that Qt's toolchain file: start it afresh.
+if [ -f build/windows-release/CMakeCache.txt ] &&
+    ! grep -q "^CMAKE_TOOLCHAIN_FILE:[A-Z]*=$VELMORO_WINDOWS_QT/" build/windows-release/CMakeCache.txt; then
+    rm -rf build/windows-release
+fi
 cmake --preset windows-release >/dev/null
 cmake --build --preset windows-release --target velmoro-batch-srt-translator velmoro-srt-batch
 

@@ -4,7 +4,8 @@
 # installed velmoro-srt-batch.exe against the loopback fake (outputs byte-checked); drives the
 # installed window through a run (tools/windows/window-smoke.sh) and keeps its screenshot with
 # the end-of-run box; uninstalls silently and checks that only the user's settings are left;
-# then unpacks the portable zip elsewhere and runs the command line from there.
+# then unpacks the portable zip elsewhere and runs the command line from there; last, installs
+# into a second fresh prefix that sees the host's fonts as they are and drives the window there.
 # Usage: tools/windows/release-smoke.sh SETUP_EXE PORTABLE_ZIP FAKE_SERVICE SCREENSHOT_DIR
 set -euo pipefail
 setup=$(realpath "$1")
@@ -104,4 +105,18 @@ translate_with "$portable_cli" portable
 [ -e "$settings_dir" ] && fail "the portable copy wrote to %LOCALAPPDATA%: $(ls "$settings_dir")"
 [ -f "$portable_dir/data/memory.sqlite3" ] || fail "the portable copy kept no memory in data/"
 step "the portable zip's velmoro-srt-batch.exe translated a film from $portable_dir; its memory is in data/, nothing in %LOCALAPPDATA%"
+# A new user's wine: a fresh prefix that sees the host's fonts, with nothing copied in or named
+# in its stead. The installed window must start there, pick a monospaced log face and run.
+echo "== the installed window in a fresh prefix with the host's fonts"
+export WINEPREFIX="$work/bare"
+wineboot --init >/dev/null 2>&1 || true
+wineserver -w
+wine "$setup" /S
+wineserver -w
+bare_install=$(winepath -u "$(windows_path '%LOCALAPPDATA%')\\Programs\\VelmoroBatchSRTTranslator" \
+    2>/dev/null)
+"$here/window-smoke.sh" "$bare_install/velmoro-batch-srt-translator.exe" "$fake" \
+    "$work/bare-shots" --bare
+cp "$work/bare-shots/windows-finished-box.png" "$shots/screenshot-windows-bare-prefix.png"
+step "the window ran in a bare prefix; $shots/screenshot-windows-bare-prefix.png"
 echo "Release smoke test under wine: passed."

@@ -3,12 +3,16 @@
 # into the input field, Start pressed, a run against the loopback fake service, the interface
 # switched to Chinese, the window closed through the window manager protocol and started again.
 # Checks the outputs and the settings file byte for byte (CR LF line ends) and saves screenshots.
-# Usage: tools/windows/window-smoke.sh WINDOW_EXE FAKE_SERVICE SCREENSHOT_DIR
+# With --bare the prefix is left as it is, seeing the host's fonts through fontconfig as a new
+# user's wine does, and the faces the window settled on are checked: a monospaced log.
+# Usage: tools/windows/window-smoke.sh WINDOW_EXE FAKE_SERVICE SCREENSHOT_DIR [--bare]
 # Expects WINEPREFIX set (tools/windows-window.sh gives the window a prefix of its own).
 set -euo pipefail
 exe=$(realpath "$1")
 fake=$(realpath "$2")
 out=$3
+bare=0
+[ "${4:-}" = "--bare" ] && bare=1
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 out=$(realpath "$out")
@@ -57,22 +61,25 @@ export DISPLAY=":$(head -1 "$work/display")"
 # Wine's own fonts (Tahoma for Segoe UI) and, where Windows has Microsoft YaHei, Segoe UI Emoji
 # and Consolas, WenQuanYi Micro Hei, Symbola and DejaVu Sans Mono in the prefix's Fonts folder,
 # Symbola and DejaVu Sans Mono standing in by name for the emoji and the monospaced fonts. The
-# host's other fonts stay hidden (an empty fontconfig set-up): with them Qt sometimes crashed
-# reading a font's outline metrics from wine, and wine's GDI cannot draw Noto's colour emoji.
-printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$work/fonts.conf"
-export FONTCONFIG_FILE="$work/fonts.conf"
-fonts=$(winepath -u 'C:\windows\Fonts' 2>/dev/null)
-mkdir -p "$fonts"
-cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc \
-    /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf \
-    /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$fonts/"
-stand_in() {
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$1" /d "$2" /f >/dev/null 2>&1
-}
-stand_in "Segoe UI Emoji" Symbola
-stand_in "Segoe UI Symbol" Symbola
-stand_in Consolas "DejaVu Sans Mono"
-stand_in "Courier New" "DejaVu Sans Mono"
+# host's other fonts stay hidden (an empty fontconfig set-up), so the screenshots are alike from
+# machine to machine; --bare tries the window with whatever the host has.
+if [ "$bare" = 0 ]; then
+    printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$work/fonts.conf"
+    export FONTCONFIG_FILE="$work/fonts.conf"
+    fonts=$(winepath -u 'C:\windows\Fonts' 2>/dev/null)
+    mkdir -p "$fonts"
+    cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc \
+        /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf \
+        /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$fonts/"
+    stand_in() {
+        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$1" /d "$2" /f >/dev/null 2>&1
+    }
+    stand_in "Segoe UI Emoji" Symbola
+    stand_in "Segoe UI Symbol" Symbola
+    stand_in Consolas "DejaVu Sans Mono"
+    stand_in "Courier New" "DejaVu Sans Mono"
+fi
+# Wine draws the frame (title and icon): Xvfb has no window manager.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 
 # --- The loopback fake service; it serves while its standard input stays open.
@@ -101,8 +108,10 @@ printf '1\r\n00:00:01,000 --> 00:00:02,000\r\n[vi] I am here.\r\n' >"$work/expec
 films_windows="Z:${films//\//\\}"
 
 window=""
+report="$work/fonts.txt"
 start_window() {
-    wine "$exe" >"$work/wine.log" 2>&1 &
+    rm -f "$report"
+    VELMORO_FONT_REPORT="Z:${report//\//\\}" wine "$exe" >"$work/wine.log" 2>&1 &
     window_pid=$!
     window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -1) ||
         fail "the window did not appear"
@@ -136,6 +145,20 @@ click() {
 echo "== the window under wine ($DISPLAY)"
 start_window
 shot windows-english
+
+# The faces it settled on: Consolas in the log where the prefix or the host has it, else another
+# monospaced face, never a proportional fallback.
+wait_for 20 test -s "$report" || fail "the window wrote no font report"
+log_face=$(sed -n 's/^log: //p' "$report" | tr -d '\r')
+step "fonts: $(tr -d '\r' <"$report" | paste -sd ';' | sed 's/;/; /g')"
+case "$log_face" in
+*", fixed pitch") ;;
+*) fail "the log's face is not monospaced: $log_face" ;;
+esac
+if { ls "$(winepath -u 'C:\windows\Fonts' 2>/dev/null)"; fc-list : family; } 2>/dev/null |
+    grep -qix 'consola.ttf\|consolas'; then
+    [ "${log_face%%,*}" = Consolas ] || fail "Consolas is installed, but the log uses $log_face"
+fi
 
 # The folder chooser is the system's own; cancelling it leaves the field as it was.
 click 741 119
