@@ -23,8 +23,12 @@ use_windows_qt
 
 # The commit's time: from git, or in a source archive from packaging/source-date, which
 # git archive fills in (export-subst); so a build from the archive dates its files alike.
+# (A source archive unpacked inside another work tree must not take that tree's commit.)
+in_git=0
+[ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ] && in_git=1
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || true)
+    SOURCE_DATE_EPOCH=""
+    [ "$in_git" = 1 ] && SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
     if [ -z "$SOURCE_DATE_EPOCH" ] && grep -qE '^[0-9]+$' packaging/source-date; then
         SOURCE_DATE_EPOCH=$(cat packaging/source-date)
     fi
@@ -81,12 +85,17 @@ with zipfile.ZipFile(out, "w") as z:
             z.writestr(info, data.read(), compresslevel=9)
 PY
 # The source of the same commit; gzip without a name or time, so that it too is the same bytes.
+# A build from that archive has no git to make it again: it lists the programs alone.
 source_name="VelmoroBatchSRTTranslator-$version-source"
-git -c tar.tar.gz.command="gzip -cn9" archive --format=tar.gz --prefix="$source_name/" \
-    -o "dist/$source_name.tar.gz" HEAD
-(cd dist && sha256sum "$name-setup.exe" "$name-portable.zip" "$source_name.tar.gz" >SHA256SUMS)
+released=("$name-setup.exe" "$name-portable.zip")
+if [ "$in_git" = 1 ]; then
+    git -c tar.tar.gz.command="gzip -cn9" archive --format=tar.gz --prefix="$source_name/" \
+        -o "dist/$source_name.tar.gz" HEAD
+    released+=("$source_name.tar.gz")
+fi
+(cd dist && sha256sum "${released[@]}" >SHA256SUMS)
 cat dist/SHA256SUMS
-for f in "$stage"/*.exe "dist/$name-setup.exe" "dist/$name-portable.zip" "dist/$source_name.tar.gz"; do
+for f in "$stage"/*.exe "${released[@]/#/dist/}"; do
     printf '%10d bytes  %s\n' "$(stat -c %s "$f")" "$(basename "$f")"
 done
 
