@@ -52,9 +52,9 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "2026 Velmoro developers; GPL-3.0-or-la
 LangString SETTINGS_SECTION ${LANG_ENGLISH} "Remove my settings"
 LangString SETTINGS_SECTION ${LANG_VIETNAMESE} "Xóa cài đặt của tôi"
 LangString SETTINGS_SECTION ${LANG_SIMPCHINESE} "删除我的设置"
-LangString SETTINGS_DESC ${LANG_ENGLISH} "Also delete your settings and translation memory ($LOCALAPPDATA\${KEY}). Leave it unticked to keep them for a later install."
-LangString SETTINGS_DESC ${LANG_VIETNAMESE} "Xóa luôn cài đặt và bộ nhớ dịch của bạn ($LOCALAPPDATA\${KEY}). Để trống nếu muốn giữ lại cho lần cài sau."
-LangString SETTINGS_DESC ${LANG_SIMPCHINESE} "同时删除您的设置和翻译记忆 ($LOCALAPPDATA\${KEY})。不勾选则保留，供以后安装时使用。"
+LangString SETTINGS_DESC ${LANG_ENGLISH} "Also delete your settings and translation memory (in AppData\Local). Leave it unticked to keep them for a later install."
+LangString SETTINGS_DESC ${LANG_VIETNAMESE} "Xóa luôn cài đặt và bộ nhớ dịch của bạn (trong AppData\Local). Để trống nếu muốn giữ lại cho lần cài sau."
+LangString SETTINGS_DESC ${LANG_SIMPCHINESE} "同时删除您的设置和翻译记忆（位于 AppData\Local）。不勾选则保留，供以后安装时使用。"
 
 LangString FINISH_TEXT ${LANG_ENGLISH} "${PRODUCT} ${VERSION} is installed.$\r$\n$\r$\nIt is free software (GPL-3.0-or-later). Its source code is released beside this installer, as ${KEY}-${VERSION}-source.tar.gz.$\r$\n$\r$\nClick Finish to close Setup."
 LangString FINISH_TEXT ${LANG_VIETNAMESE} "Đã cài đặt ${PRODUCT} ${VERSION}.$\r$\n$\r$\nĐây là phần mềm tự do (GPL-3.0-or-later). Mã nguồn được phát hành cùng bộ cài này, trong tệp ${KEY}-${VERSION}-source.tar.gz.$\r$\n$\r$\nBấm Kết thúc để đóng."
