@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds a static Qt 6 (Core, Gui, Widgets and the Windows platform plugin) for Windows
-# from Debian's qt6-base source, with this machine's Qt host tools of the same version.
+# from Debian's qt6-base source and our patches, with this machine's Qt host tools of the same
+# version.
 # Usage: tools/windows/build-qt.sh PREFIX WORKDIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -9,6 +10,10 @@ work="$2"
 
 "$here/apt-source.sh" "$work" qt6-base
 qt_src=$(ls -d "$work"/src/qt6-base_*/ | head -1)
+# Our fixes to Debian's Qt, each explained at its head (tools/windows/qt-patches).
+for fix in "$here"/qt-patches/*.patch; do
+    patch -d "$qt_src" -p1 --quiet --forward <"$fix"
+done
 
 # Everything the window does not use is off, which also keeps the build near half an hour on two
 # cores. Debian's repacked source has no Windows tablet (wintab) support, so tablet events are

@@ -6,7 +6,7 @@
 
 tools/install-deps.sh
 tools/install-deps.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-    wine wine64 dpkg-dev python3 xz-utils tcl icu-devtools
+    wine wine64 dpkg-dev python3 xz-utils tcl icu-devtools patch
 
 cache_root="${VELMORO_WINDOWS_CACHE:-$HOME/.cache/velmoro-windows}"
 
@@ -38,7 +38,8 @@ cached_build() {
 use_windows_qt() {
     tools/install-deps.sh qt6-base-dev-tools
     cached_build "Qt for Windows" qt- \
-        "$(dpkg-query -W -f='${Version} ' qt6-base-dev-tools g++-mingw-w64-x86-64-posix)" \
+        "$(dpkg-query -W -f='${Version} ' qt6-base-dev-tools g++-mingw-w64-x86-64-posix)$(cat \
+            tools/windows/qt-patches/*.patch)" \
         tools/windows/build-qt.sh
     export VELMORO_WINDOWS_QT="$built_prefix"
 }
