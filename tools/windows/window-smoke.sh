@@ -106,6 +106,27 @@ printf '1\r\n00:00:01,000 --> 00:00:02,500\r\n[vi] Hello there.\r\n\r\n2\r\n00:0
     >"$work/expected-movie"
 printf '1\r\n00:00:01,000 --> 00:00:02,000\r\n[vi] I am here.\r\n' >"$work/expected-episode"
 films_windows="Z:${films//\//\\}"
+# In a bare prefix, a name with a pictograph the window's fonts lack sends the log's line through
+# Qt's font fallback, which meets whatever the host has (a font of colour bitmaps crashed Qt's GDI
+# engine before it was patched).
+outputs=("$films/Movie_vi.srt" "$films/Phim/Tập 1_vi.srt")
+if [ "$bare" = 1 ]; then
+    printf '1\r\n00:00:01,000 --> 00:00:02,000\r\nA parrot.\r\n' >"$films/Phim/Vẹt 🦜.srt"
+    printf '1\r\n00:00:01,000 --> 00:00:02,000\r\n[vi] A parrot.\r\n' >"$work/expected-parrot"
+    outputs+=("$films/Phim/Vẹt 🦜_vi.srt")
+fi
+
+# Prints the first visible window whose name matches $1, waiting up to $2 seconds. A search
+# races windows that come and go (X's BadWindow ends it): it is simply asked again.
+find_window() {
+    local deadline=$((SECONDS + $2)) id
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
+        [ -n "$id" ] && echo "$id" && return 0
+        sleep 0.2
+    done
+    return 1
+}
 
 window=""
 report="$work/fonts.txt"
@@ -113,7 +134,7 @@ start_window() {
     rm -f "$report"
     VELMORO_FONT_REPORT="Z:${report//\//\\}" wine "$exe" >"$work/wine.log" 2>&1 &
     window_pid=$!
-    window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -1) ||
+    window=$(find_window "^$title\$" 60) ||
         fail "the window did not appear"
     wait_for 20 xdotool getwindowgeometry "$window" >/dev/null || fail "no window geometry"
     sleep 2 # first paint
@@ -162,7 +183,7 @@ fi
 
 # The folder chooser is the system's own; cancelling it leaves the field as it was.
 click 741 119
-chooser=$(timeout 30 xdotool search --sync --onlyvisible --name '^Select' | head -1) ||
+chooser=$(find_window '^Select' 30) ||
     fail "Browse... opened no folder chooser"
 sleep 2
 shot windows-folder-chooser screen
@@ -178,9 +199,16 @@ xdotool type --delay 20 "$films_windows"
 sleep 0.5
 click 396 544
 step "folder typed, Start pressed"
-wait_for 60 test -f "$films/Movie_vi.srt" -a -f "$films/Phim/Tập 1_vi.srt" ||
-    { shot failed-run; fail "no outputs after a minute"; }
-box=$(timeout 30 xdotool search --sync --onlyvisible --name '^OK$' | head -1) ||
+# Done when every output is written, or when the window has crashed or gone.
+crashed() { grep -aq 'Unhandled' "$work/wine.log" || ! kill -0 "$window_pid" 2>/dev/null; }
+all_written() {
+    local f
+    crashed && return 0
+    for f in "${outputs[@]}"; do [ -f "$f" ] || return 1; done
+}
+wait_for 60 all_written || { shot failed-run; fail "no outputs after a minute"; }
+crashed && fail "the window crashed or ended during the run"
+box=$(find_window '^OK$' 30) ||
     { shot failed-run; fail "no message at the end of the run"; }
 step "the run ended with its message box"
 sleep 1
@@ -193,6 +221,8 @@ shot windows-finished
 
 cmp "$films/Movie_vi.srt" "$work/expected-movie" || fail "Movie_vi.srt differs"
 cmp "$films/Phim/Tập 1_vi.srt" "$work/expected-episode" || fail "Tập 1_vi.srt differs"
+[ "$bare" = 0 ] || cmp "$films/Phim/Vẹt 🦜_vi.srt" "$work/expected-parrot" ||
+    fail "Vẹt 🦜_vi.srt differs"
 step "outputs as expected, CR LF line ends"
 
 # The interface language box, then the third language, Chinese, from its list.
