@@ -3,6 +3,7 @@
 #include "cli/batch_cli.h"
 #include "secrets/credential_store.h"
 #include "secrets/keys.h"
+#include "text/unicode.h"
 
 #include <cstdlib>
 
@@ -72,10 +73,7 @@ int store_key_command(EngineId id, std::FILE* in, std::FILE* out, std::FILE* err
     std::string key;
     for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in))
         key += static_cast<char>(c);
-    while (!key.empty() && (key.back() == '\r' || key.back() == ' ' || key.back() == '\t'))
-        key.pop_back();
-    while (!key.empty() && (key.front() == ' ' || key.front() == '\t'))
-        key.erase(key.begin());
+    key = std::string(text::trim_whitespace(key));
     if (key.empty()) {
         say(err, "velmoro-srt-batch: no key on standard input (give it as one line)");
         return EXIT_BAD_INPUT;

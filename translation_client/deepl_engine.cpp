@@ -59,14 +59,9 @@ public:
 
     LanguageList parse_languages(const std::string& body) const override
     {
-        const json answer = json::parse(body, nullptr, false);
-        if (!answer.is_array())
-            throw unexpected_answer("no language list");
-        LanguageList out;
-        for (const json& l : answer) {
-            if (l.is_object() && l.contains("language") && l["language"].is_string())
-                out.emplace_back(l.value("name", ""), upper(l["language"].get<std::string>()));
-        }
+        LanguageList out = languages_in(json::parse(body, nullptr, false), "language");
+        for (auto& language : out)
+            language.second = upper(language.second);
         return out;
     }
 

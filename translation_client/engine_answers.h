@@ -17,6 +17,10 @@ namespace translation_client {
 [[nodiscard]] std::vector<std::string> translations_in(const nlohmann::json& list,
                                                        std::size_t count, std::string_view field);
 
+// The languages in a JSON list of objects: each one's string member `code_field`, with its
+// "name". Throws Error when `list` is no list.
+[[nodiscard]] LanguageList languages_in(const nlohmann::json& list, std::string_view code_field);
+
 // The first of `wanted` that `languages` has.
 [[nodiscard]] std::optional<std::string> first_offered(const std::vector<std::string>& wanted,
                                                        const LanguageList& languages);

@@ -145,6 +145,19 @@ std::vector<std::string> translations_in(const nlohmann::json& list, std::size_t
     return out;
 }
 
+LanguageList languages_in(const nlohmann::json& list, std::string_view code_field)
+{
+    if (!list.is_array())
+        throw unexpected_answer("no language list");
+    const std::string field(code_field);
+    LanguageList out;
+    for (const auto& l : list) {
+        if (l.is_object() && l.contains(field) && l[field].is_string())
+            out.emplace_back(l.value("name", ""), l[field].get<std::string>());
+    }
+    return out;
+}
+
 std::optional<std::string> first_offered(const std::vector<std::string>& wanted,
                                          const LanguageList& languages)
 {

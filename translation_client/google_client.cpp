@@ -12,8 +12,6 @@
 #include <thread>
 
 namespace translation_client {
-namespace {} // namespace
-
 ClientOptions options_from_environment()
 {
     ClientOptions options;

@@ -55,14 +55,9 @@ public:
     {
         const json answer = json::parse(body, nullptr, false);
         if (!answer.is_object() || !answer.contains("data") || !answer["data"].is_object() ||
-            !answer["data"].contains("languages") || !answer["data"]["languages"].is_array())
+            !answer["data"].contains("languages"))
             throw unexpected_answer("no language list");
-        LanguageList out;
-        for (const json& l : answer["data"]["languages"]) {
-            if (l.is_object() && l.contains("language") && l["language"].is_string())
-                out.emplace_back(l.value("name", ""), l["language"].get<std::string>());
-        }
-        return out;
+        return languages_in(answer["data"]["languages"], "language");
     }
 
     Verdict verdict(const HttpResponse& response) const override

@@ -165,10 +165,15 @@ std::vector<std::string> KeyedClient::take_notices()
 
 Results KeyedClient::translate_chunk(const Texts& chunk)
 {
-    const bool too_long = chunk.size() == 1 && chars_of(chunk) > limits().max_chars;
-    Results out = too_long ? Results{translate_long(chunk.front())} : translate_narrowing(chunk);
+    Results out = translate_packed(chunk);
     keep_results(chunk, out, cache_, sink_);
     return out;
+}
+
+Results KeyedClient::translate_packed(const Texts& chunk)
+{
+    const bool too_long = chunk.size() == 1 && chars_of(chunk) > limits().max_chars;
+    return too_long ? Results{translate_long(chunk.front())} : translate_narrowing(chunk);
 }
 
 std::optional<std::string> KeyedClient::translate_long(const std::string& text)
@@ -216,9 +221,7 @@ Results KeyedClient::translate_repacked(const Texts& chunk)
 {
     Results out;
     for (const Texts& part : pack(chunk)) {
-        const bool too_long = part.size() == 1 && chars_of(part) > limits().max_chars;
-        Results translated =
-            too_long ? Results{translate_long(part.front())} : translate_narrowing(part);
+        Results translated = translate_packed(part);
         out.insert(out.end(), std::make_move_iterator(translated.begin()),
                    std::make_move_iterator(translated.end()));
     }

@@ -53,6 +53,8 @@ private:
     [[nodiscard]] KeyedLimits limits() const;
     [[nodiscard]] std::vector<Texts> pack(const Texts& texts) const;
     Results translate_chunk(const Texts& chunk);
+    // One chunk `pack` made: one request, or a text over the limit in pieces.
+    Results translate_packed(const Texts& chunk);
     Results translate_narrowing(const Texts& chunk);
     Results translate_repacked(const Texts& chunk);
     std::optional<std::string> translate_long(const std::string& text);

@@ -50,15 +50,7 @@ public:
 
     LanguageList parse_languages(const std::string& body) const override
     {
-        const json answer = json::parse(body, nullptr, false);
-        if (!answer.is_array())
-            throw unexpected_answer("no language list");
-        LanguageList out;
-        for (const json& l : answer) {
-            if (l.is_object() && l.contains("code") && l["code"].is_string())
-                out.emplace_back(l.value("name", ""), l["code"].get<std::string>());
-        }
-        return out;
+        return languages_in(json::parse(body, nullptr, false), "code");
     }
 
     std::optional<std::string> code_for(const std::string& catalogue_code,
