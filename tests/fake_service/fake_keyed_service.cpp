@@ -1,11 +1,13 @@
 #include "tests/fake_service/fake_keyed_service.h"
 
 #include "tests/fake_service/fake_service.h"
+#include "tests/fake_service/loopback_server.h"
 
 #include <httplib.h>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 namespace test_support {
@@ -39,8 +41,6 @@ struct FakeKeyedService::Impl
 {
     std::string key;
     httplib::Server server;
-    std::thread thread;
-    int port = 0;
 
     mutable std::mutex mutex;
     std::vector<KeyedRequest> log;
@@ -264,29 +264,22 @@ struct FakeKeyedService::Impl
                     "application/json");
             });
     }
+    // Last: it stops serving before the state the handlers read is gone.
+    std::optional<LoopbackServer> loop;
 };
 
 FakeKeyedService::FakeKeyedService(std::string key) : impl_(std::make_unique<Impl>())
 {
     impl_->key = std::move(key);
     impl_->routes();
-    impl_->server.set_keep_alive_timeout(2);
-    impl_->server.set_tcp_nodelay(true);
-    impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
-    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
-    while (!impl_->server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    impl_->loop.emplace(impl_->server);
 }
 
-FakeKeyedService::~FakeKeyedService()
-{
-    impl_->server.stop();
-    impl_->thread.join();
-}
+FakeKeyedService::~FakeKeyedService() = default;
 
 std::string FakeKeyedService::base_url() const
 {
-    return "http://127.0.0.1:" + std::to_string(impl_->port);
+    return impl_->loop->base_url();
 }
 
 void FakeKeyedService::fail_next(int status, int count, int retry_after)

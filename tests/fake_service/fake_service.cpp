@@ -1,5 +1,7 @@
 #include "tests/fake_service/fake_service.h"
 
+#include "tests/fake_service/loopback_server.h"
+
 #include <deque>
 #include <httplib.h>
 #include <mutex>
@@ -144,8 +146,6 @@ struct Settings
 struct FakeService::Impl
 {
     httplib::Server server;
-    std::thread thread;
-    int port = 0;
 
     mutable std::mutex mutex;
     std::deque<Fault> faults;
@@ -163,6 +163,8 @@ struct FakeService::Impl
                                      LineMischief mischief, bool null_head,
                                      const std::pair<std::string, std::string>& odd,
                                      bool swap_case);
+    // Last: it stops serving before the state the handlers read is gone.
+    std::optional<LoopbackServer> loop;
 };
 
 std::string FakeService::Impl::single_answer(const std::string& text, const std::string& tl,
@@ -413,25 +415,14 @@ FakeService::FakeService() : impl_(std::make_unique<Impl>())
         });
         impl_->handle(req, body, res);
     });
-    impl_->server.set_keep_alive_timeout(2);
-    // Headers and body go out as separate writes: without this, Nagle's algorithm and delayed
-    // acknowledgements add tens of milliseconds to every answer.
-    impl_->server.set_tcp_nodelay(true);
-    impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
-    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
-    while (!impl_->server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    impl_->loop.emplace(impl_->server);
 }
 
-FakeService::~FakeService()
-{
-    impl_->server.stop();
-    impl_->thread.join();
-}
+FakeService::~FakeService() = default;
 
 std::string FakeService::base_url() const
 {
-    return "http://127.0.0.1:" + std::to_string(impl_->port);
+    return impl_->loop->base_url();
 }
 
 void FakeService::fail_next(Fault fault, int count)

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <httplib.h>
+#include <thread>
+
+namespace test_support {
+
+// A fake's server on a free loopback port, served on a thread of its own until it is destroyed.
+class LoopbackServer
+{
+public:
+    // Starts serving the routes already set on `server`; returns once it listens.
+    explicit LoopbackServer(httplib::Server& server) : server_(server)
+    {
+        server_.set_keep_alive_timeout(2);
+        // Headers and body go out as separate writes: without this, Nagle's algorithm and
+        // delayed acknowledgements add tens of milliseconds to every answer.
+        server_.set_tcp_nodelay(true);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LoopbackServer()
+    {
+        server_.stop();
+        thread_.join();
+    }
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    [[nodiscard]] std::string base_url() const
+    {
+        return "http://127.0.0.1:" + std::to_string(port_);
+    }
+
+private:
+    httplib::Server& server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+} // namespace test_support
