@@ -1,5 +1,6 @@
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/process.h"
+#include "tests/support/virtual_time.h"
 #include "translation_client/google_client.h"
 #include "translation_client/requests.h"
 
@@ -358,15 +359,16 @@ TEST_F(GoogleClientTest, RequestsArePacedFromTheEndOfOneToTheStartOfTheNext)
 {
     gate = std::make_shared<translation_client::ServiceGate>(
         translation_client::GatePolicy{.request_gap = 60ms});
-    auto c = client();
-    const auto start = std::chrono::steady_clock::now();
+    auto o = options();
+    const auto time = std::make_shared<test_support::VirtualTime>();
+    o.control = time;
+    GoogleClient c("auto", "vi", o);
     for (const char* text : {"one", "two", "three", "four"})
         EXPECT_EQ(c.translate(text), vi(text));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 180ms); // three gaps
+    EXPECT_EQ(time->slept(), 180ms); // three gaps
     // Answered without a request: no wait.
-    const auto again = std::chrono::steady_clock::now();
     EXPECT_EQ(c.translate("one"), vi("one"));
-    EXPECT_LT(std::chrono::steady_clock::now() - again, 50ms);
+    EXPECT_EQ(time->slept(), 180ms);
 }
 
 TEST_F(GoogleClientTest, TooManyRequestsSlowsEveryClientDown)
@@ -397,15 +399,17 @@ TEST_F(GoogleClientTest, UnexpectedAnswerAndNetworkFailuresCarryTheirDescription
     auto o = options();
     o.base_url = "http://127.0.0.1:1"; // nothing listens there
     o.gate = std::make_shared<translation_client::ServiceGate>();
+    // The clock moves only by the client's own waits, however slow a refusal is on the host.
+    const auto time = std::make_shared<test_support::VirtualTime>();
+    o.control = time;
     GoogleClient offline("auto", "vi", o);
-    const auto start = std::chrono::steady_clock::now();
     try {
         (void)offline.translate("Hello");
         FAIL() << "no error";
     } catch (const translation_client::Error& e) {
         EXPECT_NE(std::string(e.what()).find("127.0.0.1"), std::string::npos) << e.what();
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s); // refused: no retries
+    EXPECT_LT(time->slept(), 1s); // refused: none of the retry delays (1 s and more) waited
 }
 
 TEST(ClientEnvironment, BaseUrlOverrideReplacesEveryHost)
