@@ -40,7 +40,8 @@ QString symbols_family()
     return family;
 }
 
-QStringList with_chinese(QStringList families)
+// `families`, then the fonts the platform would not fall back to by itself: Chinese, symbols.
+QStringList with_fallbacks(QStringList families)
 {
     if (!platform_falls_back_for_chinese()) {
         static const QString chinese = chinese_family();
@@ -83,7 +84,7 @@ QStringList log_families()
 
 QFont interface_font(int points, bool bold)
 {
-    QFont f(with_chinese(preferred_interface_families()), points,
+    QFont f(with_fallbacks(preferred_interface_families()), points,
             bold ? QFont::Bold : QFont::Normal);
     f.setStyleHint(QFont::SansSerif);
     return f;
@@ -91,7 +92,7 @@ QFont interface_font(int points, bool bold)
 
 QFont log_font(int points)
 {
-    QFont f(with_chinese(log_families()), points);
+    QFont f(with_fallbacks(log_families()), points);
     f.setStyleHint(QFont::Monospace);
     return f;
 }

@@ -33,13 +33,13 @@ bool platform_matches_style_hints()
     return false;
 }
 
-// Qt's Windows font matching consults only its own short list of Chinese fonts and the
-// registry's font links, which wine and stripped-down systems may lack.
 bool platform_carries_symbols()
 {
     return true;
 }
 
+// Qt's Windows font matching consults only its own short list of Chinese fonts and the
+// registry's font links, which wine and stripped-down systems may lack.
 bool platform_falls_back_for_chinese()
 {
     return false;
