@@ -6,7 +6,7 @@
 
 namespace {
 
-class InstantClient final : public translation_client::Client
+class InstantClient final : public translation_client::LocalClient
 {
 public:
     std::vector<std::string> translate_batch(const std::vector<std::string>& texts) override

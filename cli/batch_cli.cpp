@@ -95,8 +95,8 @@ std::string usage()
     return out + line + "\n" + std::string(USAGE_TAIL);
 }
 
-// Counts requests as the client interface does by default, for a program built without one.
-struct DefaultCounter final : translation_client::Client
+// Counts a request per distinct text, for a program built without a client.
+struct DefaultCounter final : translation_client::LocalClient
 {
     std::vector<std::string> translate_batch(const std::vector<std::string>& texts) override
     {

@@ -13,7 +13,7 @@
 
 namespace {
 
-class EchoClient final : public translation_client::Client
+class EchoClient final : public translation_client::LocalClient
 {
 public:
     explicit EchoClient(bool add_lines) : add_lines_(add_lines) {}

@@ -9,11 +9,19 @@ MemoryClient::MemoryClient(std::unique_ptr<translation_client::Client> inner,
                            MemoryMode mode)
     : inner_(std::move(inner)), memory_(std::move(memory)), target_(std::move(target)), mode_(mode)
 {
-    inner_->set_answer_sink([this](const std::vector<std::pair<std::string, std::string>>& a) {
-        memory_->store(a, target_);
-        for (const auto& answer : a)
-            stored_.insert(answer.first);
-    });
+    set_answer_sink({});
+}
+
+void MemoryClient::set_answer_sink(AnswerSink sink)
+{
+    inner_->set_answer_sink(
+        [this, sink = std::move(sink)](const std::vector<std::pair<std::string, std::string>>& a) {
+            memory_->store(a, target_);
+            for (const auto& answer : a)
+                stored_.insert(answer.first);
+            if (sink)
+                sink(a);
+        });
 }
 
 MemoryClient::~MemoryClient()
@@ -84,7 +92,9 @@ std::vector<std::string> MemoryClient::translate_batch(const std::vector<std::st
         return out;
     const std::vector<std::string> translated = inner_->translate_batch(missing);
     if (translated.size() != missing.size())
-        return translated; // the caller reports the wrong count
+        throw translation_client::Error("the service answered " +
+                                        std::to_string(translated.size()) + " translations for " +
+                                        std::to_string(missing.size()) + " texts");
     remember(missing, translated);
     for (std::size_t i = 0; i < todo.size(); ++i)
         out[todo[i]] = translated[i];

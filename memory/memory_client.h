@@ -33,6 +33,9 @@ public:
     std::string translate(const std::string& text) override;
     void prepare(const std::vector<std::string>& texts) override;
     [[nodiscard]] std::size_t requests_for(const std::vector<std::string>& texts) const override;
+    // What the inner client hands on is stored, then handed on to `sink`.
+    void set_answer_sink(AnswerSink sink) override;
+    void probe() override { inner_->probe(); }
     [[nodiscard]] std::vector<std::string> take_notices() override
     {
         return inner_->take_notices();

@@ -41,7 +41,8 @@ public:
 // Languages as (lower-case English name, service code), in the service's order.
 using LanguageList = std::vector<std::pair<std::string, std::string>>;
 
-// A client for one source and one target language. Not shared between threads.
+// A client for one source and one target language. Not shared between threads. Every method is
+// the contract's: a client that wraps another forwards each of them.
 class Client
 {
 public:
@@ -55,35 +56,52 @@ public:
     virtual std::string translate(const std::string& text) = 0;
 
     // Translates the texts of a whole file ahead of its batch calls, in as few requests as the
-    // client can, so that those calls answer without a request. Never throws: a text left
-    // unprepared goes out with its batch call. The default prepares nothing.
-    virtual void prepare(const std::vector<std::string>& texts) { (void)texts; }
+    // client can, so that those calls answer without a request. Throws only Stopped: a text left
+    // unprepared goes out with its batch call, and at the first sign that the service is out of
+    // reach it stops, so that the batch calls meet the outage where the run waits it out.
+    virtual void prepare(const std::vector<std::string>& texts) = 0;
 
     // Hands each group of answers that passed every check (one request's, as a rule) to `sink`
-    // as soon as they arrive, as (text, translation) pairs. The default hands nothing.
+    // as soon as they arrive, as (text, translation) pairs.
     using AnswerSink =
         std::function<void(const std::vector<std::pair<std::string, std::string>>& answers)>;
-    virtual void set_answer_sink(AnswerSink sink) { (void)sink; }
+    virtual void set_answer_sink(AnswerSink sink) = 0;
 
     // One small request past every cache and memory, to learn whether the service answers
     // again: returns when it does, throws ServiceUnavailable (or Error) while it does not.
-    // The default has nothing to ask and returns.
-    virtual void probe() {}
+    virtual void probe() = 0;
 
     // Lines for the run's log that the client has to say (a limit it learned), once each.
-    [[nodiscard]] virtual std::vector<std::string> take_notices() { return {}; }
+    [[nodiscard]] virtual std::vector<std::string> take_notices() = 0;
 
     // How many requests prepare() and the batch calls of one file holding these texts would
-    // send when every request is answered; sends nothing. The default: one per distinct text
-    // that is not blank.
-    [[nodiscard]] virtual std::size_t requests_for(const std::vector<std::string>& texts) const
+    // send when every request is answered; sends nothing.
+    [[nodiscard]] virtual std::size_t requests_for(const std::vector<std::string>& texts) const = 0;
+};
+
+// One request per distinct text that is not blank: requests_for of a client that packs nothing.
+[[nodiscard]] inline std::size_t one_request_per_text(const std::vector<std::string>& texts)
+{
+    std::set<std::string_view> distinct;
+    for (const auto& t : texts) {
+        if (t.find_first_not_of(" \t\r\n") != std::string::npos)
+            distinct.insert(t);
+    }
+    return distinct.size();
+}
+
+// A client that reaches no service (for fuzzing, benchmarks and tests): nothing to prepare,
+// probe or say, and one request per distinct text.
+class LocalClient : public Client
+{
+public:
+    void prepare(const std::vector<std::string>& texts) override { (void)texts; }
+    void set_answer_sink(AnswerSink sink) override { (void)sink; }
+    void probe() override {}
+    [[nodiscard]] std::vector<std::string> take_notices() override { return {}; }
+    [[nodiscard]] std::size_t requests_for(const std::vector<std::string>& texts) const override
     {
-        std::set<std::string_view> distinct;
-        for (const auto& t : texts) {
-            if (t.find_first_not_of(" \t\r\n") != std::string::npos)
-                distinct.insert(t);
-        }
-        return distinct.size();
+        return one_request_per_text(texts);
     }
 };
 

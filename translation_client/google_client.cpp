@@ -58,120 +58,59 @@ constexpr const char* PROBE_TEXT = "Good morning.";
 } // namespace
 
 GoogleClient::GoogleClient(std::string source, std::string target, ClientOptions options)
-    : source_(std::move(source)), target_(std::move(target)), options_(std::move(options)),
-      http_(cancellable(options_.http, options_.control))
+    : ServiceClient(CoreSettings{options.http, options.retry_delays, options.gate, options.control,
+                                 options.prepare_files}),
+      source_(std::move(source)), target_(std::move(target)), options_(std::move(options))
 {}
 
-std::vector<std::string> GoogleClient::translate_batch(const std::vector<std::string>& texts)
+std::size_t GoogleClient::engine_char_limit() const
 {
-    return translate_through_cache(
-        texts, cache_, [this](const Texts& t) { return pack_requests(t, limits()); },
-        [this](const Texts& chunk) { return translate_chunk(chunk); });
+    return options_.limits.max_request_chars;
 }
 
-std::string GoogleClient::translate(const std::string& text)
+std::size_t GoogleClient::chars_of(const Texts& chunk) const
 {
-    return translate_one_through_cache(
-        text, cache_, [this](const Texts& chunk) { return translate_chunk(chunk); });
+    return request_chars(chunk);
 }
 
-void GoogleClient::prepare(const std::vector<std::string>& texts)
+std::vector<Texts> GoogleClient::pack(const Texts& texts, std::size_t char_limit) const
 {
-    if (!options_.prepare_files)
-        return;
-    for (const Texts& chunk : pack_requests(distinct_texts(texts), limits())) {
-        try {
-            (void)translate_chunk(chunk);
-        } catch (const Error&) {
-            // Left unprepared: these texts go out with their own batch calls, whose failures
-            // are reported there.
-        }
-    }
+    RequestLimits limits = options_.limits;
+    limits.max_request_chars = char_limit;
+    return pack_requests(texts, limits);
 }
 
-std::size_t GoogleClient::requests_for(const std::vector<std::string>& texts) const
+std::size_t GoogleClient::piece_chars(std::size_t char_limit) const
 {
-    return count_requests(texts, limits());
+    return char_limit - 1; // request_chars counts a separator with each text
 }
 
-RequestLimits GoogleClient::limits() const
+std::size_t GoogleClient::count_requests(const Texts& texts, std::size_t char_limit) const
 {
-    RequestLimits out = options_.limits;
-    if (const std::size_t cap = options_.gate->learned_char_cap(); cap != 0)
-        out.max_request_chars = std::min(out.max_request_chars, cap);
-    return out;
+    RequestLimits limits = options_.limits;
+    limits.max_request_chars = char_limit;
+    return translation_client::count_requests(texts, limits);
 }
 
-std::vector<std::string> GoogleClient::take_notices()
+void GoogleClient::send_probe()
 {
-    return std::exchange(notices_, {});
-}
-
-Results GoogleClient::translate_chunk(const Texts& chunk)
-{
-    const bool too_long = chunk.size() == 1 && request_chars(chunk) > limits().max_request_chars;
-    Results out = too_long ? Results{translate_in_pieces(
-                                 chunk.front(), limits().max_request_chars - 1, cache_,
-                                 [this](const Texts& piece) { return translate_chunk_any(piece); })}
-                           : translate_chunk_any(chunk);
-    keep_results(chunk, out, cache_, sink_,
-                 [this](const Texts& one) { return translate_chunk_any(one); });
-    return out;
-}
-
-Results GoogleClient::translate_chunk_any(const Texts& chunk)
-{
-    try {
-        return translate_chunk_either_way(chunk);
-    } catch (const Failure& failure) {
-        if (failure.kind != FailureKind::Connection)
-            throw;
-        // Nothing came back. When nothing comes back for anyone, the network is gone; when
-        // others get answers, these texts meet the failure and are narrowed like a 500.
-        if (!probe_passes())
-            throw ServiceUnavailable(failure.what(), Unreachable::Network);
-        if (chunk.size() == 1) {
-            cache_.refused.emplace(chunk.front(), failure.what());
-            return {std::nullopt};
-        }
-        return in_halves(chunk, [this](const Texts& half) { return translate_chunk_any(half); });
-    }
-}
-
-bool GoogleClient::probe_passes()
-{
-    try {
-        probe();
-        return true;
-    } catch (const Stopped&) {
-        throw;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-void GoogleClient::probe()
-{
-    {
-        const auto lock = options_.gate->lock();
-        options_.gate->reopen();
-    }
-    const Results answer = translate_chunk_either_way({PROBE_TEXT});
+    const Results answer = send_chunk({PROBE_TEXT});
     if (!answer.front() || text::is_blank(*answer.front())) {
-        cache_.refused.erase(PROBE_TEXT);
+        forget_refusal(PROBE_TEXT);
         throw Error("the service gave no answer to a probe");
     }
 }
 
-Results GoogleClient::translate_chunk_either_way(const Texts& chunk)
+Results GoogleClient::send_chunk(const Texts& chunk)
 {
-    if (!options_.gate->gtx_blocked) {
+    ServiceGate& gate = this->gate();
+    if (!gate.gtx_blocked) {
         try {
             return translate_chunk_gtx(chunk);
         } catch (const Failure& failure) {
             if (failure.kind != FailureKind::Blocked)
                 throw;
-            options_.gate->gtx_blocked = true;
+            gate.gtx_blocked = true;
         }
     }
     try {
@@ -179,8 +118,8 @@ Results GoogleClient::translate_chunk_either_way(const Texts& chunk)
     } catch (const Failure& failure) {
         if (failure.kind != FailureKind::Blocked)
             throw;
-        const auto lock = options_.gate->lock();
-        options_.gate->close_for_block(options_.control->now(), BLOCKED_DESCRIPTION);
+        const auto lock = gate.lock();
+        gate.close_for_block(control().now(), BLOCKED_DESCRIPTION);
         throw ServiceUnavailable(BLOCKED_DESCRIPTION, Unreachable::Blocked);
     }
 }
@@ -195,7 +134,7 @@ Results GoogleClient::alone(const std::string& text, const std::function<std::st
         if (failure.kind == FailureKind::Blocked || failure.kind == FailureKind::Network ||
             failure.kind == FailureKind::Connection)
             throw;
-        cache_.refused.emplace(text, failure.what());
+        refuse(text, failure.what());
         return {std::nullopt};
     }
 }
@@ -204,8 +143,8 @@ Results GoogleClient::translate_chunk_gtx(const Texts& chunk)
 {
     if (chunk.size() == 1)
         return alone(chunk.front(), [&] { return translate_single_gtx(chunk.front()); });
-    ServiceGate& gate = *options_.gate;
-    if (gate.multi_form_allowed(options_.control->now())) {
+    ServiceGate& gate = this->gate();
+    if (gate.multi_form_allowed(control().now())) {
         try {
             std::string body;
             for (const auto& t : chunk)
@@ -227,7 +166,7 @@ Results GoogleClient::translate_chunk_gtx(const Texts& chunk)
             // A plain refusal of the form sets it aside for a while; an unusable answer only
             // sends this chunk the other way.
             if (failure.kind == FailureKind::Refused)
-                gate.refuse_multi_form(options_.control->now());
+                gate.refuse_multi_form(control().now());
             else if (failure.kind != FailureKind::Unexpected)
                 throw;
         }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "translation_client/answer_cache.h"
 #include "translation_client/availability.h"
 #include "translation_client/client.h"
 #include "translation_client/http.h"
 #include "translation_client/requests.h"
 #include "translation_client/run_control.h"
 #include "translation_client/schedules.h"
+#include "translation_client/service_client.h"
 #include "translation_client/service_gate.h"
 
 #include <functional>
@@ -42,39 +42,35 @@ struct ClientOptions
 // limits allow: translate_a/t with one q per text, or the texts joined by line feeds into one
 // translate_a/single request when the first way is refused or its answer is unusable; the
 // joined answer is mapped back line by line through the source text of each segment. Blank
-// texts are answered as themselves. One request takes at most 4 attempts of `total_timeout`
-// plus 3 waits of at most 10 s (30 s by default: 2 min 30 s in all). A text the service keeps
-// refusing (or answers with an empty translation) fails with Error and is not sent again by
-// this client; the batch that held it answers its other texts to later calls.
+// texts are answered as themselves. A busy answer is tried again after the retry delays; a
+// request that gets no answer at all is weighed by a probe (see ServiceClient). A text the
+// service keeps refusing (or answers with an empty translation) fails with Error and is not
+// sent again by this client; the batch that held it answers its other texts to later calls.
 // ServiceUnavailable means no text can get through.
-class GoogleClient final : public Client
+class GoogleClient final : public ServiceClient
 {
 public:
     GoogleClient(std::string source, std::string target, ClientOptions options);
 
-    std::vector<std::string> translate_batch(const std::vector<std::string>& texts) override;
-    std::string translate(const std::string& text) override;
-    void prepare(const std::vector<std::string>& texts) override;
-    void probe() override;
-    [[nodiscard]] std::size_t requests_for(const std::vector<std::string>& texts) const override;
-    void set_answer_sink(AnswerSink sink) override { sink_ = std::move(sink); }
-    [[nodiscard]] std::vector<std::string> take_notices() override;
+protected:
+    [[nodiscard]] std::size_t engine_char_limit() const override;
+    [[nodiscard]] std::size_t chars_of(const Texts& chunk) const override;
+    [[nodiscard]] std::vector<Texts> pack(const Texts& texts,
+                                          std::size_t char_limit) const override;
+    [[nodiscard]] std::size_t piece_chars(std::size_t char_limit) const override;
+    [[nodiscard]] std::size_t count_requests(const Texts& texts,
+                                             std::size_t char_limit) const override;
+    Results send_chunk(const Texts& chunk) override;
+    void send_probe() override;
 
 private:
     // Each way narrows a failure that one text may explain (halves, then each text alone),
     // so that one refused text costs only itself.
-    Results translate_chunk(const Texts& chunk);
-    Results translate_chunk_any(const Texts& chunk);
-    Results translate_chunk_either_way(const Texts& chunk);
-    // Whether one small request gets an answer now.
-    bool probe_passes();
     Results translate_chunk_gtx(const Texts& chunk);
     Results translate_lines(const Texts& chunk);
     Results translate_dict(const Texts& chunk);
     Results alone(const std::string& text, const std::function<std::string()>& way);
     std::string translate_single_gtx(const std::string& text);
-    // The limits, with the size the service was seen to take.
-    [[nodiscard]] RequestLimits limits() const;
     void send_single_gtx(const std::string& text, const Texts& texts,
                          const std::function<void(const std::string&)>& use);
     // Sends one request carrying `texts` (with retries) and hands a 200 answer to `use`, whose
@@ -85,10 +81,6 @@ private:
     std::string source_;
     std::string target_;
     ClientOptions options_;
-    HttpSession http_;
-    AnswerCache cache_;
-    AnswerSink sink_;
-    std::vector<std::string> notices_;
 };
 
 } // namespace translation_client

@@ -9,8 +9,8 @@ namespace translation_client {
 void GoogleClient::send(const std::string& url, const std::string& form_body, const Texts& texts,
                         const std::function<void(const std::string&)>& use)
 {
-    ServiceGate& gate = *options_.gate;
-    RunControl& control = *options_.control;
+    ServiceGate& gate = this->gate();
+    RunControl& control = this->control();
     AnswerRules rules;
     rules.inspect = [&](const HttpResponse& response) {
         if (is_block_page(response.body) || response.location.find("/sorry") != std::string::npos) {
@@ -29,13 +29,12 @@ void GoogleClient::send(const std::string& url, const std::string& form_body, co
     rules.on_used = [&] {
         if (const std::size_t chars = form_body.empty() ? 0 : request_chars(texts);
             chars > 0 && gate.on_size_accepted(chars))
-            notices_.push_back("      The service refused a request as too large; requests now "
-                               "carry at most " +
-                               std::to_string(chars) + " characters of text.");
+            notice("      The service refused a request as too large; requests now "
+                   "carry at most " +
+                   std::to_string(chars) + " characters of text.");
     };
-    send_with_retries(
-        gate, control, options_.retry_delays, options_.http.max_body_bytes, host_of(url), texts,
-        [&] { return http_.request(url, form_body); }, rules, use);
+    send_request(
+        host_of(url), texts, [&] { return http().request(url, form_body); }, rules, use);
 }
 
 } // namespace translation_client

@@ -57,26 +57,36 @@ std::shared_ptr<ServiceGate> keyed_gate(EngineId id)
     return gate;
 }
 
+namespace {
+
+CoreSettings core_settings(const KeyedOptions& options, EngineId id)
+{
+    return CoreSettings{options.http, options.retry_delays,
+                        options.gate ? options.gate : keyed_gate(id), options.control, true};
+}
+
+} // namespace
+
 KeyedClient::KeyedClient(std::shared_ptr<const KeyedEngine> engine, std::string target,
                          KeyedOptions options)
-    : engine_(std::move(engine)), target_(std::move(target)), options_(std::move(options)),
-      http_(cancellable(options_.http, options_.control))
+    : ServiceClient(core_settings(options, engine->id())), engine_(std::move(engine)),
+      target_(std::move(target))
+{}
+
+std::size_t KeyedClient::engine_char_limit() const
 {
-    if (!options_.gate)
-        options_.gate = keyed_gate(engine_->id());
+    return engine_->limits().max_chars;
 }
 
-KeyedLimits KeyedClient::limits() const
+std::size_t KeyedClient::chars_of(const Texts& chunk) const
 {
-    KeyedLimits out = engine_->limits();
-    if (const std::size_t cap = options_.gate->learned_char_cap(); cap != 0)
-        out.max_chars = std::min(out.max_chars, cap);
-    return out;
+    return translation_client::chars_of(chunk);
 }
 
-std::vector<Texts> KeyedClient::pack(const Texts& texts) const
+std::vector<Texts> KeyedClient::pack(const Texts& texts, std::size_t char_limit) const
 {
-    const KeyedLimits l = limits();
+    KeyedLimits l = engine_->limits();
+    l.max_chars = char_limit;
     std::vector<Texts> out;
     Texts current;
     std::size_t chars = 0;
@@ -99,140 +109,28 @@ std::vector<Texts> KeyedClient::pack(const Texts& texts) const
     return out;
 }
 
-std::size_t KeyedClient::requests_for(const std::vector<std::string>& texts) const
+void KeyedClient::send_probe()
 {
-    std::size_t n = 0;
-    const KeyedLimits l = limits();
-    for (const Texts& chunk : pack(distinct_texts(texts))) {
-        if (chunk.size() == 1 && chars_of(chunk) > l.max_chars) {
-            const std::size_t chars = text::code_point_count(chunk.front());
-            if (chars <= MAX_TEXT_CHARS)
-                n += split_text(chunk.front(), l.max_chars).size();
-        } else {
-            ++n;
-        }
-    }
-    return n;
-}
-
-std::vector<std::string> KeyedClient::translate_batch(const std::vector<std::string>& texts)
-{
-    return translate_through_cache(
-        texts, cache_, [this](const Texts& t) { return pack(t); },
-        [this](const Texts& chunk) { return translate_chunk(chunk); });
-}
-
-std::string KeyedClient::translate(const std::string& text)
-{
-    return translate_one_through_cache(
-        text, cache_, [this](const Texts& chunk) { return translate_chunk(chunk); });
-}
-
-void KeyedClient::prepare(const std::vector<std::string>& texts)
-{
-    for (const Texts& chunk : pack(distinct_texts(texts))) {
-        try {
-            (void)translate_chunk(chunk);
-        } catch (const Stopped&) {
-            throw;
-        } catch (const ServiceUnavailable&) {
-            throw;
-        } catch (const Error&) {
-            // Left unprepared: the batch calls send these texts again and report there.
-        }
-    }
-}
-
-void KeyedClient::probe()
-{
-    {
-        const auto lock = options_.gate->lock();
-        options_.gate->reopen();
-    }
     // The language list costs no characters and needs the key.
-    try {
-        send(engine_->languages_request(), {},
-             [this](const std::string& body) { (void)engine_->parse_languages(body); });
-    } catch (const Failure& failure) {
-        throw Error(failure.what());
-    }
+    send(engine_->languages_request(), {},
+         [this](const std::string& body) { (void)engine_->parse_languages(body); });
 }
 
-std::vector<std::string> KeyedClient::take_notices()
-{
-    return std::exchange(notices_, {});
-}
-
-Results KeyedClient::translate_chunk(const Texts& chunk)
-{
-    Results out = translate_packed(chunk);
-    keep_results(chunk, out, cache_, sink_);
-    return out;
-}
-
-Results KeyedClient::translate_packed(const Texts& chunk)
-{
-    const bool too_long = chunk.size() == 1 && chars_of(chunk) > limits().max_chars;
-    return too_long ? Results{translate_long(chunk.front())} : translate_narrowing(chunk);
-}
-
-std::optional<std::string> KeyedClient::translate_long(const std::string& text)
-{
-    return translate_in_pieces(text, limits().max_chars, cache_,
-                               [this](const Texts& piece) { return translate_narrowing(piece); });
-}
-
-Results KeyedClient::translate_narrowing(const Texts& chunk)
-{
-    try {
-        Results out;
-        send(engine_->translate_request(chunk, target_), chunk, [&](const std::string& body) {
-            for (auto& t : engine_->parse_translations(body, chunk.size()))
-                out.emplace_back(std::move(t));
-        });
-        return out;
-    } catch (const Failure& failure) {
-        // Busy until the retries ran out: the service's state, not these texts'.
-        if (failure.kind == FailureKind::Network)
-            throw;
-        if (failure.kind == FailureKind::Connection) {
-            // Nothing came back: the network is gone when the probe gets nothing either.
-            try {
-                probe();
-            } catch (const Stopped&) {
-                throw;
-            } catch (const std::exception&) {
-                throw ServiceUnavailable(failure.what(), Unreachable::Network);
-            }
-        }
-        // The service stated a smaller limit than this request: packed again to it.
-        if (failure.kind == FailureKind::TooLarge && chars_of(chunk) > limits().max_chars)
-            return translate_repacked(chunk);
-        if (chunk.size() == 1) {
-            cache_.refused.emplace(chunk.front(), failure.what());
-            return {std::nullopt};
-        }
-    }
-    // A failure one text may explain: each half alone, down to each text.
-    return in_halves(chunk, [this](const Texts& half) { return translate_narrowing(half); });
-}
-
-Results KeyedClient::translate_repacked(const Texts& chunk)
+Results KeyedClient::send_chunk(const Texts& chunk)
 {
     Results out;
-    for (const Texts& part : pack(chunk)) {
-        Results translated = translate_packed(part);
-        out.insert(out.end(), std::make_move_iterator(translated.begin()),
-                   std::make_move_iterator(translated.end()));
-    }
+    send(engine_->translate_request(chunk, target_), chunk, [&](const std::string& body) {
+        for (auto& t : engine_->parse_translations(body, chunk.size()))
+            out.emplace_back(std::move(t));
+    });
     return out;
 }
 
 void KeyedClient::send(const HttpRequest& request, const Texts& texts,
                        const std::function<void(const std::string&)>& use)
 {
-    ServiceGate& gate = *options_.gate;
-    RunControl& control = *options_.control;
+    ServiceGate& gate = this->gate();
+    RunControl& control = this->control();
     AnswerRules rules;
     rules.inspect = [&](const HttpResponse& response) {
         if (const Verdict v = engine_->verdict(response); v != Verdict::AboutTexts) {
@@ -244,15 +142,14 @@ void KeyedClient::send(const HttpRequest& request, const Texts& texts,
     rules.too_large = [&](const HttpResponse& response) {
         if (const auto stated = engine_->stated_char_limit(response)) {
             if (gate.on_limit_stated(*stated))
-                notices_.push_back("      The server takes at most " + std::to_string(*stated) +
-                                   " characters a request; requests now keep to it.");
+                notice("      The server takes at most " + std::to_string(*stated) +
+                       " characters a request; requests now keep to it.");
             return true;
         }
         return response.status == 413;
     };
-    send_with_retries(
-        gate, control, options_.retry_delays, options_.http.max_body_bytes, engine_->host(), texts,
-        [&] { return http_.request(request); }, rules, use);
+    send_request(
+        engine_->host(), texts, [&] { return http().request(request); }, rules, use);
 }
 
 } // namespace translation_client

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "translation_client/answer_cache.h"
 #include "translation_client/client.h"
 #include "translation_client/http.h"
 #include "translation_client/keyed_engine.h"
 #include "translation_client/run_control.h"
 #include "translation_client/schedules.h"
+#include "translation_client/service_client.h"
 #include "translation_client/service_gate.h"
 
 #include <memory>
@@ -30,45 +30,30 @@ struct KeyedOptions
 [[nodiscard]] std::shared_ptr<ServiceGate> keyed_gate(EngineId id);
 
 // A client for a keyed service (Google Cloud, DeepL, LibreTranslate). Texts go out packed to the
-// engine's limits; a request that fails in a way one text may explain (a server error, an
-// unusable answer, a size refused) goes again in halves down to each text alone, and a text the
-// service refuses keeps failing with Error without another request. A refused key or a used-up
-// quota throws ServiceUnavailable (Unreachable::Refused): no text can get through, and waiting
-// does not help.
-class KeyedClient final : public Client
+// engine's limits; everything else is the shared core's (ServiceClient). A refused key or a
+// used-up quota throws ServiceUnavailable (Unreachable::Refused): no text can get through, and
+// waiting does not help.
+class KeyedClient final : public ServiceClient
 {
 public:
     KeyedClient(std::shared_ptr<const KeyedEngine> engine, std::string target,
                 KeyedOptions options);
 
-    std::vector<std::string> translate_batch(const std::vector<std::string>& texts) override;
-    std::string translate(const std::string& text) override;
-    void prepare(const std::vector<std::string>& texts) override;
-    void probe() override;
-    [[nodiscard]] std::size_t requests_for(const std::vector<std::string>& texts) const override;
-    void set_answer_sink(AnswerSink sink) override { sink_ = std::move(sink); }
-    [[nodiscard]] std::vector<std::string> take_notices() override;
+protected:
+    [[nodiscard]] std::size_t engine_char_limit() const override;
+    [[nodiscard]] std::size_t chars_of(const Texts& chunk) const override;
+    [[nodiscard]] std::vector<Texts> pack(const Texts& texts,
+                                          std::size_t char_limit) const override;
+    Results send_chunk(const Texts& chunk) override;
+    void send_probe() override;
 
 private:
-    [[nodiscard]] KeyedLimits limits() const;
-    [[nodiscard]] std::vector<Texts> pack(const Texts& texts) const;
-    Results translate_chunk(const Texts& chunk);
-    // One chunk `pack` made: one request, or a text over the limit in pieces.
-    Results translate_packed(const Texts& chunk);
-    Results translate_narrowing(const Texts& chunk);
-    Results translate_repacked(const Texts& chunk);
-    std::optional<std::string> translate_long(const std::string& text);
     // Sends one request for `texts` with retries; hands a 200 answer to `use`.
     void send(const HttpRequest& request, const Texts& texts,
               const std::function<void(const std::string&)>& use);
 
     std::shared_ptr<const KeyedEngine> engine_;
     std::string target_;
-    KeyedOptions options_;
-    HttpSession http_;
-    AnswerCache cache_;
-    AnswerSink sink_;
-    std::vector<std::string> notices_;
 };
 
 } // namespace translation_client

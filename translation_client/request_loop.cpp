@@ -39,7 +39,6 @@ void send_with_retries(ServiceGate& gate, RunControl& control,
     bool unusable_before = false;
     std::string last_error;
     FailureKind last_kind = FailureKind::Network;
-    bool last_was_connection = false;
     for (std::size_t attempt = 0;; ++attempt) {
         control.check();
         if (auto reason = gate.closed_reason(now()))
@@ -55,15 +54,9 @@ void send_with_retries(ServiceGate& gate, RunControl& control,
             gate.after_request(now());
             control.check(); // abandoned because the run was stopped
             gate.on_error(now());
-            if (!failure.transient)
-                give_up(failure.description, FailureKind::Network, true);
-            last_error = failure.description;
-            last_kind = FailureKind::Network;
-            last_was_connection = true;
-            if (attempt >= retry_delays.size())
-                break;
-            gate.on_throttled(now(), false, std::nullopt, retry_delays[attempt]);
-            continue;
+            // Not tried again here: the caller's probe tells a lost network (waited for) from
+            // a request that only these texts break (narrowed at once).
+            give_up(failure.description, FailureKind::Network, true);
         }
         if (rules.inspect)
             rules.inspect(response);
@@ -108,7 +101,6 @@ void send_with_retries(ServiceGate& gate, RunControl& control,
             give_up(description, FailureKind::Refused, false);
         last_error = description;
         last_kind = busy ? FailureKind::Network : FailureKind::ServerError;
-        last_was_connection = false;
         if (attempt >= retry_delays.size() || (!busy && texts.size() > 1))
             break;
         if (busy) {
@@ -118,8 +110,8 @@ void send_with_retries(ServiceGate& gate, RunControl& control,
             gate.on_throttled(now(), status == 429, retry_after, retry_delays[attempt]);
         }
     }
-    // Retries ran out. A connection that keeps timing out or dropping lets no text through.
-    give_up(last_error, last_kind, last_was_connection);
+    // Retries ran out.
+    give_up(last_error, last_kind, false);
 }
 
 } // namespace translation_client

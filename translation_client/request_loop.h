@@ -29,10 +29,10 @@ struct AnswerRules
                                        const std::shared_ptr<RunControl>& control);
 
 // One request carrying `texts`, under the process's gate (one request at a time, its pauses,
-// cooldowns and breaker): retried after `retry_delays` when the service is busy or the connection
-// drops, an unusable answer asked for once more; a 200 answer goes to `use`, whose Error makes
-// the request a failed one. Throws Failure (its kind says how to go on), ServiceUnavailable when
-// no text can get through, or Stopped.
+// cooldowns and breaker): retried after `retry_delays` when the service is busy, an unusable
+// answer asked for once more; no answer at all fails at once (FailureKind::Connection); a 200
+// answer goes to `use`, whose Error makes the request a failed one. Throws Failure (its kind says
+// how to go on), ServiceUnavailable when no text can get through, or Stopped.
 void send_with_retries(ServiceGate& gate, RunControl& control,
                        const std::vector<Millis>& retry_delays, std::size_t max_body_bytes,
                        const std::string& host, const Texts& texts,

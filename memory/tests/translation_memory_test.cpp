@@ -70,7 +70,7 @@ TEST(TranslationMemory, PrunesTheOldestUseBeyondItsBound)
 }
 
 // A client that answers "T(text)" and counts what it was asked.
-struct CountingClient final : translation_client::Client
+struct CountingClient final : translation_client::LocalClient
 {
     std::vector<std::string> translate_batch(const std::vector<std::string>& texts) override
     {

@@ -51,7 +51,7 @@ struct FakeTranslator
     translation_client::ClientFactory factory();
 };
 
-class FakeClient final : public translation_client::Client
+class FakeClient final : public translation_client::LocalClient
 {
 public:
     explicit FakeClient(FakeTranslator& t) : t_(t) {}

@@ -192,9 +192,12 @@ TEST_F(GoogleClientTest, LargeBatchesAreSplitBySizeAndRefusedSizesInHalves)
 
 TEST_F(GoogleClientTest, TransientFailuresAreRetriedThenSucceed)
 {
-    for (const Fault fault : {Fault::TooManyRequests, Fault::ServerError, Fault::Drop}) {
+    // A busy answer is tried again after the retry delays; a dropped connection is weighed by a
+    // probe first, which gets its answer here, and then tried once more at once.
+    for (const auto& [fault, times] :
+         {std::pair{Fault::TooManyRequests, 2}, {Fault::ServerError, 2}, {Fault::Drop, 1}}) {
         service.clear_requests();
-        service.fail_next(fault, 2);
+        service.fail_next(fault, times);
         auto c = client();
         EXPECT_EQ(c.translate("Hello"), vi("Hello"));
         EXPECT_EQ(service.request_count(), 3U);

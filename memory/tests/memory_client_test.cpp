@@ -1,0 +1,133 @@
+// The memory wraps every engine's client: whatever the contract asks of a client must reach the
+// client inside, or a run with the memory on behaves unlike one without it.
+#include "memory/memory_client.h"
+#include "memory/translation_memory.h"
+#include "tests/support/temp_tree.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using translation_client::Client;
+
+// Notes every call of the contract; answers "<text>".
+class RecordingClient final : public Client
+{
+public:
+    explicit RecordingClient(std::vector<std::string>& calls) : calls_(calls) {}
+
+    std::vector<std::string> translate_batch(const std::vector<std::string>& texts) override
+    {
+        calls_.push_back("translate_batch");
+        std::vector<std::string> out;
+        for (const auto& t : texts)
+            out.push_back("<" + t + ">");
+        if (short_answer && !out.empty())
+            out.pop_back();
+        return out;
+    }
+    std::string translate(const std::string& text) override
+    {
+        calls_.push_back("translate");
+        return "<" + text + ">";
+    }
+    void prepare(const std::vector<std::string>& texts) override
+    {
+        calls_.push_back("prepare");
+        if (sink_)
+            sink_({{texts.front(), "<" + texts.front() + ">"}});
+    }
+    void set_answer_sink(AnswerSink sink) override
+    {
+        calls_.push_back("set_answer_sink");
+        sink_ = std::move(sink);
+    }
+    void probe() override { calls_.push_back("probe"); }
+    std::vector<std::string> take_notices() override
+    {
+        calls_.push_back("take_notices");
+        return {"      a notice"};
+    }
+    std::size_t requests_for(const std::vector<std::string>& texts) const override
+    {
+        calls_.push_back("requests_for");
+        return texts.size() * 10;
+    }
+
+    bool short_answer = false;
+
+private:
+    std::vector<std::string>& calls_;
+    AnswerSink sink_;
+};
+
+class MemoryClientContract : public ::testing::Test
+{
+protected:
+    std::unique_ptr<memory::MemoryClient> wrap(bool short_answer = false)
+    {
+        auto inner = std::make_unique<RecordingClient>(calls);
+        inner->short_answer = short_answer;
+        inner_ = inner.get();
+        return std::make_unique<memory::MemoryClient>(std::move(inner), memory, "vi",
+                                                      memory::MemoryMode::ReadWrite);
+    }
+
+    test_support::TempTree tree;
+    std::shared_ptr<memory::TranslationMemory> memory =
+        memory::TranslationMemory::open(tree.root() / "memory.sqlite3", nullptr);
+    std::vector<std::string> calls;
+    RecordingClient* inner_ = nullptr;
+};
+
+TEST_F(MemoryClientContract, EveryMethodOfTheContractReachesTheInnerClient)
+{
+    struct Case
+    {
+        const char* method;
+        std::function<void(Client&)> call;
+    };
+    const Case cases[] = {
+        {"translate_batch",
+         [](Client& c) {
+             (void)c.translate_batch({"One", "Two"});
+         }},
+        {"translate", [](Client& c) { (void)c.translate("Three"); }},
+        {"prepare", [](Client& c) { c.prepare({"Four"}); }},
+        {"set_answer_sink", [](Client& c) { c.set_answer_sink([](const auto&) {}); }},
+        {"probe", [](Client& c) { c.probe(); }},
+        {"take_notices", [](Client& c) { (void)c.take_notices(); }},
+        {"requests_for", [](Client& c) { (void)c.requests_for({"Five"}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        const auto client = wrap();
+        calls.clear();
+        c.call(*client);
+        EXPECT_NE(std::find(calls.begin(), calls.end(), c.method), calls.end());
+    }
+}
+
+TEST_F(MemoryClientContract, WhatTheInnerClientSaysAndHandsOnReachesTheCaller)
+{
+    const auto client = wrap();
+    std::vector<std::pair<std::string, std::string>> handed;
+    client->set_answer_sink(
+        [&](const auto& answers) { handed.insert(handed.end(), answers.begin(), answers.end()); });
+    client->prepare({"Hello"});
+    EXPECT_EQ(handed, (std::vector<std::pair<std::string, std::string>>{{"Hello", "<Hello>"}}));
+    EXPECT_EQ(memory->find({"Hello"}, "vi").at("Hello"), "<Hello>"); // and kept on the way
+    EXPECT_EQ(client->take_notices(), std::vector<std::string>{"      a notice"});
+    EXPECT_EQ(client->requests_for({"New", "Other"}), 20U);
+    EXPECT_EQ(client->requests_for({"Hello", "Other"}), 10U); // what it knows costs nothing
+}
+
+TEST_F(MemoryClientContract, AnAnswerOfTheWrongLengthIsAnErrorAndNeverKept)
+{
+    const auto client = wrap(true);
+    EXPECT_THROW((void)client->translate_batch({"One", "Two"}), translation_client::Error);
+    EXPECT_TRUE(memory->find({"One", "Two"}, "vi").empty());
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "translation_client/answer_cache.h"
+#include "translation_client/client.h"
+#include "translation_client/http.h"
+#include "translation_client/request_loop.h"
+#include "translation_client/run_control.h"
+#include "translation_client/schedules.h"
+#include "translation_client/service_gate.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace translation_client {
+
+// What every engine's client shares besides its service's requests.
+struct CoreSettings
+{
+    HttpSettings http;
+    std::vector<Millis> retry_delays = schedules::RETRY_DELAYS;
+    std::shared_ptr<ServiceGate> gate;
+    std::shared_ptr<RunControl> control = RunControl::process();
+    bool prepare_files = true; // false: every batch call sends its own requests
+};
+
+// The one implementation of the Client contract: the answer cache, packing a file's texts ahead
+// of its batch calls, narrowing a failed chunk down to the text that explains it, a text over the
+// limit in pieces, the probe, the answers handed on, notices, and the stop. An engine adds only
+// how its chunks are packed, sent and read, its limits and its probe request.
+//
+// A chunk that gets no answer at all is weighed by a probe: when the probe gets nothing either,
+// the network is gone (ServiceUnavailable, Unreachable::Network) and the caller's patience waits;
+// when it passes, the chunk is narrowed at once, so that one text whose connection always drops
+// costs that text, not the waits of a lost network.
+class ServiceClient : public Client
+{
+public:
+    explicit ServiceClient(CoreSettings settings);
+
+    std::vector<std::string> translate_batch(const std::vector<std::string>& texts) final;
+    std::string translate(const std::string& text) final;
+    // Stops at the first ServiceUnavailable, leaving the rest to the batch calls, which meet the
+    // outage where the run waits it out. Throws only Stopped.
+    void prepare(const std::vector<std::string>& texts) final;
+    void probe() final;
+    [[nodiscard]] std::size_t requests_for(const std::vector<std::string>& texts) const final;
+    void set_answer_sink(AnswerSink sink) final { sink_ = std::move(sink); }
+    [[nodiscard]] std::vector<std::string> take_notices() final;
+
+protected:
+    // The characters one request may carry as the engine counts them, before what the service
+    // was seen to take.
+    [[nodiscard]] virtual std::size_t engine_char_limit() const = 0;
+    // Characters a chunk counts against the limit.
+    [[nodiscard]] virtual std::size_t chars_of(const Texts& chunk) const = 0;
+    // The requests distinct texts go out in, each within `char_limit` (one text over it alone).
+    [[nodiscard]] virtual std::vector<Texts> pack(const Texts& texts,
+                                                  std::size_t char_limit) const = 0;
+    // The size of each piece of a text over `char_limit`.
+    [[nodiscard]] virtual std::size_t piece_chars(std::size_t char_limit) const
+    {
+        return char_limit;
+    }
+    // How many requests the distinct texts that are not blank take; sends nothing. The default
+    // packs them and counts a text over the limit by its pieces.
+    [[nodiscard]] virtual std::size_t count_requests(const Texts& texts,
+                                                     std::size_t char_limit) const;
+    // One chunk, one result per text (none: refused through refuse()). Throws Failure (its kind
+    // says how the core goes on), ServiceUnavailable or Stopped.
+    virtual Results send_chunk(const Texts& chunk) = 0;
+    // One small request that needs a real answer; throws when none comes.
+    virtual void send_probe() = 0;
+
+    // The limit now: the engine's, or less when the service took less.
+    [[nodiscard]] std::size_t char_limit() const;
+    // This text fails with `why` from now on, without another request.
+    void refuse(const std::string& text, const std::string& why);
+    // A refusal that said nothing of the text (a probe's).
+    void forget_refusal(const std::string& text) { cache_.refused.erase(text); }
+    void notice(std::string line) { notices_.push_back(std::move(line)); }
+    // One request under the gate, with the shared retries; see send_with_retries.
+    void send_request(const std::string& host, const Texts& texts,
+                      const std::function<HttpResponse()>& perform, const AnswerRules& rules,
+                      const std::function<void(const std::string&)>& use);
+
+    [[nodiscard]] ServiceGate& gate() const { return *settings_.gate; }
+    [[nodiscard]] RunControl& control() const { return *settings_.control; }
+    [[nodiscard]] HttpSession& http() { return http_; }
+    [[nodiscard]] const HttpSettings& http_settings() const { return settings_.http; }
+
+private:
+    Results translate_chunk(const Texts& chunk);
+    Results narrowing(const Texts& chunk, bool retried = false);
+    Results repacked(const Texts& chunk);
+    Results packed(const Texts& part);
+    bool probe_passes();
+
+    CoreSettings settings_;
+    HttpSession http_;
+    AnswerCache cache_;
+    AnswerSink sink_;
+    std::vector<std::string> notices_;
+};
+
+} // namespace translation_client
