@@ -110,7 +110,10 @@ void send_with_retries(ServiceGate& gate, RunControl& control,
             gate.on_throttled(now(), status == 429, retry_after, retry_delays[attempt]);
         }
     }
-    // Retries ran out.
+    // Retries ran out. A service still busy after them is busy for every text: the run's
+    // patience decides, rather than each text keeping its source until the breaker opens.
+    if (last_kind == FailureKind::Network)
+        throw ServiceUnavailable(last_error, Unreachable::Busy);
     give_up(last_error, last_kind, false);
 }
 

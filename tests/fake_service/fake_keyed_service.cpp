@@ -54,6 +54,7 @@ struct FakeKeyedService::Impl
     std::size_t libre_advertised = 0;
     std::size_t libre_actual = 0;
     bool libre_needs_key = false;
+    bool busy = false;
 
     KeyedRequest record(const httplib::Request& req)
     {
@@ -79,6 +80,16 @@ struct FakeKeyedService::Impl
 
     void answer_fault(httplib::Response& res, std::pair<int, int> fault)
     {
+        if (fault.first == DROP) {
+            res.set_content_provider(
+                1000, "application/json",
+                [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                    sink.write("{\"cut", 5);
+                    return false;
+                },
+                [](bool) {});
+            return;
+        }
         res.status = fault.first;
         if (fault.second > 0)
             res.set_header("Retry-After", std::to_string(fault.second));
@@ -95,6 +106,15 @@ struct FakeKeyedService::Impl
 
     void routes()
     {
+        server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            const std::lock_guard lock(mutex);
+            if (!busy)
+                return httplib::Server::HandlerResponse::Unhandled;
+            log.push_back(record(req));
+            res.status = 429;
+            res.set_content(R"({"message":"Too many requests"})", "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        });
         // --- Cloud Translation v2
         server.Post("/language/translate/v2", [this](const httplib::Request& req,
                                                      httplib::Response& res) {
@@ -315,6 +335,20 @@ void FakeKeyedService::set_libre_needs_key(bool on)
 {
     const std::lock_guard lock(impl_->mutex);
     impl_->libre_needs_key = on;
+}
+
+void FakeKeyedService::set_busy(bool on)
+{
+    const std::lock_guard lock(impl_->mutex);
+    impl_->busy = on;
+}
+
+void FakeKeyedService::set_refusing(bool on)
+{
+    if (on)
+        impl_->loop->pause();
+    else
+        impl_->loop->resume();
 }
 
 std::vector<KeyedRequest> FakeKeyedService::requests() const

@@ -36,8 +36,14 @@ public:
     // The next `count` translate requests answer `status` (with Retry-After when `retry_after`
     // is above 0).
     void fail_next(int status, int count = 1, int retry_after = 0);
-    // Every translate request carrying this text answers `status`.
+    // Every translate request carrying this text answers `status` (DROP: the connection drops
+    // in the middle of the answer).
     void set_poison_text(std::string text, int status = 500);
+    static constexpr int DROP = -1;
+    // Every request, whatever its path, answers 429: a service that pushes back for a while.
+    void set_busy(bool on);
+    // Stops listening (every connection refused, as a lost network) or listens again.
+    void set_refusing(bool on);
     // DeepL: 456 on every translate request from now on; /v2/usage reports `used` of `limit`.
     void set_quota(unsigned long long used, unsigned long long limit, bool used_up = false);
     // LibreTranslate: the limit /frontend/settings advertises, and the one it keeps to (a 400

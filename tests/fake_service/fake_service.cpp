@@ -496,6 +496,14 @@ void FakeService::set_slow_delay(std::chrono::milliseconds delay)
 {
     impl_->update([&](Settings& s) { s.slow_delay = delay; });
 }
+void FakeService::set_refusing(bool on)
+{
+    if (on)
+        impl_->loop->pause();
+    else
+        impl_->loop->resume();
+}
+
 void FakeService::set_drop_all(bool on)
 {
     impl_->update([&](Settings& s) { s.drop_all = on; });

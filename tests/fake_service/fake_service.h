@@ -75,6 +75,8 @@ public:
     static constexpr int POISON_DROP = 0;
     static constexpr int POISON_BAD_GZIP = -1;
     void set_drop_all(bool on); // every request's connection drops mid-answer, as a lost network
+    // Stops listening (every connection refused, as a lost network) or listens again.
+    void set_refusing(bool on);
     // The next `times` requests (every one when negative) that carry this text, as a q or a line
     // of one, answer `answer` as its translation, in every way of translating.
     void set_odd_answer(std::string text, std::string answer, int times = -1);

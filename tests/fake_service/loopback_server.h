@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <httplib.h>
+#include <stdexcept>
 #include <thread>
 
 namespace test_support {
@@ -18,14 +19,26 @@ public:
         // delayed acknowledgements add tens of milliseconds to every answer.
         server_.set_tcp_nodelay(true);
         port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        start();
     }
-    ~LoopbackServer()
+    ~LoopbackServer() { pause(); }
+
+    // Stops listening, so that connections to the port are refused, until resume().
+    void pause()
     {
+        if (!thread_.joinable())
+            return;
         server_.stop();
         thread_.join();
+    }
+    // Listens on the same port again.
+    void resume()
+    {
+        if (thread_.joinable())
+            return;
+        if (!server_.bind_to_port("127.0.0.1", port_))
+            throw std::runtime_error("the loopback port was taken while paused");
+        start();
     }
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -36,6 +49,13 @@ public:
     }
 
 private:
+    void start()
+    {
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
     httplib::Server& server_;
     int port_ = 0;
     std::thread thread_;
