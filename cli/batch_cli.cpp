@@ -560,6 +560,12 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     }
     const std::optional<std::filesystem::path> memory_file =
         a.no_memory ? std::nullopt : context.memory_file;
+    if (a.target && !checked.target_known) {
+        print_line(context.err, "velmoro-srt-batch: unknown target language '" + request.target +
+                                    "'; run 'velmoro-srt-batch --list-languages' to see the "
+                                    "labels and codes");
+        return EXIT_BAD_INPUT;
+    }
     if (!checked.unknown_targets.empty()) {
         print_line(context.err, "velmoro-srt-batch: unknown target language '" +
                                     checked.unknown_targets.front() +
@@ -602,12 +608,6 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
                         connection, a.engine, a.rtt_ms);
     if (!context.client_available) {
         print_line(context.err, std::string(english.err_no_translator));
-        return EXIT_BAD_INPUT;
-    }
-    if (a.target && !checked.target_known) {
-        print_line(context.err, "velmoro-srt-batch: unknown target language '" + request.target +
-                                    "'; run 'velmoro-srt-batch --list-languages' to see the "
-                                    "labels and codes");
         return EXIT_BAD_INPUT;
     }
 

@@ -55,6 +55,9 @@ ChosenEngine choose_engine(EngineId id, const std::optional<std::string>& url)
     } catch (const translation_client::EngineRefused& refused) {
         out.error = refused.what();
         out.exit_code = EXIT_BAD_INPUT;
+    } catch (const translation_client::Stopped& stopped) {
+        out.error = stopped.what();
+        out.exit_code = EXIT_STOPPED;
     } catch (const std::exception& e) {
         out.error = e.what();
         out.exit_code = EXIT_RUN_FAILED;

@@ -5,6 +5,7 @@
 #include "translation_client/http.h"
 #include "translation_client/keyed_client.h"
 #include "translation_client/keyed_engine.h"
+#include "translation_client/request_loop.h"
 #include "translation_client/requests.h"
 
 #include <cstdlib>
@@ -21,26 +22,31 @@ std::string environment(const char* name)
     return out;
 }
 
-// One request outside any run: the key's check. Never names the key.
-HttpResponse ask(HttpSession& http, const HttpRequest& request, const std::string& label)
+// One request before the run: the key's check. Never names the key.
+HttpResponse ask(HttpSession& http, const HttpRequest& request, const std::string& label,
+                 const RunControl& control)
 {
     try {
+        control.check();
         return http.request(request);
     } catch (const NetworkFailure& failure) {
+        control.check(); // abandoned because the run was stopped
         throw Error("could not reach " + label + ": " + failure.description);
     }
 }
 
 } // namespace
 
-EngineConnection connect_engine(const EngineChoice& choice)
+EngineConnection connect_engine(const EngineChoice& choice,
+                                const std::shared_ptr<RunControl>& control)
 {
     const std::string label(engine_label(choice.id));
     HttpSettings settings;
     settings.total_timeout = std::chrono::seconds(20);
-    HttpSession http(settings);
+    HttpSession http(cancellable(settings, control));
 
     std::shared_ptr<const KeyedEngine> engine;
+    bool key_required = false;
     switch (choice.id) {
     case EngineId::GoogleCloud:
         engine = make_google_cloud_engine(choice.key, environment("VELMORO_GOOGLE_CLOUD_URL"));
@@ -52,9 +58,11 @@ EngineConnection connect_engine(const EngineChoice& choice)
         // The server's own limit, when it says: a request above it would be refused.
         std::size_t limit = 0;
         const HttpResponse settings_answer =
-            ask(http, libretranslate_settings_request(choice.url), label);
-        if (settings_answer.status == 200)
+            ask(http, libretranslate_settings_request(choice.url), label, *control);
+        if (settings_answer.status == 200) {
             limit = parse_libretranslate_char_limit(settings_answer.body);
+            key_required = parse_libretranslate_key_required(settings_answer.body);
+        }
         engine = make_libretranslate_engine(choice.key, choice.url, limit);
         break;
     }
@@ -62,9 +70,17 @@ EngineConnection connect_engine(const EngineChoice& choice)
         throw Error("google-web needs no connection");
     }
 
-    const HttpResponse answer = ask(http, engine->languages_request(), label);
+    const HttpResponse answer = ask(http, engine->languages_request(), label, *control);
     if (const Verdict v = engine->verdict(answer); v != Verdict::AboutTexts)
         throw EngineRefused(refusal_message(*engine, v, answer.status));
+    // LibreTranslate's language list is open to anyone: the key is checked by an empty text,
+    // which the server refuses for its key before it looks at the text, and costs nothing.
+    if (choice.id == EngineId::LibreTranslate && (key_required || !choice.key.empty())) {
+        const HttpResponse checked =
+            ask(http, engine->translate_request({""}, "en"), label, *control);
+        if (const Verdict v = engine->verdict(checked); v != Verdict::AboutTexts)
+            throw EngineRefused(refusal_message(*engine, v, checked.status));
+    }
     if (answer.status != 200)
         throw Error("could not read " + label + "'s languages: HTTP " +
                     std::to_string(answer.status) + " from " + engine->host());
@@ -99,7 +115,8 @@ EngineConnection connect_engine(const EngineChoice& choice)
 
     if (choice.id == EngineId::DeepL) {
         const HttpResponse usage =
-            ask(http, deepl_usage_request(choice.key, environment("VELMORO_DEEPL_URL")), label);
+            ask(http, deepl_usage_request(choice.key, environment("VELMORO_DEEPL_URL")), label,
+                *control);
         if (usage.status == 200) {
             if (const auto u = parse_deepl_usage(usage.body)) {
                 out.quota_used = u->used;

@@ -2,9 +2,11 @@
 
 #include "translation_client/client.h"
 #include "translation_client/engines.h"
+#include "translation_client/run_control.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +37,10 @@ struct EngineConnection
 // Connects to a keyed engine (not google-web): reads its language list with the key (a free
 // request), and LibreTranslate's character limit or DeepL's usage. The hosts are the services'
 // own, or VELMORO_GOOGLE_CLOUD_URL / VELMORO_DEEPL_URL when set; LibreTranslate's is the
-// choice's url. Throws EngineRefused for a refused key, Error when the engine cannot be reached.
-[[nodiscard]] EngineConnection connect_engine(const EngineChoice& choice);
+// choice's url. Throws EngineRefused for a refused key, Error when the engine cannot be reached,
+// Stopped when `control` is stopped (a request under way is abandoned).
+[[nodiscard]] EngineConnection
+connect_engine(const EngineChoice& choice,
+               const std::shared_ptr<RunControl>& control = RunControl::process());
 
 } // namespace translation_client

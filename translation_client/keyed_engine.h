@@ -94,6 +94,8 @@ make_libretranslate_engine(std::string key, std::string url, std::size_t char_li
 [[nodiscard]] HttpRequest libretranslate_settings_request(const std::string& url);
 // Its "charLimit"; 0 when it sets none (-1) or says nothing usable.
 [[nodiscard]] std::size_t parse_libretranslate_char_limit(const std::string& body);
+// Its "keyRequired"; false when it says nothing usable.
+[[nodiscard]] bool parse_libretranslate_key_required(const std::string& body);
 
 // "unexpected answer from the service: <what>", as every client says it.
 [[nodiscard]] Error unexpected_answer(const std::string& what);

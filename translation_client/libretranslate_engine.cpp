@@ -120,4 +120,11 @@ std::size_t parse_libretranslate_char_limit(const std::string& body)
     return limit > 0 ? static_cast<std::size_t>(limit) : 0;
 }
 
+bool parse_libretranslate_key_required(const std::string& body)
+{
+    const json answer = json::parse(body, nullptr, false);
+    return answer.is_object() && answer.contains("keyRequired") &&
+           answer["keyRequired"].is_boolean() && answer["keyRequired"].get<bool>();
+}
+
 } // namespace translation_client

@@ -21,9 +21,11 @@ ClientFactory default_client_factory()
     };
 }
 
-EngineConnection connect_engine(const EngineChoice& choice)
+EngineConnection connect_engine(const EngineChoice& choice,
+                                const std::shared_ptr<RunControl>& control)
 {
     (void)choice;
+    (void)control;
     throw Error("the translation client is not available");
 }
 

@@ -33,7 +33,9 @@ int main(int argc, char** argv)
         ui::default_hooks(),
         memory::memory_file_from_environment(config.dir),
         {
-            translation_client::connect_engine,
+            [](const translation_client::EngineChoice& choice) {
+                return translation_client::connect_engine(choice);
+            },
             [](translation_client::EngineId id) {
                 return secrets::find_key(id, [](const char* name) { return std::getenv(name); });
             },

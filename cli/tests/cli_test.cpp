@@ -165,11 +165,18 @@ TEST_F(Cli, SeveralTargetsReadEachFileOnceAndWriteWhatSeparateRunsWrite)
 TEST_F(Cli, UnknownTargetSaysHowToSeeTheLabels)
 {
     tree.write("in/a.srt", "1\nt\nA");
-    const Result r = run({"--target", "Klingon (tlh)", path("in")});
-    EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "velmoro-srt-batch: unknown target language 'Klingon (tlh)'; run "
-                     "'velmoro-srt-batch --list-languages' to see the labels and codes\n");
-    EXPECT_FALSE(tree.exists("in/a_vi.srt"));
+    for (const bool estimate : {false, true}) {
+        SCOPED_TRACE(estimate ? "--estimate" : "run");
+        std::vector<std::string> args{"--target", "Klingon (tlh)", path("in")};
+        if (estimate)
+            args.insert(args.begin(), "--estimate");
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, "velmoro-srt-batch: unknown target language 'Klingon (tlh)'; run "
+                         "'velmoro-srt-batch --list-languages' to see the labels and codes\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(tree.exists("in/a_vi.srt"));
+    }
 }
 
 TEST_F(Cli, ListsTheLiveCatalogueInOrder)

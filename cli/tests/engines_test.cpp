@@ -136,6 +136,15 @@ TEST_F(Engines, ARefusedKeyOrAMissingTargetEndsBeforeTheRun)
               std::string::npos)
         << cloud.err;
 
+    keyed.set_libre_needs_key(true);
+    test_support::set_env("VELMORO_LIBRETRANSLATE_KEY", "wrong-libre-LMNO");
+    const auto libre = run({"--engine", "libretranslate", path("in")});
+    EXPECT_EQ(libre.code, 2);
+    EXPECT_NE(libre.err.find("LibreTranslate refused the key \u2026LMNO (HTTP 403"),
+              std::string::npos)
+        << libre.err;
+    keyed.set_libre_needs_key(false);
+
     test_support::set_env("VELMORO_DEEPL_KEY", KEY);
     const auto korean = run({"--engine", "deepl", "-t", "ko", path("in")});
     EXPECT_EQ(korean.code, 2);
