@@ -6,6 +6,16 @@
 
 namespace translation_client {
 
+Millis retry_after_wait(std::chrono::seconds retry_after, Millis longest)
+{
+    if (retry_after <= std::chrono::seconds::zero())
+        return Millis::zero();
+    // Compared in seconds first: a huge count of seconds overflows as milliseconds.
+    if (retry_after >= std::chrono::ceil<std::chrono::seconds>(longest))
+        return longest;
+    return std::min<Millis>(retry_after, longest);
+}
+
 HttpSettings cancellable(HttpSettings http, const std::shared_ptr<RunControl>& control)
 {
     if (!http.cancelled)
@@ -106,7 +116,8 @@ void send_with_retries(ServiceGate& gate, RunControl& control,
         if (busy) {
             std::optional<Millis> retry_after;
             if (response.retry_after)
-                retry_after = std::chrono::duration_cast<Millis>(*response.retry_after);
+                retry_after =
+                    retry_after_wait(*response.retry_after, gate.policy().max_retry_after);
             gate.on_throttled(now(), status == 429, retry_after, retry_delays[attempt]);
         }
     }

@@ -24,6 +24,10 @@ struct AnswerRules
     std::function<void()> on_used;
 };
 
+// A Retry-After as a wait, at most `longest`: any number a server sends converts without
+// overflow.
+[[nodiscard]] Millis retry_after_wait(std::chrono::seconds retry_after, Millis longest);
+
 // The HTTP settings, with requests abandoned once the run is stopped.
 [[nodiscard]] HttpSettings cancellable(HttpSettings http,
                                        const std::shared_ptr<RunControl>& control);

@@ -1,3 +1,4 @@
+#include "translation_client/request_loop.h"
 #include "translation_client/service_gate.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,27 @@ TEST(ServiceGate, TheBreakerCountsOnlyFailuresNoSuspectedTextExplains)
     ServiceGate gate;
     EXPECT_TRUE(gate.on_request_failed(Clock::now(), {1}, "refused", true)); // connection level
     EXPECT_EQ(gate.closed_reason(Clock::now()), "refused");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ServiceGate, AnyRetryAfterBecomesAWaitNoLongerThanTheLongest)
+{
+    using std::chrono::seconds;
+    using translation_client::retry_after_wait;
+    const translation_client::Millis longest{10'000};
+    const std::pair<seconds, translation_client::Millis> cases[] = {
+        {seconds(3), translation_client::Millis(3'000)},
+        {seconds(0), translation_client::Millis(0)},
+        {seconds(-5), translation_client::Millis(0)},
+        {seconds(10), longest},
+        {seconds(86'400), longest},
+        {seconds::max(), longest}, // as milliseconds, it would overflow
+    };
+    for (const auto& [sent, wait] : cases)
+        EXPECT_EQ(retry_after_wait(sent, longest), wait) << sent.count();
 }
 
 } // namespace
