@@ -93,6 +93,7 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
             log("  Left out as outputs of earlier runs: " + left_out_names(folder.earlier));
 
         seen_contents.clear();
+        files::remove_abandoned_temporaries(folder.folder);
         const std::string count = std::to_string(folder.files.size());
         std::size_t file_idx = 0;
         for (const auto& file : folder.files) {
@@ -123,6 +124,7 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
             }
 
             // One read, one output per target.
+            bool kept_in_file = false;
             for (const auto& target : targets) {
                 const std::string out_name = output_name(file.name, target.suffix);
                 log("    \u25B6 Translating -> " + out_name + "...");
@@ -138,10 +140,24 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
                 const fs::path out_path = folder.folder / text::utf8_to_path(out_name);
                 std::error_code ec;
                 fs::create_directories(folder.folder, ec);
-                files::write_text_file(out_path, translated.text, services.line_end);
+                try {
+                    services.write_output(out_path, translated.text, services.line_end);
+                } catch (const files::FileError& e) {
+                    // A full disk fails every file alike; a path that cannot take this one
+                    // output (a folder in its place, a folder that refuses it) fails it alone.
+                    if (files::is_out_of_space(e))
+                        throw;
+                    log("    \u274C Error writing file " + out_name + ": " + e.what());
+                    ++tally.unwritable_files;
+                    report_tally();
+                    continue;
+                }
                 tally.cues_done += static_cast<long long>(translated.counts.cues);
                 tally.kept_cues += static_cast<long long>(translated.counts.kept);
-                tally.files_with_kept_cues += translated.counts.kept > 0 ? 1 : 0;
+                if (translated.counts.kept > 0 && !kept_in_file) {
+                    kept_in_file = true;
+                    ++tally.files_with_kept_cues;
+                }
                 if (translated.counts.kept > 0)
                     tally.kept_by_target[target.code] +=
                         static_cast<long long>(translated.counts.kept);
@@ -173,6 +189,8 @@ std::string tally_summary(const RunTally& tally, std::string_view language)
         add(interface_texts::fill(t.sum_unlisted, tally.unlisted_folders));
     if (tally.unreadable_files > 0)
         add(interface_texts::fill(t.sum_unreadable, tally.unreadable_files));
+    if (tally.unwritable_files > 0)
+        add(interface_texts::fill(t.sum_unwritable, tally.unwritable_files));
     if (tally.kept_cues > 0) {
         std::string kept =
             interface_texts::fill(t.sum_kept, tally.kept_cues, tally.files_with_kept_cues);

@@ -17,6 +17,7 @@ struct RunTally
 {
     long long cues_done = 0; // cues of the files written
     long long unreadable_files = 0;
+    long long unwritable_files = 0; // outputs that could not be written where they belong
     long long unlisted_folders = 0; // folders of the walk that could not be listed
     long long kept_cues = 0; // cue texts that kept their source text: the service refused them
     long long files_with_kept_cues = 0;
@@ -26,7 +27,8 @@ struct RunTally
     // Something the user asked for was not done: the run completed, but not wholly.
     [[nodiscard]] bool incomplete() const
     {
-        return unreadable_files > 0 || unlisted_folders > 0 || kept_cues > 0;
+        return unreadable_files > 0 || unwritable_files > 0 || unlisted_folders > 0 ||
+               kept_cues > 0;
     }
 };
 
@@ -64,6 +66,13 @@ struct RunServices
     TranslationServices translation;
     std::string line_end = std::string(files::PLATFORM_LINE_END);
     SourceFinder find_sources = find_batch_srt_targets;
+    // Writes one output whole or not at all; throws FileError.
+    std::function<void(const std::filesystem::path& path, std::string_view text,
+                       std::string_view line_end)>
+        write_output =
+            [](const std::filesystem::path& path, std::string_view text, std::string_view ending) {
+                files::write_text_file(path, text, ending, files::TempCleanup::Done);
+            };
 };
 
 // Whole percent of a run's progress: the double quotient times 100, truncated (29 of 100 is 28);

@@ -67,12 +67,14 @@ CheckedRequest check_request(const RunRequest& request, const Catalogue& catalog
 }
 
 RunPlan plan_run(const CheckedRequest& request, const PlanProgress& progress,
-                 const SourceFinder& find_sources)
+                 const SourceFinder& find_sources, const std::function<bool()>& stop_requested)
 {
     RunPlan plan{request, {}, {}};
     DiscoveryReport report;
     auto last = std::chrono::steady_clock::now();
     const WalkProgress walk_progress = [&](const DiscoveryReport& so_far) {
+        if (stop_requested && stop_requested())
+            throw translation_client::Stopped();
         // A few times a second is enough for a person, and cheap for a tree of many folders.
         const auto now = std::chrono::steady_clock::now();
         if (progress && now - last >= std::chrono::milliseconds(100)) {

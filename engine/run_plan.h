@@ -95,9 +95,11 @@ struct RunPlan
 // Hears the count of source files found as it grows, and once more when the walk is over.
 using PlanProgress = std::function<void(long long files_found, bool walk_done)>;
 
-// Walks the checked request's root.
+// Walks the checked request's root; throws translation_client::Stopped, between two folders,
+// once `stop_requested` says so.
 [[nodiscard]] RunPlan plan_run(const CheckedRequest& request, const PlanProgress& progress = {},
-                               const SourceFinder& find_sources = find_batch_srt_targets);
+                               const SourceFinder& find_sources = find_batch_srt_targets,
+                               const std::function<bool()>& stop_requested = {});
 
 // One source file read at its turn: its decision, and for a file to translate its text.
 struct FileVisit

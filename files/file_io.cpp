@@ -83,31 +83,6 @@ fs::path temporary_sibling(const fs::path& target)
     return target.parent_path() / name;
 }
 
-// Removes the temporary files that a process which is gone (killed, or a crash) left beside
-// `target`.
-void remove_abandoned_temporaries(const fs::path& target)
-{
-    const std::string prefix = text::path_to_utf8(target.filename()) + std::string(TEMP_MARK);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = text::path_to_utf8(it->path().filename());
-        if (!name.starts_with(prefix) || !name.ends_with(TEMP_END))
-            continue;
-        const std::string_view id_and_counter = std::string_view(name).substr(
-            prefix.size(), name.size() - prefix.size() - TEMP_END.size());
-        const auto dash = id_and_counter.find('-');
-        if (dash == 0 || dash > 9 || dash == std::string_view::npos ||
-            id_and_counter.find_first_not_of("0123456789-") != std::string_view::npos)
-            continue;
-        const unsigned long pid = std::stoul(std::string(id_and_counter.substr(0, dash)));
-        if (pid != platform::current_process_id() && !platform::process_is_running(pid)) {
-            std::error_code ignored;
-            fs::remove(it->path(), ignored);
-        }
-    }
-}
-
 } // namespace
 
 std::string read_text_file(const fs::path& path)
@@ -174,7 +149,36 @@ DecodedFile read_text_file(const fs::path& path, std::string_view legacy_encodin
     return out;
 }
 
-void write_text_file(const fs::path& path, std::string_view text, std::string_view line_end)
+void remove_abandoned_temporaries(const fs::path& folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = text::path_to_utf8(it->path().filename());
+        const auto mark = name.rfind(TEMP_MARK);
+        if (mark == std::string::npos || mark == 0 || !name.ends_with(TEMP_END))
+            continue;
+        const std::string_view id_and_counter = std::string_view(name).substr(
+            mark + TEMP_MARK.size(), name.size() - mark - TEMP_MARK.size() - TEMP_END.size());
+        const auto dash = id_and_counter.find('-');
+        if (dash == 0 || dash > 9 || dash == std::string_view::npos ||
+            id_and_counter.find_first_not_of("0123456789-") != std::string_view::npos)
+            continue;
+        const unsigned long pid = std::stoul(std::string(id_and_counter.substr(0, dash)));
+        if (pid != platform::current_process_id() && !platform::process_is_running(pid)) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
+bool is_out_of_space(const FileError& error)
+{
+    return platform::is_out_of_space(error.code());
+}
+
+void write_text_file(const fs::path& path, std::string_view text, std::string_view line_end,
+                     TempCleanup cleanup)
 {
     std::string bytes;
     if (line_end == "\n") {
@@ -189,7 +193,8 @@ void write_text_file(const fs::path& path, std::string_view text, std::string_vi
         }
     }
 
-    remove_abandoned_temporaries(path);
+    if (cleanup == TempCleanup::Folder)
+        remove_abandoned_temporaries(path.parent_path());
     for (int attempt = 0; attempt < 1000; ++attempt) {
         PendingTemp temp(temporary_sibling(path));
         if (!platform::write_new_file_durably(temp.path, bytes, path)) {

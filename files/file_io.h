@@ -40,11 +40,28 @@ struct DecodedFile
 [[nodiscard]] DecodedFile read_text_file(const std::filesystem::path& path,
                                          std::string_view legacy_encoding);
 
+// Whether write_text_file first removes the temporary files that gone processes left in the
+// folder, or the caller did that already (once per folder, not once per file).
+enum class TempCleanup
+{
+    Folder,
+    Done,
+};
+
 // Writes UTF-8 without BOM, every LF as `line_end`. The text goes to a temporary file in the
 // same folder that is renamed over the target, so the target is either the complete new text
 // or left as it was. Throws FileError; no temporary file remains after a failure.
 void write_text_file(const std::filesystem::path& path, std::string_view text,
-                     std::string_view line_end = PLATFORM_LINE_END);
+                     std::string_view line_end = PLATFORM_LINE_END,
+                     TempCleanup cleanup = TempCleanup::Folder);
+
+// Removes the temporary files of writes that a process which is gone (killed, or a crash) left
+// in `folder`.
+void remove_abandoned_temporaries(const std::filesystem::path& folder);
+
+// Whether a write failed because the disk, or the user's quota on it, is full: every other
+// file would fail too.
+[[nodiscard]] bool is_out_of_space(const FileError& error);
 
 // For a process that ends without waiting for a worker in the middle of a write: removes the
 // temporary files of writes under way and makes every later write fail before it starts.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 // The file and process facts that differ between platforms; one source file per platform.
 namespace files::platform {
@@ -16,6 +17,9 @@ namespace files::platform {
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 [[nodiscard]] unsigned long current_process_id();
+
+// Whether a write failed because the disk (or the user's quota on it) is full.
+[[nodiscard]] bool is_out_of_space(std::error_code code);
 
 // False only when no process with this id is running.
 [[nodiscard]] bool process_is_running(unsigned long pid);

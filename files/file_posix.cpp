@@ -13,12 +13,18 @@
 namespace files::platform {
 namespace fs = std::filesystem;
 
+bool is_out_of_space(std::error_code code)
+{
+    return code.category() == std::generic_category() &&
+           (code.value() == ENOSPC || code.value() == EDQUOT);
+}
+
 namespace {
 
 [[noreturn]] void fail(int err, const fs::path& shown)
 {
     const std::error_code ec(err != 0 ? err : EIO, std::generic_category());
-    throw FileError(ec.message() + ": '" + text::path_to_utf8(shown) + "'");
+    throw FileError(ec.message() + ": '" + text::path_to_utf8(shown) + "'", ec);
 }
 
 class Descriptor

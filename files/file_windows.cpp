@@ -10,12 +10,19 @@
 namespace files::platform {
 namespace fs = std::filesystem;
 
+bool is_out_of_space(std::error_code code)
+{
+    if (code.category() == std::system_category())
+        return code.value() == ERROR_DISK_FULL || code.value() == ERROR_HANDLE_DISK_FULL;
+    return code == std::errc::no_space_on_device;
+}
+
 namespace {
 
 [[noreturn]] void fail(DWORD err, const fs::path& shown)
 {
     const std::error_code ec(static_cast<int>(err), std::system_category());
-    throw FileError(ec.message() + ": '" + text::path_to_utf8(shown) + "'");
+    throw FileError(ec.message() + ": '" + text::path_to_utf8(shown) + "'", ec);
 }
 
 // Paths past MAX_PATH need the \\?\ form for the calls that do not read the manifest.

@@ -56,8 +56,22 @@ void run_unguarded(const engine::RunRequest& request, const engine::Catalogue& c
             observer.on_stopped();
         };
 
-    const engine::RunPlan plan = engine::plan_run(checked, observer.plan_cb, services.find_sources);
-    engine::run_task(plan, ending, services);
+    const auto control = services.translation.control;
+    std::optional<engine::RunPlan> plan;
+    try {
+        plan = engine::plan_run(checked, observer.plan_cb, services.find_sources,
+                                [&control] { return control->stop_requested(); });
+    } catch (const translation_client::Stopped&) {
+        // Stopped during the walk: nothing was translated or written.
+        observer.log_cb("\n\u23F9 Run stopped after 0 of 0 files.");
+        if (ending.on_stopped)
+            ending.on_stopped();
+        else
+            ending.on_failure(translation_client::Stopped().what());
+        observer.on_finished();
+        return;
+    }
+    engine::run_task(*plan, ending, services);
 }
 
 } // namespace

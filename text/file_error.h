@@ -1,6 +1,8 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 namespace text {
 
@@ -8,7 +10,14 @@ namespace text {
 class FileError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit FileError(const std::string& what, std::error_code code = {})
+        : std::runtime_error(what), code_(code)
+    {}
+    // The platform's error, where there was one.
+    [[nodiscard]] std::error_code code() const { return code_; }
+
+private:
+    std::error_code code_;
 };
 
 } // namespace text

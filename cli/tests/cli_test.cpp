@@ -94,12 +94,14 @@ TEST_F(Cli, NonAsciiNamesAndThePlatformsLineEnds)
 TEST_F(Cli, ExitCodesForEachOutcome)
 {
     tree.write("in/a.srt", "1\nt\nA");
-    tree.mkdir("in/a_vi.srt"); // the output cannot be written
-    const Result failed = run({path("in")});
-    EXPECT_EQ(failed.code, 1);
+    tree.mkdir("in/a_vi.srt"); // the output cannot be written: left out, as an unreadable file
+    const Result unwritable = run({path("in")});
+    EXPECT_EQ(unwritable.code, 4);
     // The description between is the platform's own.
-    EXPECT_NE(failed.out.find("\n\n[An error occurred:]: "), std::string::npos) << failed.out;
-    EXPECT_TRUE(failed.out.ends_with(": '" + path("in/a_vi.srt") + "'\n")) << failed.out;
+    EXPECT_NE(unwritable.out.find("    \u274C Error writing file a_vi.srt: "), std::string::npos)
+        << unwritable.out;
+    EXPECT_NE(unwritable.err.find("1 outputs could not be written"), std::string::npos)
+        << unwritable.err;
 
     tree.write("empty/readme.txt", "x");
     const Result none = run({path("empty")});

@@ -5,6 +5,7 @@
 #include "tests/support/temp_tree.h"
 #include "text/unicode.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,21 +126,63 @@ TEST_F(BatchRun, NothingFoundReportsTheRootAsTyped)
     }
 }
 
-TEST_F(BatchRun, WriteFailureEndsTheRunAfterEarlierOutputs)
+TEST_F(BatchRun, AnOutputItsPathRefusesIsLeftOutAndTheRunGoesOn)
 {
-    for (const char* name : {"1.srt", "2.srt", "3.srt", "4.srt", "5.srt"})
+    for (const char* name : {"1.srt", "2.srt", "3.srt", "sub/4.srt"})
         tree.write(name, std::string("1\nt\n") + name);
     tree.mkdir("3_vi.srt"); // a folder stands where the third output goes
+    engine::RunTally tally;
+    recorder.on_tally = [&](const engine::RunTally& t) { tally = t; };
     const Lines events = run(root());
-    ASSERT_GE(events.size(), 3U);
-    EXPECT_EQ(events[events.size() - 3], "    \u25B6 Translating -> 3_vi.srt...");
+    const auto failed =
+        std::find(events.begin(), events.end(), "    \u25B6 Translating -> 3_vi.srt...");
+    ASSERT_NE(failed, events.end());
     // The description is the platform's own ("Is a directory", "Access is denied").
-    EXPECT_TRUE(events[events.size() - 2].starts_with("#failure ")) << events[events.size() - 2];
-    EXPECT_TRUE(events[events.size() - 2].ends_with(
-        ": '" + text::path_to_utf8(tree.root() / "3_vi.srt") + "'"))
-        << events[events.size() - 2];
-    EXPECT_EQ(events.back(), "#finished");
-    EXPECT_EQ(tree.listing(), "1.srt\n1_vi.srt\n2.srt\n2_vi.srt\n3.srt\n4.srt\n5.srt\n");
+    EXPECT_TRUE(failed[1].starts_with("    \u274C Error writing file 3_vi.srt: ")) << failed[1];
+    EXPECT_TRUE(failed[1].ends_with(": '" + text::path_to_utf8(tree.root() / "3_vi.srt") + "'"))
+        << failed[1];
+    EXPECT_EQ(events[events.size() - 2], "#success");
+    EXPECT_EQ(tally.unwritable_files, 1);
+    EXPECT_TRUE(tally.incomplete()); // the command line's exit 4
+    EXPECT_EQ(engine::tally_summary(tally, "English"), "1 outputs could not be written");
+    EXPECT_EQ(tree.listing(), "1.srt\n1_vi.srt\n2.srt\n2_vi.srt\n3.srt\nsub/4.srt\nsub/4_vi.srt\n");
+}
+
+TEST_F(BatchRun, AFullDiskEndsTheRunAfterEarlierOutputs)
+{
+    for (const char* name : {"1.srt", "2.srt", "3.srt"})
+        tree.write(name, std::string("1\nt\n") + name);
+    engine::RunServices services{{fake.factory()}, "\n"};
+    const auto write = services.write_output;
+    services.write_output = [&](const std::filesystem::path& path, std::string_view text,
+                                std::string_view ending) {
+        if (path.filename() == "2_vi.srt")
+            throw files::FileError("No space left on device",
+                                   std::make_error_code(std::errc::no_space_on_device));
+        write(path, text, ending);
+    };
+    engine::run_task(test_support::plan_for(root()), recorder.observer(), services);
+    const Lines& events = recorder.events;
+    EXPECT_EQ(events[events.size() - 2], "#failure No space left on device");
+    EXPECT_EQ(tree.listing(), "1.srt\n1_vi.srt\n2.srt\n3.srt\n");
+}
+
+TEST_F(BatchRun, AFileThatKeptCuesForSeveralTargetsIsCountedOnce)
+{
+    tree.write("a.srt", "1\nt\nHello\n\n2\nt\nWorld");
+    tree.write("b.srt", "1\nt\nFine");
+    fake.fail_every_batch = true;
+    fake.failing_singles = {"Hello"};
+    engine::RunTally tally;
+    recorder.on_tally = [&](const engine::RunTally& t) { tally = t; };
+    engine::RunServices services{{fake.factory()}, "\n"};
+    engine::run_task(engine::plan_run(engine::check_request(
+                         {.folder = root(), .target = "vi", .extra_targets = {"zh-CN"}},
+                         engine::fallback_catalogue())),
+                     recorder.observer(), services);
+    EXPECT_EQ(tally.kept_cues, 2);
+    EXPECT_EQ(tally.files_with_kept_cues, 1);
+    EXPECT_EQ(tally.kept_by_target, (std::map<std::string, long long>{{"vi", 1}, {"zh-CN", 1}}));
 }
 
 TEST_F(BatchRun, ServiceOutOfReachEndsTheRunInsteadOfSavingSources)
@@ -251,6 +294,27 @@ TEST(TallySummary, CountsInEachInterfaceLanguage)
         "5 个文件是之前运行的输出, 已跳过");
     EXPECT_TRUE(engine::tally_summary(tally, "VietNam").starts_with("1 thư mục"));
     EXPECT_EQ(engine::tally_summary({}, "English"), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlanRun, AStopEndsTheWalkBetweenFolders)
+{
+    test_support::TempTree tree;
+    for (const char* name : {"a/1.srt", "b/2.srt", "c/3.srt"})
+        tree.write(name, "1\nt\nHello");
+    const auto request = engine::check_request(
+        {.folder = text::path_to_utf8(tree.root()), .target = "vi"}, engine::fallback_catalogue());
+    int asked = 0;
+    EXPECT_THROW((void)engine::plan_run(request, {}, engine::find_batch_srt_targets,
+                                        [&] { return ++asked >= 2; }),
+                 translation_client::Stopped);
+    EXPECT_EQ(asked, 2); // after the second folder, not at the end of the walk
+    EXPECT_EQ(engine::plan_run(request, {}, engine::find_batch_srt_targets, [] { return false; })
+                  .total_files,
+              3);
 }
 
 } // namespace

@@ -51,7 +51,7 @@ TEST(TextFileWriting, FailureLeavesNoTornFileAndNoTemporary)
     EXPECT_EQ(tree.listing(), "");
 }
 
-TEST(TextFileWriting, RemovesTemporariesThatAGoneProcessLeftBesideTheTarget)
+TEST(TextFileWriting, RemovesTemporariesThatAGoneProcessLeftInTheFolder)
 {
     const TempTree tree;
     // No process has this id: Linux ids stay below 2^22, Windows ids are multiples of 4.
@@ -63,9 +63,12 @@ TEST(TextFileWriting, RemovesTemporariesThatAGoneProcessLeftBesideTheTarget)
     tree.write("Movie_vi.srt.velmoro-notes.tmp", "not ours");
     files::write_text_file(tree.root() / "Movie_vi.srt", "x\n", "\n");
     EXPECT_EQ(tree.listing(), "Movie_vi.srt\nMovie_vi.srt.velmoro-" + ours +
-                                  "-999.tmp\nMovie_vi.srt.velmoro-notes.tmp\n"
-                                  "Other_vi.srt.velmoro-" +
-                                  gone + "-0.tmp\n");
+                                  "-999.tmp\nMovie_vi.srt.velmoro-notes.tmp\n");
+
+    // A caller that cleaned the folder once writes its other files without a look at it.
+    tree.write("Other_vi.srt.velmoro-" + gone + "-0.tmp", "another target's");
+    files::write_text_file(tree.root() / "Third_vi.srt", "x\n", "\n", files::TempCleanup::Done);
+    EXPECT_TRUE(tree.exists("Other_vi.srt.velmoro-" + gone + "-0.tmp"));
 }
 
 TEST(TextFileWriting, TemporaryNamesNeverMeetAnExistingFile)

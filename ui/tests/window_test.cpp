@@ -303,14 +303,13 @@ private slots:
     {
         tree->write("in/a.srt", "1\nt\nA");
         tree->write("in/b.srt", "1\nt\nB");
-        tree->mkdir("in/b_vi.srt");
+        fake->fail_every_batch = true; // no text gets through: the run fails
+        fake->service_gone = true;
         ui::SRTTranslatorApp w(context());
         child<QLineEdit>(w, "entry_input")->setText(qs(text::path_to_utf8(tree->root() / "in")));
         w.start_processing();
         wait_ready(w);
-        const QString error = QStringLiteral("Is a directory: '") +
-                              qs(text::path_to_utf8(tree->root() / "in" / "b_vi.srt")) +
-                              QStringLiteral("'");
+        const QString error = QStringLiteral("Could not resolve host: translate.googleapis.com");
         const QStringList lines = log_lines(w);
         QCOMPARE(lines.mid(lines.size() - 2),
                  (QStringList{QString(), QStringLiteral("[An error occurred:]: ") + error}));
