@@ -50,6 +50,7 @@ struct UiTexts
     std::string_view sum_unlisted;
     std::string_view sum_unreadable;
     std::string_view sum_unwritable;
+    std::string_view log_trimmed; // the log box's first line once older lines went
     std::string_view sum_kept;
     std::string_view sum_left_out;
     std::string_view lbl_planning; // while the tree is walked

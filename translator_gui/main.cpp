@@ -1,6 +1,5 @@
 #include "engine/catalogue.h"
 #include "engine/srt_translation.h"
-#include "files/file_io.h"
 #include "memory/translation_memory.h"
 #include "secrets/credential_store.h"
 #include "secrets/keys.h"
@@ -57,11 +56,7 @@ int main(int argc, char** argv)
         if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             out.write(ui::describe_fonts().toUtf8());
     }
-    const int rc = QApplication::exec();
-
-    // A busy run is abandoned, not waited for: the file it was writing is left as it was, and
-    // nothing is destroyed under its feet.
-    files::abandon_writes();
-    // _Exit: quick_exit without its handlers (none are registered), and one MinGW has too.
-    std::_Exit(rc);
+    // The window waits for its threads when it is closed (a run under way is stopped first),
+    // so the program ends like any other: nothing is left half written.
+    return QApplication::exec();
 }

@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <thread>
 
 namespace ui {
 namespace {
@@ -26,6 +25,18 @@ const QString TITLE_INFO = QStringLiteral("Info");
 QString replaced(std::string_view pattern, const QString& name, const QString& value)
 {
     return qs(pattern).replace(name, value);
+}
+
+// Runs `task` on the window's thread, unless the window is gone by then.
+void post_to(const QPointer<SRTTranslatorApp>& self, std::function<void(SRTTranslatorApp&)> task)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, task = std::move(task)] {
+            if (self)
+                task(*self);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -134,34 +145,55 @@ void SRTTranslatorApp::save_key()
         context_.hooks.show_error(this, TITLE_ERROR, qs(t.key_empty));
         return;
     }
-    try {
-        context_.engines.store_key(engine_id(), key);
-    } catch (const std::exception& e) {
-        context_.hooks.show_error(this, TITLE_ERROR, qs(e.what()));
-        return;
-    }
     entry_key->clear();
-    const QString store = qs(context_.engines.store_name);
-    context_.hooks.show_info(
-        this, TITLE_INFO,
-        replaced(t.key_saved, QStringLiteral("{key}"), qs(translation_client::key_tail(key)))
-            .replace(QStringLiteral("{store}"), store));
-    follow_engine_languages();
+    // The key store may show an unlock prompt or wait on its service: off the window's thread.
+    const QPointer<SRTTranslatorApp> self(this);
+    run_in_background([self, key, id = engine_id(), services = context_.engines] {
+        std::string problem;
+        try {
+            services.store_key(id, key);
+        } catch (const std::exception& e) {
+            problem = e.what();
+        }
+        post_to(self, [key, problem](SRTTranslatorApp& app) {
+            const auto& texts = interface_texts::texts_for(utf8(app.current_lang));
+            if (!problem.empty()) {
+                app.context_.hooks.show_error(&app, TITLE_ERROR, qs(problem));
+                return;
+            }
+            app.context_.hooks.show_info(
+                &app, TITLE_INFO,
+                replaced(texts.key_saved, QStringLiteral("{key}"),
+                         qs(translation_client::key_tail(key)))
+                    .replace(QStringLiteral("{store}"), qs(app.context_.engines.store_name)));
+            app.follow_engine_languages();
+        });
+    });
 }
 
 void SRTTranslatorApp::forget_key()
 {
-    const auto& t = interface_texts::texts_for(utf8(current_lang));
-    const QString store = qs(context_.engines.store_name);
-    try {
-        const bool removed = context_.engines.forget_key(engine_id());
-        context_.hooks.show_info(
-            this, TITLE_INFO,
-            replaced(removed ? t.key_forgotten : t.key_none, QStringLiteral("{store}"), store));
-    } catch (const std::exception& e) {
-        context_.hooks.show_error(this, TITLE_ERROR, qs(e.what()));
-    }
-    follow_engine_languages();
+    const QPointer<SRTTranslatorApp> self(this);
+    run_in_background([self, id = engine_id(), services = context_.engines] {
+        std::string problem;
+        bool removed = false;
+        try {
+            removed = services.forget_key(id);
+        } catch (const std::exception& e) {
+            problem = e.what();
+        }
+        post_to(self, [removed, problem](SRTTranslatorApp& app) {
+            const auto& texts = interface_texts::texts_for(utf8(app.current_lang));
+            if (!problem.empty())
+                app.context_.hooks.show_error(&app, TITLE_ERROR, qs(problem));
+            else
+                app.context_.hooks.show_info(
+                    &app, TITLE_INFO,
+                    replaced(removed ? texts.key_forgotten : texts.key_none,
+                             QStringLiteral("{store}"), qs(app.context_.engines.store_name)));
+            app.follow_engine_languages();
+        });
+    });
 }
 
 void SRTTranslatorApp::show_targets(const std::function<bool(const std::string& code)>& offered)
@@ -193,9 +225,9 @@ void SRTTranslatorApp::follow_engine_languages()
                                             utf8(libretranslate_url_var)};
     if (id == EngineId::LibreTranslate && choice.url.empty())
         return;
-    // Read on a thread of its own: a slow server must not hold up the window.
+    // Read in the background: a slow server or the key store must not hold up the window.
     const QPointer<SRTTranslatorApp> self(this);
-    std::thread([self, generation, choice, services = context_.engines]() mutable {
+    run_in_background([self, generation, choice, services = context_.engines]() mutable {
         std::string problem;
         std::function<std::optional<std::string>(const std::string&)> code_for;
         if (choice.key.empty()) {
@@ -228,7 +260,7 @@ void SRTTranslatorApp::follow_engine_languages()
                              QString::number(self->cb_target_lang->count())));
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 } // namespace ui

@@ -59,14 +59,6 @@ void SRTTranslatorApp::start_processing()
             context_.hooks.show_error(this, TITLE_ERROR, qs(t.url_placeholder));
             return;
         }
-        if (keyed->key.empty()) {
-            secrets::KeyLookup key = context_.engines.find_key(id);
-            if (!key.problem.empty()) {
-                context_.hooks.show_error(this, TITLE_ERROR, qs(key.problem));
-                return;
-            }
-            keyed->key = std::move(key.key);
-        }
     }
 
     // Busy: the button turns into Stop, on the busy colour.
@@ -78,18 +70,26 @@ void SRTTranslatorApp::start_processing()
     lbl_progress->setText(QStringLiteral("0%"));
     last_progress_ = {0, 0};
     log_box->clear();
+    log_dropped_ = 0;
     for (const auto& line : checked.header_lines)
         log(qs(line));
     last_tally_ = {};
 
     // The tree is walked, the memory opened and the files read on the worker: a large tree or
     // memory must not hold up the window.
-    context_.hooks.launch_run([request, checked, catalogue = context_.catalogue,
-                               observer = make_observer(), services = context_.run_services,
-                               engines = context_.engines, keyed,
-                               memory = session::MemorySetup{context_.memory_file}]() mutable {
+    launch_run([request, checked, catalogue = context_.catalogue, observer = make_observer(),
+                services = context_.run_services, engines = context_.engines, keyed,
+                memory = session::MemorySetup{context_.memory_file}]() mutable {
         if (keyed) {
             try {
+                // The key store may show an unlock prompt: asked here, never on the window's
+                // thread.
+                if (keyed->key.empty()) {
+                    secrets::KeyLookup key = engines.find_key(keyed->id);
+                    if (!key.problem.empty())
+                        throw translation_client::Error(key.problem);
+                    keyed->key = std::move(key.key);
+                }
                 const translation_client::EngineConnection connection = engines.connect(*keyed);
                 if (const auto missing =
                         session::missing_engine_target(connection, keyed->id, checked))
@@ -119,6 +119,7 @@ void SRTTranslatorApp::stop_processing()
 void SRTTranslatorApp::log(const QString& message)
 {
     log_box->appendPlainText(message);
+    trim_log();
     log_box->verticalScrollBar()->setValue(log_box->verticalScrollBar()->maximum());
 }
 

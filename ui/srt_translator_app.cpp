@@ -384,6 +384,7 @@ void SRTTranslatorApp::browse_input()
 void SRTTranslatorApp::closeEvent(QCloseEvent* event)
 {
     on_close();
+    finish_threads();
     event->accept();
 }
 

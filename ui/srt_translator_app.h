@@ -4,7 +4,11 @@
 #include "ui/window_hooks.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
+#include <QThread>
+#include <functional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -25,6 +29,10 @@ class SRTTranslatorApp final : public QMainWindow
     Q_OBJECT
 public:
     explicit SRTTranslatorApp(AppContext context, QWidget* parent = nullptr);
+    // Stops the run under way and waits for every thread the window started.
+    ~SRTTranslatorApp() override;
+    SRTTranslatorApp(const SRTTranslatorApp&) = delete;
+    SRTTranslatorApp& operator=(const SRTTranslatorApp&) = delete;
 
     // Checks the input, enters the busy state, logs the header lines and starts the run.
     void start_processing();
@@ -36,11 +44,21 @@ public:
     void reset_button();
     void apply_language();
     void browse_input();
+    // Whether the run's thread has not ended yet.
+    [[nodiscard]] bool worker_running() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The run's job on the window's worker thread (workers.cpp), after the last one ended.
+    void launch_run(std::function<void()> job);
+    // A short job that may block (the key store, an engine's languages) off the UI thread.
+    void run_in_background(std::function<void()> job);
+    // Asks the run to stop and waits for the worker and every background job.
+    void finish_threads();
+    // Keeps the log box within its line limit, saying how many lines went.
+    void trim_log();
     void setup_styles();
     void build_ui();
     void add_hover_effect(QPushButton* button, const QString& normal, const QString& hover);
@@ -78,6 +96,9 @@ private:
     engine::RunTally last_tally_; // of the run under way, as its worker last reported it
     bool running_ = false;        // from Start until the run has ended
     std::pair<long long, long long> last_progress_{0, 0}; // shown again after a wait
+    QThread* worker_ = nullptr;                           // the run's thread, owned
+    std::vector<QPointer<QThread>> helpers_;              // background jobs, deleted when done
+    long long log_dropped_ = 0;                           // lines the log box let go
 
     QLabel* lbl_header = nullptr;
     QLabel* lbl_lang = nullptr;

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <thread>
 
 namespace ui {
 namespace {
@@ -36,7 +35,6 @@ WindowHooks default_hooks()
             return QDir::toNativeSeparators(
                 QFileDialog::getExistingDirectory(parent, title, QString()));
         },
-        [](std::function<void()> job) { std::thread(std::move(job)).detach(); },
     };
 }
 

@@ -24,11 +24,9 @@ struct WindowHooks
     std::function<void(QWidget* parent, const QString& title, const QString& text)> show_warning{};
     // The chosen folder, or an empty text when the user cancels.
     std::function<QString(QWidget* parent, const QString& title)> choose_folder;
-    // Starts the job on a background thread that nobody joins.
-    std::function<void(std::function<void()> job)> launch_run;
 };
 
-// Modal message boxes, the platform's folder chooser and a detached thread.
+// Modal message boxes and the platform's folder chooser.
 [[nodiscard]] WindowHooks default_hooks();
 
 // The keyed engines as the window reaches them; tests replace them all.

@@ -71,9 +71,6 @@ private:
             dialogs.push_back({QStringLiteral("chooser"), title, {}});
             return chosen_folder;
         };
-        c.hooks.launch_run = [](std::function<void()> job) {
-            std::thread(std::move(job)).detach();
-        };
         return c;
     }
 
@@ -426,6 +423,47 @@ private slots:
         QCOMPARE(tree->listing(), std::string("in/1.srt\nin/1_vi.srt\nin/2.srt\nin/3.srt\n"));
     }
 
+    void closingTheWindowInTheMiddleOfARunStopsItAndWaitsForIt()
+    {
+        for (const char* name : {"in/1.srt", "in/2.srt", "in/3.srt"})
+            tree->write(name, std::string("1\nt\n") + name);
+        fake->batch_delay = std::chrono::milliseconds(300);
+        {
+            ui::SRTTranslatorApp w(context());
+            child<QLineEdit>(w, "entry_input")
+                ->setText(qs(text::path_to_utf8(tree->root() / "in")));
+            w.start_processing();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                log_lines(w).contains(QStringLiteral("    \u2714 Saved: 1_vi.srt")), 10000);
+            QVERIFY(w.worker_running());
+            w.close(); // with the second file's request under way
+            QVERIFY(!w.worker_running());
+        }
+        // Joined, not abandoned: the file under way was not written, and nothing is torn.
+        QCOMPARE(tree->listing(), std::string("appdata/VelmoroBatchSRTTranslator/config.json\n"
+                                              "in/1.srt\nin/1_vi.srt\nin/2.srt\nin/3.srt\n"));
+        QCOMPARE(tree->read("in/1_vi.srt"), std::string("1\nt\n<in/1.srt>\n"));
+    }
+
+    void theLogKeepsItsLastTenThousandLinesAndSaysHowManyWent()
+    {
+        ui::SRTTranslatorApp w(context());
+        for (int i = 0; i < 10'050; ++i)
+            w.log(QStringLiteral("line %1").arg(i));
+        QStringList lines = log_lines(w);
+        QCOMPARE(lines.size(), 10'001);
+        QCOMPARE(lines.front(),
+                 QStringLiteral("\u2026 50 earlier lines were removed from the log"));
+        QCOMPARE(lines[1], QStringLiteral("line 50"));
+        QCOMPARE(lines.back(), QStringLiteral("line 10049"));
+        w.log(QStringLiteral("two\nlines"));
+        lines = log_lines(w);
+        QCOMPARE(lines.size(), 10'001);
+        QCOMPARE(lines.front(),
+                 QStringLiteral("\u2026 52 earlier lines were removed from the log"));
+        QCOMPARE(lines.back(), QStringLiteral("lines"));
+    }
+
     void aWaitCountsDownInTheProgressLabel()
     {
         tree->write("in/a.srt", "1\nt\nHello");
@@ -535,10 +573,12 @@ private slots:
             QVERIFY(child<QLineEdit>(w, "entry_key")->echoMode() == QLineEdit::Password);
             child<QLineEdit>(w, "entry_key")->setText(qs(key));
             child<QPushButton>(w, "btn_save_key")->click();
-            QCOMPARE(stored, std::vector<std::string>{key});
             QVERIFY(child<QLineEdit>(w, "entry_key")->text().isEmpty());
-            QCOMPARE(dialogs.back().text,
-                     QStringLiteral("The key \u2026abcd is saved in the test store."));
+            // Stored off the window's thread, then said.
+            QTRY_VERIFY(!dialogs.empty() &&
+                        dialogs.back().text ==
+                            QStringLiteral("The key \u2026abcd is saved in the test store."));
+            QCOMPARE(stored, std::vector<std::string>{key});
             QTRY_COMPARE(targets->count(), 2);
 
             tree->write("in/a.srt", "1\nt\nHello");
