@@ -2,8 +2,10 @@
 
 #include "translation_client/requests.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -56,18 +58,29 @@ private:
     HINTERNET h_;
 };
 
-// A request handle with a watchdog that closes it once `limit` has passed, which ends whatever
-// WinHTTP call is waiting on it: the total timeout, which WinHTTP's own timeouts (per step) do
-// not give.
+// A request handle with a watchdog that closes it once `limit` has passed, or once the run is
+// stopped, which ends whatever WinHTTP call is waiting on it: the total timeout, which WinHTTP's
+// own timeouts (per step) do not give, and a Stop that never waits out a timeout.
 class TimedRequest
 {
 public:
-    TimedRequest(HINTERNET h, std::chrono::milliseconds limit)
-        : h_(h), watchdog_([this, limit] {
+    TimedRequest(HINTERNET h, std::chrono::milliseconds limit, std::function<bool()> cancelled)
+        : h_(h), watchdog_([this, limit, cancelled = std::move(cancelled)] {
+              const auto deadline = std::chrono::steady_clock::now() + limit;
               std::unique_lock lock(mutex_);
-              if (!stopped_.wait_for(lock, limit, [this] { return done_; })) {
-                  expired_ = true;
-                  WinHttpCloseHandle(h_);
+              while (!done_) {
+                  const auto now = std::chrono::steady_clock::now();
+                  const bool stop = cancelled && cancelled();
+                  if (stop || now >= deadline) {
+                      (stop ? cancelled_ : expired_) = true;
+                      WinHttpCloseHandle(h_);
+                      return;
+                  }
+                  // A stop from a signal handler cannot notify: asked in short steps.
+                  stopped_.wait_for(lock,
+                                    std::min<std::chrono::steady_clock::duration>(
+                                        deadline - now, std::chrono::milliseconds(100)),
+                                    [this] { return done_; });
               }
           })
     {}
@@ -79,7 +92,7 @@ public:
         }
         stopped_.notify_one();
         watchdog_.join();
-        if (!expired_)
+        if (!expired_ && !cancelled_)
             WinHttpCloseHandle(h_);
     }
     TimedRequest(const TimedRequest&) = delete;
@@ -91,6 +104,11 @@ public:
         const std::lock_guard lock(mutex_);
         return expired_;
     }
+    bool cancelled()
+    {
+        const std::lock_guard lock(mutex_);
+        return cancelled_;
+    }
 
 private:
     HINTERNET h_;
@@ -98,6 +116,7 @@ private:
     std::condition_variable stopped_;
     bool done_ = false;
     bool expired_ = false;
+    bool cancelled_ = false;
     std::thread watchdog_;
 };
 
@@ -207,8 +226,11 @@ HttpResponse HttpSession::request(const HttpRequest& r)
         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0);
     if (opened == nullptr)
         fail(host);
-    TimedRequest request(opened, settings_.total_timeout);
+    TimedRequest request(opened, settings_.total_timeout, settings_.cancelled);
     const auto failed = [&] {
+        if (request.cancelled())
+            throw NetworkFailure{"the request to " + host + " was abandoned: the run was stopped",
+                                 false};
         if (request.expired())
             SetLastError(ERROR_WINHTTP_TIMEOUT);
         fail(host);
