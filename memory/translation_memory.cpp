@@ -133,6 +133,9 @@ sqlite3* open_checked(const fs::path& file, bool read_only)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         }
+        // The file may be opened for reading only (write-protected) without any error yet.
+        if (!read_only && sqlite3_db_readonly(db, "main") == 1)
+            throw SqlError{SQLITE_READONLY, "attempt to write a readonly database"};
         check_every_page(db);
     } catch (...) {
         sqlite3_close(db);
@@ -214,17 +217,30 @@ std::shared_ptr<TranslationMemory> TranslationMemory::open(const fs::path& file,
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     sqlite3* db = nullptr;
+    bool read_only = false;
     try {
         db = open_checked(file, false);
     } catch (const SqlError& first) {
-        if (is_damage(first.code))
+        if (is_damage(first.code)) {
             db = replace_damaged(file, first.message, line);
-        else
+        } else if ((first.code & 0xFF) == SQLITE_READONLY) {
+            // A file the user may read but not write still answers; it only learns nothing.
+            try {
+                db = open_checked(file, true);
+                read_only = true;
+                line = "Translation memory is read-only: answers come from it, new answers are "
+                       "not kept: " +
+                       text::path_to_utf8(file);
+            } catch (const SqlError& second) {
+                line = off_line(second.message, file);
+            }
+        } else {
             line = off_line(first.message, file);
+        }
     }
     if (warning != nullptr)
         *warning = line;
-    std::shared_ptr<TranslationMemory> memory(new TranslationMemory(db, file, false, limits));
+    std::shared_ptr<TranslationMemory> memory(new TranslationMemory(db, file, read_only, limits));
     memory->prune();
     return memory;
 }
