@@ -96,7 +96,7 @@ bool joins_words(UChar32 cp)
 
 bool Plausibility::reads_well() const
 {
-    if (odd > 0 || mixed > 0)
+    if (odd > 0 || mixed > 0 || case_breaks * 50 > letters)
         return false;
     // Words of three letters or more with no ASCII letter are rare in Latin languages and the
     // rule when Cyrillic, Greek or Hebrew is read as Latin-1.
@@ -169,6 +169,10 @@ Plausibility judge_text(std::string_view utf8)
         while (end < cps.size() && is_letter_or_mark(static_cast<UChar32>(cps[end]))) {
             const auto c = static_cast<UChar32>(cps[end]);
             ++letters;
+            // A small first letter and a capital second: "пРИВЕТ", never a name ("АиФ").
+            if (end == i + 1 && c >= 0x80 && u_isupper(c) &&
+                u_islower(static_cast<UChar32>(cps[i])))
+                ++out.case_breaks;
             if (c < 0x80) {
                 ascii_letter = true;
                 groups[static_cast<std::size_t>(Group::Latin)] = true;
@@ -289,13 +293,29 @@ std::vector<Candidate> encoding_candidates(std::string_view bytes)
         try {
             c.text = decode_legacy(bytes, c.encoding);
             c.decodes = true;
-            c.reads_well = judge_text(c.text).reads_well();
+            const Plausibility judged = judge_text(c.text);
+            c.reads_well = judged.reads_well();
+            c.letters = judged.letters;
+            c.script = judged.script;
         } catch (const FileError&) {
             c.decodes = false;
         }
     }
     return out;
 }
+
+namespace {
+
+// Letters of a script written wholly outside ASCII (Cyrillic, Greek, ...) that a reading needs
+// before one detector's word is taken for it: a word or two reads well in several code pages.
+constexpr std::size_t MIN_NON_LATIN_LETTERS = 20;
+
+bool enough_evidence(const Candidate& c)
+{
+    return c.script == "Latn" || c.letters >= MIN_NON_LATIN_LETTERS;
+}
+
+} // namespace
 
 std::optional<GuessedText> guess_legacy_encoding(std::string_view bytes)
 {
@@ -305,6 +325,29 @@ std::optional<GuessedText> guess_legacy_encoding(std::string_view bytes)
     for (const auto& c : all)
         if (c.decodes && c.reads_well)
             readable.push_back(&c);
+
+    // Each detector's own first answer, readable or not.
+    const Candidate* uchardet_first = nullptr;
+    const Candidate* icu_first = nullptr;
+    for (const auto& c : all) {
+        if (c.uchardet)
+            uchardet_first = &c;
+        if (c.icu_confidence >= AUTO_DETECT_MIN_CONFIDENCE &&
+            (icu_first == nullptr || c.icu_confidence > icu_first->icu_confidence))
+            icu_first = &c;
+    }
+    // The detectors disagree and only one of their readings is text: that one, given enough of
+    // it to tell.
+    if (uchardet_first != nullptr && icu_first != nullptr &&
+        uchardet_first->text != icu_first->text) {
+        const auto clean = [](const Candidate* c) { return c->decodes && c->reads_well; };
+        if (clean(uchardet_first) != clean(icu_first)) {
+            const Candidate* taken = clean(uchardet_first) ? uchardet_first : icu_first;
+            if (!enough_evidence(*taken))
+                return std::nullopt;
+            return GuessedText{taken->encoding, taken->text};
+        }
+    }
 
     const Candidate* by_uchardet = nullptr;
     const Candidate* by_icu = nullptr;
@@ -323,6 +366,8 @@ std::optional<GuessedText> guess_legacy_encoding(std::string_view bytes)
         chosen = by_uchardet;
     } else if (by_uchardet != nullptr) {
         // ICU believed no readable reading enough to name it from confidence 25 on.
+        if (!enough_evidence(*by_uchardet))
+            return std::nullopt;
         chosen = by_uchardet;
     } else if (by_icu != nullptr) {
         // ICU alone: only with a clear lead over every other readable reading.
@@ -331,6 +376,8 @@ std::optional<GuessedText> guess_legacy_encoding(std::string_view bytes)
                 c->icu_confidence + ICU_LEAD > by_icu->icu_confidence)
                 return std::nullopt;
         }
+        if (!enough_evidence(*by_icu))
+            return std::nullopt;
         chosen = by_icu;
     }
     if (chosen == nullptr)

@@ -15,10 +15,15 @@ struct Plausibility
     std::size_t odd = 0;       // controls, unassigned, private use, symbols of no subtitle
     std::size_t mixed = 0;     // letters of another script inside a word, or outside the file's
     std::size_t all_upper = 0; // letters in words of 3+ letters that hold no ASCII letter (Latin)
-    std::string script;        // the file's own script, by ICU's short name ("Latn", "Cyrl", ...)
+    // Words of a small letter and then a capital above ASCII ("пРИВЕТ"): what KOI8-R and
+    // windows-1251 make of each other's capitalised words, their small and capital halves
+    // being swapped.
+    std::size_t case_breaks = 0;
+    std::string script; // the file's own script, by ICU's short name ("Latn", "Cyrl", ...)
 
-    // Whether a reader would take the text for what it says: nothing odd, nothing mixed, and
-    // Latin text that is not made of words wholly outside ASCII (Cyrillic read as Latin-1).
+    // Whether a reader would take the text for what it says: nothing odd, nothing mixed, hardly
+    // a capital inside a word, and Latin text that is not made of words wholly outside ASCII
+    // (Cyrillic read as Latin-1).
     [[nodiscard]] bool reads_well() const;
 };
 
@@ -38,6 +43,8 @@ struct Candidate
     int icu_confidence = 0;  // ICU's confidence, 0 when ICU did not name it
     bool decodes = false;    // every byte is defined in it
     bool reads_well = false; // judge_text on its decoding
+    std::size_t letters = 0; // judge_text's letters above ASCII
+    std::string script;      // judge_text's script of the file
     std::string text;
 };
 

@@ -138,6 +138,12 @@ TEST(EncodingGuess, DecodedTextIsJudgedAsASubtitleReaderWould)
         {"a C1 control", "caf\u0082 noir", false},
         {"a pilcrow for an accented capital", "\u00B6\u03BD\u03B5\u03BC\u03BF\u03B9", false},
         {"Vietnamese TCVN3 read as windows-1252", "Ti\u00D5ng Vi\u00D6t \u00AE\u00E3", false},
+        {"a Russian brand name",
+         "\u0410\u0438\u0424 \u0417\u0434\u043E\u0440\u043E\u0432\u044C\u0435", true},
+        {"Russian KOI8-R read as windows-1251",
+         "\u0440\u0422\u0419\u0427\u0415\u0424, \u041B\u0411\u041B \u0414\u0415\u041C\u0411? "
+         "\u0441 \u0427 \u043D\u041F\u0423\u041B\u0427\u0415.",
+         false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(text::judge_text(c.text).reads_well(), c.reads_well) << c.what;
