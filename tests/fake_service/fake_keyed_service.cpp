@@ -55,6 +55,7 @@ struct FakeKeyedService::Impl
     std::size_t libre_actual = 0;
     bool libre_needs_key = false;
     bool busy = false;
+    std::chrono::milliseconds latency{0};
 
     KeyedRequest record(const httplib::Request& req)
     {
@@ -107,6 +108,12 @@ struct FakeKeyedService::Impl
     void routes()
     {
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            std::chrono::milliseconds wait{0};
+            {
+                const std::lock_guard lock(mutex);
+                wait = latency;
+            }
+            std::this_thread::sleep_for(wait);
             const std::lock_guard lock(mutex);
             if (!busy)
                 return httplib::Server::HandlerResponse::Unhandled;
@@ -341,6 +348,12 @@ void FakeKeyedService::set_busy(bool on)
 {
     const std::lock_guard lock(impl_->mutex);
     impl_->busy = on;
+}
+
+void FakeKeyedService::set_latency(std::chrono::milliseconds latency)
+{
+    const std::lock_guard lock(impl_->mutex);
+    impl_->latency = latency;
 }
 
 void FakeKeyedService::set_refusing(bool on)

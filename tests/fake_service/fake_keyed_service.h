@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -44,6 +45,8 @@ public:
     void set_busy(bool on);
     // Stops listening (every connection refused, as a lost network) or listens again.
     void set_refusing(bool on);
+    // Every request is answered only after this long.
+    void set_latency(std::chrono::milliseconds latency);
     // DeepL: 456 on every translate request from now on; /v2/usage reports `used` of `limit`.
     void set_quota(unsigned long long used, unsigned long long limit, bool used_up = false);
     // LibreTranslate: the limit /frontend/settings advertises, and the one it keeps to (a 400
