@@ -3,11 +3,13 @@
 #include "cli/engine_choice.h"
 #include "cli/estimate.h"
 #include "engine/run_plan.h"
+#include "files/file_io.h"
 #include "interface_texts/texts.h"
 #include "memory/memory_client.h"
 #include "session/guarded_run.h"
 #include "text/encodings.h"
 #include "text/unicode.h"
+#include "translation_client/glossary.h"
 #include "translation_client/schedules.h"
 #include "translation_client/service_gate.h"
 
@@ -52,10 +54,20 @@ constexpr std::string_view USAGE_TAIL =
     "      --block-waits LIST\n"
     "                        the waits of --on-block wait, as 30s,2m,10m,1h\n"
     "      --engine NAME     google-web (the free web service, the default), google-cloud\n"
-    "                        (Cloud Translation), deepl or libretranslate; the keyed ones read\n"
-    "                        their key from VELMORO_GOOGLE_CLOUD_KEY, VELMORO_DEEPL_KEY or\n"
-    "                        VELMORO_LIBRETRANSLATE_KEY, else from the system's credential store\n"
-    "      --engine-url URL  the LibreTranslate server (or VELMORO_LIBRETRANSLATE_URL)\n"
+    "                        (Cloud Translation), deepl, libretranslate, or a language model:\n"
+    "                        openai (any OpenAI-compatible server) or ollama; the keyed ones\n"
+    "                        read their key from VELMORO_GOOGLE_CLOUD_KEY, VELMORO_DEEPL_KEY,\n"
+    "                        VELMORO_LIBRETRANSLATE_KEY or VELMORO_OPENAI_KEY (optional), else\n"
+    "                        from the system's credential store\n"
+    "      --engine-url URL  the LibreTranslate server (or VELMORO_LIBRETRANSLATE_URL); the\n"
+    "                        OpenAI-compatible server's base, ending in /v1 (VELMORO_OPENAI_URL,\n"
+    "                        default https://api.openai.com/v1), or Ollama's (VELMORO_OLLAMA_URL,\n"
+    "                        default http://127.0.0.1:11434)\n"
+    "      --model NAME      the language model (or VELMORO_OPENAI_MODEL, VELMORO_OLLAMA_MODEL)\n"
+    "      --glossary FILE   for the language models: UTF-8 lines of source<TAB>target ('#'\n"
+    "                        starts a comment); a target equal to its source keeps a name\n"
+    "      --batch-cues N    cues a language model is asked at once (40)\n"
+    "      --batch-chars N   characters of source a language model is asked at once (4000)\n"
     "      --store-key ENGINE\n"
     "                        read a key for ENGINE from standard input (one line) into the\n"
     "                        credential store; --forget-key ENGINE removes it\n"
@@ -122,6 +134,8 @@ struct Arguments
     engine::Bilingual bilingual = engine::Bilingual::Off;
     translation_client::EngineId engine = translation_client::EngineId::GoogleWeb;
     std::optional<std::string> engine_url;
+    ChatChoice chat;
+    std::optional<std::string> glossary_file;
     std::optional<translation_client::EngineId> store_key;
     std::optional<translation_client::EngineId> forget_key;
     std::vector<std::string> folders;
@@ -268,6 +282,23 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
             if (missing || value->empty())
                 return "--engine-url needs the server's URL";
             a.engine_url = *value;
+        } else if ((value = option_value(args, i, "--model", missing))) {
+            if (missing || value->empty())
+                return "--model needs the model's name";
+            a.chat.model = *value;
+        } else if ((value = option_value(args, i, "--glossary", missing))) {
+            if (missing || value->empty())
+                return "--glossary needs a file";
+            a.glossary_file = *value;
+        } else if ((value = option_value(args, i, "--batch-cues", missing)) ||
+                   (value = option_value(args, i, "--batch-chars", missing))) {
+            const bool cues = arg.starts_with("--batch-cues");
+            const std::string name = cues ? "--batch-cues" : "--batch-chars";
+            if (missing || value->empty() || value->size() > 6 ||
+                value->find_first_not_of("0123456789") != std::string::npos ||
+                std::stoul(*value) == 0)
+                return name + " takes a whole number above 0";
+            (cues ? a.chat.options.batch_cues : a.chat.options.batch_chars) = std::stoul(*value);
         } else if ((value = option_value(args, i, "--store-key", missing))) {
             translation_client::EngineId id{};
             if (missing)
@@ -412,7 +443,7 @@ int estimate(const engine::CheckedRequest& checked,
              const std::optional<std::filesystem::path>& memory_file, const CliContext& context,
              const engine::RunServices& services,
              const std::optional<translation_client::EngineConnection>& connection,
-             translation_client::EngineId engine_id, long long rtt_ms)
+             translation_client::EngineId engine_id, const std::string& model, long long rtt_ms)
 {
     const interface_texts::UiTexts& english = interface_texts::texts_for("English");
     engine::RunTally no_tally;
@@ -424,8 +455,8 @@ int estimate(const engine::CheckedRequest& checked,
             auto remembered = memory::TranslationMemory::open_read_only(*memory_file, &warning);
             if (!warning.empty())
                 print_line(context.err, warning);
-            factory =
-                memory::with_memory(factory, remembered, memory::MemoryMode::ReadWrite, engine_id);
+            factory = memory::with_memory(factory, remembered, memory::MemoryMode::ReadWrite,
+                                          engine_id, model);
         }
         // A client per target, each counting with the memory's knowledge of that target.
         std::vector<std::unique_ptr<translation_client::Client>> clients;
@@ -582,21 +613,39 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
             }
         }
     }
+    if (a.glossary_file) {
+        if (!translation_client::is_chat_engine(a.engine)) {
+            print_line(context.err, "velmoro-srt-batch: --glossary is for the language models "
+                                    "(--engine openai or ollama), not for " +
+                                        std::string(translation_client::engine_label(a.engine)));
+            return EXIT_BAD_INPUT;
+        }
+        try {
+            a.chat.options.glossary = translation_client::parse_glossary(
+                files::read_text_file(text::utf8_to_path(*a.glossary_file)));
+        } catch (const std::exception& e) {
+            print_line(context.err,
+                       "velmoro-srt-batch: the glossary " + *a.glossary_file + ": " + e.what());
+            return EXIT_BAD_INPUT;
+        }
+    }
     // A keyed engine: its key found and checked, each target among its languages, before the
     // tree is walked; nothing is written when it refuses.
     engine::RunServices services = context.services;
     std::optional<translation_client::EngineConnection> connection;
+    std::string chosen_model;
     if (a.engine != translation_client::EngineId::GoogleWeb) {
         if (!context.client_available) {
             print_line(context.err, std::string(english.err_no_translator));
             return EXIT_BAD_INPUT;
         }
-        ChosenEngine chosen = choose_engine(a.engine, a.engine_url);
+        ChosenEngine chosen = choose_engine(a.engine, a.engine_url, a.chat);
         if (!chosen.error.empty()) {
             print_line(context.err, "velmoro-srt-batch: " + chosen.error);
             return chosen.exit_code;
         }
         connection = std::move(chosen.connection);
+        chosen_model = chosen.model;
         if (const auto missing = session::missing_engine_target(*connection, a.engine, checked)) {
             print_line(context.err, "velmoro-srt-batch: " + *missing);
             return EXIT_BAD_INPUT;
@@ -605,7 +654,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     }
     if (a.estimate)
         return estimate(checked, a.refresh ? std::nullopt : memory_file, context, services,
-                        connection, a.engine, a.rtt_ms);
+                        connection, a.engine, chosen_model, a.rtt_ms);
     if (!context.client_available) {
         print_line(context.err, std::string(english.err_no_translator));
         return EXIT_BAD_INPUT;
@@ -656,7 +705,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     session::run_request(request, context.catalogue, observer, services,
                          {memory_file,
                           a.refresh ? memory::MemoryMode::WriteOnly : memory::MemoryMode::ReadWrite,
-                          a.engine});
+                          a.engine, chosen_model});
     if (exit_code == EXIT_RUN_FAILED) {
         // Standard output may go to a file nobody reads; the reason is on standard error too.
         print_line(context.err,

@@ -25,13 +25,32 @@ std::string label_of(EngineId id)
 
 } // namespace
 
-ChosenEngine choose_engine(EngineId id, const std::optional<std::string>& url)
+ChosenEngine choose_engine(EngineId id, const std::optional<std::string>& url,
+                           const ChatChoice& chat)
 {
     ChosenEngine out;
     out.id = id;
     if (id == EngineId::GoogleWeb)
         return out;
     translation_client::EngineChoice choice{id, {}, {}};
+    if (translation_client::is_chat_engine(id)) {
+        const bool ollama = id == EngineId::Ollama;
+        const char* url_variable = ollama ? "VELMORO_OLLAMA_URL" : "VELMORO_OPENAI_URL";
+        const char* model_variable = ollama ? "VELMORO_OLLAMA_MODEL" : "VELMORO_OPENAI_MODEL";
+        const char* from_environment = std::getenv(url_variable);
+        choice.url = url                                                        ? *url
+                     : from_environment != nullptr && *from_environment != '\0' ? from_environment
+                                                                                : "";
+        const char* model = std::getenv(model_variable);
+        choice.model = chat.model ? *chat.model : model != nullptr ? model : "";
+        if (choice.model.empty()) {
+            out.error = label_of(id) + " needs a model: --model NAME, or " + model_variable;
+            out.exit_code = EXIT_BAD_INPUT;
+            return out;
+        }
+        choice.chat = chat.options;
+        out.model = choice.model;
+    }
     if (id == EngineId::LibreTranslate) {
         const char* from_environment = std::getenv("VELMORO_LIBRETRANSLATE_URL");
         choice.url = url ? *url : from_environment != nullptr ? from_environment : "";

@@ -14,14 +14,25 @@ struct ChosenEngine
 {
     translation_client::EngineId id = translation_client::EngineId::GoogleWeb;
     std::optional<translation_client::EngineConnection> connection; // keyed engines only
+    std::string model;                                              // a language model's
     std::string error; // why the run cannot start; exit_code says how it ends
     int exit_code = 0;
 };
 
-// `url`: --engine-url, else VELMORO_LIBRETRANSLATE_URL. Finds the key (environment, then the
-// credential store) and connects; google-web needs neither.
+// What the command line says of a language model.
+struct ChatChoice
+{
+    std::optional<std::string> model; // --model
+    translation_client::ChatOptions options;
+};
+
+// `url`: --engine-url, else VELMORO_LIBRETRANSLATE_URL, VELMORO_OPENAI_URL or VELMORO_OLLAMA_URL
+// (the models' servers have defaults); a model: --model, else VELMORO_OPENAI_MODEL or
+// VELMORO_OLLAMA_MODEL. Finds the key (environment, then the credential store) and connects;
+// google-web needs neither.
 [[nodiscard]] ChosenEngine choose_engine(translation_client::EngineId id,
-                                         const std::optional<std::string>& url);
+                                         const std::optional<std::string>& url,
+                                         const ChatChoice& chat = {});
 
 // --store-key ENGINE: reads one line from `in` into the credential store.
 [[nodiscard]] int store_key_command(translation_client::EngineId id, std::FILE* in, std::FILE* out,

@@ -127,16 +127,19 @@ std::size_t MemoryClient::requests_for(const std::vector<std::string>& texts) co
 
 translation_client::ClientFactory with_memory(translation_client::ClientFactory inner,
                                               std::shared_ptr<TranslationMemory> memory,
-                                              MemoryMode mode, translation_client::EngineId engine)
+                                              MemoryMode mode, translation_client::EngineId engine,
+                                              std::string model)
 {
-    return [inner = std::move(inner), memory = std::move(memory), mode,
-            engine](const std::string& source,
-                    const std::string& target) -> std::unique_ptr<translation_client::Client> {
+    return [inner = std::move(inner), memory = std::move(memory), mode, engine,
+            model = std::move(model)](
+               const std::string& source,
+               const std::string& target) -> std::unique_ptr<translation_client::Client> {
         std::unique_ptr<translation_client::Client> client = inner(source, target);
         if (!client || !memory->working())
             return client;
         return std::make_unique<MemoryClient>(
-            std::move(client), memory, translation_client::memory_target(engine, target), mode);
+            std::move(client), memory, translation_client::memory_target(engine, target, model),
+            mode);
     };
 }
 

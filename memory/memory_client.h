@@ -62,6 +62,7 @@ private:
 [[nodiscard]] translation_client::ClientFactory
 with_memory(translation_client::ClientFactory inner, std::shared_ptr<TranslationMemory> memory,
             MemoryMode mode,
-            translation_client::EngineId engine = translation_client::EngineId::GoogleWeb);
+            translation_client::EngineId engine = translation_client::EngineId::GoogleWeb,
+            std::string model = {});
 
 } // namespace memory

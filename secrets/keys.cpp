@@ -8,9 +8,10 @@ KeyLookup find_key(translation_client::EngineId engine, const Environment& envir
 {
     using translation_client::EngineId;
     KeyLookup out;
-    if (engine == EngineId::GoogleWeb)
-        return out;
     const std::string variable(translation_client::key_variable(engine));
+    // google-web and Ollama take no key.
+    if (engine == EngineId::GoogleWeb || variable.empty())
+        return out;
     const std::string name(translation_client::engine_name(engine));
     const std::string label(translation_client::engine_label(engine));
     if (const char* value = environment(variable.c_str()); value != nullptr && *value != '\0') {

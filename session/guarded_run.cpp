@@ -29,7 +29,7 @@ void run_unguarded(const engine::RunRequest& request, const engine::Catalogue& c
         if (!warning.empty())
             observer.log_cb(warning);
         services.translation.make_client = memory::with_memory(
-            services.translation.make_client, remembered, setup.mode, setup.engine);
+            services.translation.make_client, remembered, setup.mode, setup.engine, setup.model);
     }
     const auto memory_lines = [&] {
         if (!remembered)

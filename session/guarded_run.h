@@ -17,6 +17,7 @@ struct MemorySetup
     std::optional<std::filesystem::path> file{};
     memory::MemoryMode mode = memory::MemoryMode::ReadWrite;
     translation_client::EngineId engine = translation_client::EngineId::GoogleWeb;
+    std::string model{}; // a language model's: its answers are kept apart from another model's
 };
 
 // Why a keyed engine cannot take the request: the first target it does not translate into,

@@ -1,6 +1,7 @@
 #include "translation_client/engine_connect.h"
 
 #include "translation_client/answers.h"
+#include "translation_client/chat_client.h"
 #include "translation_client/engine_answers.h"
 #include "translation_client/http.h"
 #include "translation_client/keyed_client.h"
@@ -40,6 +41,8 @@ HttpResponse ask(HttpSession& http, const HttpRequest& request, const std::strin
 EngineConnection connect_engine(const EngineChoice& choice,
                                 const std::shared_ptr<RunControl>& control)
 {
+    if (is_chat_engine(choice.id))
+        return connect_chat_engine(choice, control);
     const std::string label(engine_label(choice.id));
     HttpSettings settings;
     settings.total_timeout = std::chrono::seconds(20);
@@ -67,6 +70,8 @@ EngineConnection connect_engine(const EngineChoice& choice,
         break;
     }
     case EngineId::GoogleWeb:
+    case EngineId::OpenAI:
+    case EngineId::Ollama:
         throw Error("google-web needs no connection");
     }
 

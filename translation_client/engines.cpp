@@ -13,6 +13,10 @@ std::string_view engine_name(EngineId id)
         return "deepl";
     case EngineId::LibreTranslate:
         return "libretranslate";
+    case EngineId::OpenAI:
+        return "openai";
+    case EngineId::Ollama:
+        return "ollama";
     }
     return "google-web";
 }
@@ -37,8 +41,17 @@ std::string_view engine_label(EngineId id)
         return "DeepL";
     case EngineId::LibreTranslate:
         return "LibreTranslate";
+    case EngineId::OpenAI:
+        return "OpenAI-compatible server";
+    case EngineId::Ollama:
+        return "Ollama";
     }
     return "Google (web)";
+}
+
+bool is_chat_engine(EngineId id)
+{
+    return id == EngineId::OpenAI || id == EngineId::Ollama;
 }
 
 bool engine_needs_key(EngineId id)
@@ -57,6 +70,10 @@ std::string_view key_variable(EngineId id)
         return "VELMORO_DEEPL_KEY";
     case EngineId::LibreTranslate:
         return "VELMORO_LIBRETRANSLATE_KEY";
+    case EngineId::OpenAI:
+        return "VELMORO_OPENAI_KEY";
+    case EngineId::Ollama:
+        return "";
     }
     return "";
 }
@@ -73,11 +90,14 @@ std::string key_tail(std::string_view key)
     return "\u2026" + std::string(key.substr(start));
 }
 
-std::string memory_target(EngineId id, std::string_view target)
+std::string memory_target(EngineId id, std::string_view target, std::string_view model)
 {
     if (id == EngineId::GoogleWeb)
         return std::string(target);
-    return std::string(engine_name(id)) + ":" + std::string(target);
+    std::string out(engine_name(id));
+    if (!model.empty())
+        out += "/" + std::string(model);
+    return out + ":" + std::string(target);
 }
 
 } // namespace translation_client

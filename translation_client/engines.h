@@ -1,23 +1,33 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace translation_client {
 
 // The services a run can translate with. google-web needs nothing; the others take a key (for
-// LibreTranslate an optional one, and the server's address).
+// LibreTranslate an optional one, and the server's address). The language models (an
+// OpenAI-compatible server, Ollama) take a server and a model, and a key where the server asks.
 enum class EngineId
 {
     GoogleWeb,
     GoogleCloud,
     DeepL,
     LibreTranslate,
+    OpenAI,
+    Ollama,
 };
 
 inline constexpr EngineId ALL_ENGINES[] = {EngineId::GoogleWeb, EngineId::GoogleCloud,
-                                           EngineId::DeepL, EngineId::LibreTranslate};
+                                           EngineId::DeepL,     EngineId::LibreTranslate,
+                                           EngineId::OpenAI,    EngineId::Ollama};
+
+// Whether the engine is a language model that translates a file's cues in context.
+[[nodiscard]] bool is_chat_engine(EngineId id);
 
 // "google-web", "google-cloud", "deepl", "libretranslate": the names --engine and config.json use.
 [[nodiscard]] std::string_view engine_name(EngineId id);
@@ -34,16 +44,29 @@ inline constexpr EngineId ALL_ENGINES[] = {EngineId::GoogleWeb, EngineId::Google
 [[nodiscard]] std::string key_tail(std::string_view key);
 
 // The translation memory's key for a target: the target itself for google-web (whose rows a
-// memory of before holds), "engine:target" for the others, so that no engine is served another's.
-[[nodiscard]] std::string memory_target(EngineId id, std::string_view target);
+// memory of before holds), "engine:target" for the others and "engine/model:target" for a
+// language model, so that no engine or model is served another's.
+[[nodiscard]] std::string memory_target(EngineId id, std::string_view target,
+                                        std::string_view model = {});
+
+// How a language model is asked: cues and characters of source a batch carries at most, and
+// the glossary (source, target) a batch gets the entries of whose source it holds.
+struct ChatOptions
+{
+    std::size_t batch_cues = 40;
+    std::size_t batch_chars = 4000;
+    std::vector<std::pair<std::string, std::string>> glossary;
+};
 
 // What a run translates with. The key is a secret: it is never logged, stored in a file or put
 // in a URL or a message.
 struct EngineChoice
 {
     EngineId id = EngineId::GoogleWeb;
-    std::string key; // empty: none
-    std::string url; // LibreTranslate's server; others: empty for the service's own host
+    std::string key;     // empty: none
+    std::string url;     // LibreTranslate's and the models' server; others: empty for the service's
+    std::string model{}; // the language model's name
+    ChatOptions chat{};
 };
 
 } // namespace translation_client

@@ -39,6 +39,7 @@ std::string ServiceClient::translate(const std::string& text)
 
 void ServiceClient::prepare(const std::vector<std::string>& texts)
 {
+    begin_file(texts);
     if (!settings_.prepare_files)
         return;
     for (const Texts& chunk : pack(distinct_texts(texts), char_limit())) {

@@ -71,6 +71,8 @@ protected:
     virtual Results send_chunk(const Texts& chunk) = 0;
     // One small request that needs a real answer; throws when none comes.
     virtual void send_probe() = 0;
+    // The whole file's texts in order, before prepare() sends anything.
+    virtual void begin_file(const Texts& file_texts) { (void)file_texts; }
 
     // The limit now: the engine's, or less when the service took less.
     [[nodiscard]] std::size_t char_limit() const;
@@ -79,6 +81,12 @@ protected:
     // A refusal that said nothing of the text (a probe's).
     void forget_refusal(const std::string& text) { cache_.refused.erase(text); }
     void notice(std::string line) { notices_.push_back(std::move(line)); }
+    // The translation this client holds for `text`, if any.
+    [[nodiscard]] const std::string* known_answer(const std::string& text) const
+    {
+        const auto it = cache_.answered.find(text);
+        return it == cache_.answered.end() ? nullptr : &it->second;
+    }
     // One request under the gate, with the shared retries; see send_with_retries.
     void send_request(const std::string& host, const Texts& texts,
                       const std::function<HttpResponse()>& perform, const AnswerRules& rules,

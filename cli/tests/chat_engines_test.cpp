@@ -1,0 +1,238 @@
+// The language models through the command line, against a loopback server that speaks OpenAI's
+// chat completions and Ollama's API with the cue protocol: every answer is checked against what
+// was sent, so no fault of a model can shift a cue.
+#include "cli/tests/cli_fixture.h"
+#include "tests/fake_service/fake_chat_service.h"
+#include "tests/support/films.h"
+#include "tests/support/process.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using test_support::ChatFault;
+using test_support::FakeChatService;
+
+constexpr const char* KEY = "sk-S3CRET-chat-key-7Qz";
+
+struct Api
+{
+    const char* engine;
+    bool openai;
+};
+const Api APIS[] = {{"openai", true}, {"ollama", false}};
+
+class ChatEngines : public Cli
+{
+protected:
+    void SetUp() override
+    {
+        test_support::set_env("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmoro-bus");
+        test_support::set_env("VELMORO_OPENAI_URL", chat.base_url() + "/v1");
+        test_support::set_env("VELMORO_OLLAMA_URL", chat.base_url());
+        test_support::set_env("VELMORO_OPENAI_KEY", KEY);
+        test_support::set_env("VELMORO_OPENAI_MODEL", "test-model");
+        test_support::set_env("VELMORO_OLLAMA_MODEL", "test-model");
+    }
+    void TearDown() override
+    {
+        for (const char* name :
+             {"DBUS_SESSION_BUS_ADDRESS", "VELMORO_OPENAI_URL", "VELMORO_OLLAMA_URL",
+              "VELMORO_OPENAI_KEY", "VELMORO_OPENAI_MODEL", "VELMORO_OLLAMA_MODEL"})
+            test_support::set_env(name, std::nullopt);
+    }
+
+    // "n / time / Sentence n." cues, or what the fakes make of them; `kept` keeps its source.
+    static std::string film(int n, bool translated = false, int kept = 0)
+    {
+        std::string s;
+        for (int i = 1; i <= n; ++i) {
+            const std::string text = "Sentence " + std::to_string(i) + ".";
+            s += (i > 1 ? "\n\n" : "") + std::to_string(i) + "\n00:00:01,000 --> 00:00:02,000\n" +
+                 (translated && i != kept ? test_support::FakeService::translate_text(text, "vi")
+                                          : text);
+        }
+        return s + "\n";
+    }
+
+    FakeChatService chat{KEY};
+};
+
+TEST_F(ChatEngines, BothApisWriteWhatTheFreeServiceWritesBatchByBatchWithContext)
+{
+    tree.write("web/Film.srt", test_support::film(test_support::Script::English, 130));
+    const auto web = run({"--num2", path("web")});
+    ASSERT_EQ(web.code, 0) << web.err;
+    const std::string expected = output("web/Film_vi.srt");
+    for (const Api& api : APIS) {
+        SCOPED_TRACE(api.engine);
+        chat.clear_requests();
+        const std::string folder = std::string("in-") + api.engine;
+        tree.write(folder + "/Film.srt", test_support::film(test_support::Script::English, 130));
+        const auto r = run({"--engine", api.engine, "--num2", path(folder)});
+        ASSERT_EQ(r.code, 0) << r.err << r.out;
+        EXPECT_EQ(output(folder + "/Film_vi.srt"), expected);
+        EXPECT_NE(r.out.find(
+                      "Engine: " + std::string(api.openai ? "OpenAI-compatible server" : "Ollama") +
+                      " at 127.0.0.1:"),
+                  std::string::npos)
+            << r.out;
+
+        const auto sent = chat.requests();
+        ASSERT_GE(sent.size(), 2U);
+        long long next = 1;
+        for (const auto& request : sent) {
+            EXPECT_EQ(request.path, api.openai ? "/v1/chat/completions" : "/api/chat");
+            EXPECT_EQ(request.authorization, api.openai ? std::string("Bearer ") + KEY : "");
+            EXPECT_EQ(request.target_language, "Vietnamese");
+            EXPECT_LE(request.ids.size(), 40U);
+            ASSERT_FALSE(request.ids.empty());
+            // In order, one batch after the other; a repeated text goes once, at its first cue.
+            EXPECT_GE(request.ids.front(), next);
+            next = request.ids.back() + 1;
+        }
+        // A later batch carries the cues before it, with the translations already made.
+        const auto& second = sent[1];
+        ASSERT_EQ(second.context.size(), 8U);
+        for (const auto& [source, translation] : second.context) {
+            ASSERT_TRUE(translation.has_value()) << source;
+            EXPECT_EQ(*translation, test_support::FakeService::translate_text(source, "vi"));
+        }
+        EXPECT_TRUE(sent[0].context.empty());
+    }
+}
+
+TEST_F(ChatEngines, EveryFaultOfAModelEndsWithTheRightOutputsOrThatOneCueKept)
+{
+    struct Case
+    {
+        const char* what;
+        ChatFault fault;
+        std::string text; // the batches it meets: those holding this text, or every one
+        int times;
+        bool kept; // "Sentence 7." keeps its source
+    };
+    const std::vector<Case> cases = {
+        {"merge", ChatFault::Merge, "Sentence 7.", -1, false},
+        {"drop", ChatFault::Drop, "Sentence 7.", -1, true},
+        {"reorder", ChatFault::Reorder, "Sentence 7.", -1, false},
+        {"renumber", ChatFault::Renumber, "Sentence 7.", -1, true},
+        {"prose", ChatFault::Prose, "", -1, false},
+        {"fences", ChatFault::Fences, "", -1, false},
+        {"think", ChatFault::Think, "", -1, false},
+        {"empty text once", ChatFault::EmptyText, "Sentence 7.", 1, false},
+        {"empty text always", ChatFault::EmptyText, "Sentence 7.", -1, true},
+        {"refusal of one cue", ChatFault::Refusal, "Sentence 7.", -1, true},
+        {"429", ChatFault::TooMany, "", 2, false},
+    };
+    tree.write("in/Film.srt", film(12));
+    for (const Api& api : APIS) {
+        for (const Case& c : cases) {
+            // Ollama's answers differ from OpenAI's only in their envelope: its refusal and its
+            // content are enough to show it reads them alike.
+            if (!api.openai && c.fault != ChatFault::Refusal && c.fault != ChatFault::Think)
+                continue;
+            SCOPED_TRACE(std::string(api.engine) + ": " + c.what);
+            chat.clear_faults();
+            chat.set_fault(c.fault, c.text, c.times);
+            // Batches of 5: cue 7 is the second cue of the second batch.
+            const auto r = run({"--engine", api.engine, "--batch-cues", "5", path("in")});
+            EXPECT_EQ(r.code, c.kept ? 4 : 0) << r.err << r.out;
+            EXPECT_EQ(output("in/Film_vi.srt"), film(12, true, c.kept ? 7 : 0));
+        }
+    }
+}
+
+TEST_F(ChatEngines, AnAnswerCutOffAtTheModelsLengthHalvesTheBatchesForTheRun)
+{
+    tree.write("in/A.srt", film(12));
+    tree.write("in/B.srt", film(13));
+    for (const Api& api : APIS) {
+        SCOPED_TRACE(api.engine);
+        chat.clear_requests();
+        chat.set_cut_off_above(5);
+        const auto r = run({"--engine", api.engine, "--batch-cues", "12", path("in")});
+        EXPECT_EQ(r.code, 0) << r.err << r.out;
+        EXPECT_EQ(output("in/A_vi.srt"), film(12, true));
+        EXPECT_EQ(output("in/B_vi.srt"), film(13, true));
+        const std::string notice = "The model's answer was cut off at its length; batches now "
+                                   "carry at most 6 cues.";
+        const auto at = r.out.find(notice);
+        EXPECT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(notice, at + 1), std::string::npos); // said once
+        // The second file goes out in batches of the halved size from the start.
+        const auto sent = chat.requests();
+        EXPECT_LE(sent.back().ids.size(), 6U);
+    }
+}
+
+TEST_F(ChatEngines, ARefusedKeyOrAModelTheServerLacksEndsBeforeTheRun)
+{
+    tree.write("in/Film.srt", film(3));
+    test_support::set_env("VELMORO_OPENAI_KEY", "sk-wrong-key-WXYZ");
+    const auto refused = run({"--engine", "openai", path("in")});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("OpenAI-compatible server refused the key \u2026WXYZ (HTTP 401"),
+              std::string::npos)
+        << refused.err;
+    test_support::set_env("VELMORO_OPENAI_KEY", KEY);
+
+    for (const Api& api : APIS) {
+        SCOPED_TRACE(api.engine);
+        const auto unknown = run({"--engine", api.engine, "--model", "gpt-9-turbo", path("in")});
+        EXPECT_EQ(unknown.code, 2);
+        EXPECT_NE(unknown.err.find("the model 'gpt-9-turbo' is not among"), std::string::npos)
+            << unknown.err;
+    }
+    test_support::set_env("VELMORO_OLLAMA_MODEL", std::nullopt);
+    const auto no_model = run({"--engine", "ollama", path("in")});
+    EXPECT_EQ(no_model.code, 2);
+    EXPECT_NE(no_model.err.find("Ollama needs a model"), std::string::npos) << no_model.err;
+    EXPECT_FALSE(tree.exists("in/Film_vi.srt"));
+    EXPECT_TRUE(chat.requests().empty() || chat.requests().size() == 0U);
+}
+
+TEST_F(ChatEngines, TheGlossaryReachesOnlyTheBatchesThatHoldItsTerms)
+{
+    tree.write("in/Film.srt", film(30));
+    tree.write("terms.txt", "# names and terms\nSentence 3\tCâu ba\nSentence 25.\tSentence 25.\n"
+                            "Nowhere\tKhông đâu\n");
+    const auto r = run(
+        {"--engine", "openai", "--batch-cues", "10", "--glossary", path("terms.txt"), path("in")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto sent = chat.requests();
+    ASSERT_EQ(sent.size(), 3U);
+    EXPECT_EQ(sent[0].glossary, std::vector<std::string>{"Sentence 3"});
+    EXPECT_EQ(sent[1].glossary, std::vector<std::string>{}); // cues 11 to 20
+    EXPECT_EQ(sent[2].glossary, (std::vector<std::string>{"Sentence 3", "Sentence 25."}));
+
+    const auto web = run({"--glossary", path("terms.txt"), path("in")});
+    EXPECT_EQ(web.code, 2);
+    EXPECT_NE(web.err.find("--glossary is for the language models (--engine openai or ollama)"),
+              std::string::npos)
+        << web.err;
+    tree.write("bad.txt", "Sentence 3 Câu ba\n");
+    const auto bad = run({"--engine", "openai", "--glossary", path("bad.txt"), path("in")});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("line 1 is not an entry"), std::string::npos) << bad.err;
+}
+
+// The key is a secret: nowhere in what the program prints, writes or puts in a URL.
+TEST_F(ChatEngines, TheKeyAppearsInNoOutputAndNoURL)
+{
+    tree.write("in/Film.srt", film(5));
+    const auto r = run({"--engine", "openai", path("in")});
+    const auto estimate = run({"--engine", "openai", "--estimate", path("in")});
+    test_support::set_env("VELMORO_OPENAI_KEY", "sk-wrong-S3CRET-zzzz");
+    const auto refused = run({"--engine", "openai", path("in")});
+    for (const std::string* s :
+         {&r.out, &r.err, &estimate.out, &estimate.err, &refused.out, &refused.err})
+        EXPECT_EQ(s->find("S3CRET"), std::string::npos) << *s;
+    for (const auto& request : chat.requests())
+        EXPECT_EQ(request.path.find("S3CRET"), std::string::npos);
+    EXPECT_EQ(output("in/Film_vi.srt").find("S3CRET"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+#include "translation_client/chat_client.h"
+
+#include "text/unicode.h"
+#include "text/utf8.h"
+#include "translation_client/failure.h"
+#include "translation_client/keyed_client.h"
+#include "translation_client/requests.h"
+
+#include <algorithm>
+
+namespace translation_client {
+namespace {
+
+std::size_t code_points(const Texts& texts)
+{
+    std::size_t n = 0;
+    for (const auto& t : texts)
+        n += text::code_point_count(t);
+    return n;
+}
+
+// Why no batch gets through: the key refused, or its quota used up. Names the key by its tail.
+std::string chat_refusal(const ChatEngine& engine, const HttpResponse& response, bool quota)
+{
+    const std::string label(engine_label(engine.id));
+    const std::string where =
+        " (HTTP " + std::to_string(response.status) + " from " + engine.host() + ")";
+    const std::string key = engine.key.empty() ? "no key" : "the key " + key_tail(engine.key);
+    if (quota)
+        return label + " says " + key + " has no quota left" + where +
+               "; add credit to the account, or use another key";
+    return label + " refused " + key + where + "; check it, or store another";
+}
+
+// 401 and 403 refuse the key; OpenAI's 429 "insufficient_quota" is a spent account, which
+// waiting does not mend. Nothing, when the answer is about this request only.
+std::optional<bool> refusal_of(const HttpResponse& response)
+{
+    if (response.status == 401 || response.status == 403)
+        return false;
+    if (response.status == 429 && response.body.find("insufficient_quota") != std::string::npos)
+        return true;
+    return std::nullopt;
+}
+
+bool model_offered(const std::vector<std::string>& models, const std::string& model)
+{
+    // Ollama names a model with its tag; "llama3" is "llama3:latest".
+    return std::any_of(models.begin(), models.end(),
+                       [&](const std::string& m) { return m == model || m == model + ":latest"; });
+}
+
+} // namespace
+
+std::string default_chat_url(EngineId id)
+{
+    return id == EngineId::Ollama ? "http://127.0.0.1:11434" : "https://api.openai.com/v1";
+}
+
+std::string ChatEngine::host() const
+{
+    return host_of(url);
+}
+
+HttpRequest ChatEngine::models_request() const
+{
+    HttpRequest r{url + (api == ChatApi::OpenAI ? "/models" : "/api/tags"), "", "", {}};
+    if (!key.empty())
+        r.headers.emplace_back("Authorization", "Bearer " + key);
+    return r;
+}
+
+HttpRequest ChatEngine::chat_request(const std::string& body) const
+{
+    HttpRequest r{url + (api == ChatApi::OpenAI ? "/chat/completions" : "/api/chat"),
+                  body,
+                  "application/json",
+                  {}};
+    if (!key.empty())
+        r.headers.emplace_back("Authorization", "Bearer " + key);
+    return r;
+}
+
+ChatClient::ChatClient(std::shared_ptr<const ChatEngine> engine, std::string target_code,
+                       CoreSettings settings)
+    : ServiceClient(std::move(settings)), engine_(std::move(engine)),
+      language_(language_name(target_code))
+{}
+
+std::size_t ChatClient::engine_char_limit() const
+{
+    return std::max<std::size_t>(engine_->options.batch_chars, 1);
+}
+
+std::size_t ChatClient::chars_of(const Texts& chunk) const
+{
+    return code_points(chunk);
+}
+
+std::vector<Texts> ChatClient::pack(const Texts& texts, std::size_t char_limit) const
+{
+    const std::size_t max_cues = std::max<std::size_t>(engine_->batch_cues->load(), 1);
+    std::vector<Texts> out;
+    Texts current;
+    std::size_t chars = 0;
+    for (const auto& t : texts) {
+        const std::size_t c = text::code_point_count(t);
+        if (!current.empty() && (current.size() >= max_cues || chars + c > char_limit)) {
+            out.push_back(std::move(current));
+            current.clear();
+            chars = 0;
+        }
+        current.push_back(t);
+        chars += c;
+    }
+    if (!current.empty())
+        out.push_back(std::move(current));
+    return out;
+}
+
+void ChatClient::begin_file(const Texts& file_texts)
+{
+    file_texts_ = file_texts;
+    first_position_.clear();
+    for (std::size_t i = 0; i < file_texts_.size(); ++i)
+        first_position_.emplace(file_texts_[i], static_cast<long long>(i + 1));
+}
+
+ChatBatch ChatClient::batch_for(const Texts& chunk) const
+{
+    ChatBatch batch;
+    batch.target_language = language_;
+    // Cues out of the file (a piece of a long text) are numbered in the batch, without context.
+    const bool in_file = std::all_of(chunk.begin(), chunk.end(), [&](const std::string& t) {
+        return first_position_.contains(t);
+    });
+    for (std::size_t i = 0; i < chunk.size(); ++i)
+        batch.cues.push_back(
+            {in_file ? first_position_.at(chunk[i]) : static_cast<long long>(i + 1), chunk[i]});
+    if (in_file && !batch.cues.empty()) {
+        constexpr long long CONTEXT_CUES = 8;
+        const long long first = batch.cues.front().id;
+        for (long long p = std::max<long long>(1, first - CONTEXT_CUES); p < first; ++p) {
+            const std::string& source = file_texts_[static_cast<std::size_t>(p - 1)];
+            if (text::is_blank(source))
+                continue;
+            ContextCue c{source, std::nullopt};
+            if (const std::string* made = known_answer(source))
+                c.translation = *made;
+            batch.context.push_back(std::move(c));
+        }
+    }
+    for (const auto& [source, target] : engine_->options.glossary) {
+        if (std::any_of(chunk.begin(), chunk.end(), [&source](const std::string& t) {
+                return t.find(source) != std::string::npos;
+            }))
+            batch.glossary.push_back({source, target});
+    }
+    return batch;
+}
+
+Results ChatClient::send_chunk(const Texts& chunk)
+{
+    const ChatBatch batch = batch_for(chunk);
+    ChatReply reply;
+    std::vector<std::string> translations;
+    send(engine_->chat_request(chat_request_body(engine_->api, engine_->model, batch)), chunk,
+         [&](const std::string& body) {
+             reply = parse_chat_reply(engine_->api, body);
+             if (reply.cut_off)
+                 return;
+             if (!reply.refusal.empty())
+                 throw Error("the model refused: " + reply.refusal);
+             translations = chat_translations(reply.content, batch);
+         });
+    if (reply.cut_off) {
+        // The model's length is too short for batches this size: smaller ones from now on.
+        std::size_t now = engine_->batch_cues->load();
+        const std::size_t halved = std::max<std::size_t>(std::min(now, chunk.size()) / 2, 1);
+        while (halved < now && !engine_->batch_cues->compare_exchange_weak(now, halved)) {
+        }
+        if (!engine_->cut_off_said->exchange(true))
+            notice("      The model's answer was cut off at its length; batches now carry at "
+                   "most " +
+                   std::to_string(engine_->batch_cues->load()) + " cues.");
+        throw Failure("the model's answer was cut off at its length", FailureKind::TooLarge);
+    }
+    Results out;
+    for (auto& t : translations)
+        out.emplace_back(std::move(t));
+    return out;
+}
+
+void ChatClient::send_probe()
+{
+    send(engine_->models_request(), {},
+         [this](const std::string& body) { (void)parse_chat_models(engine_->api, body); });
+}
+
+void ChatClient::send(const HttpRequest& request, const Texts& texts,
+                      const std::function<void(const std::string&)>& use)
+{
+    AnswerRules rules;
+    rules.inspect = [this](const HttpResponse& response) {
+        if (const auto quota = refusal_of(response)) {
+            gate().on_error(control().now());
+            throw ServiceUnavailable(chat_refusal(*engine_, response, *quota),
+                                     Unreachable::Refused);
+        }
+    };
+    rules.too_large = [](const HttpResponse& response) { return response.status == 413; };
+    send_request(
+        engine_->host(), texts, [&] { return http().request(request); }, rules, use);
+}
+
+EngineConnection connect_chat_engine(const EngineChoice& choice,
+                                     const std::shared_ptr<RunControl>& control)
+{
+    const std::string label(engine_label(choice.id));
+    auto engine = std::make_shared<ChatEngine>();
+    engine->id = choice.id;
+    engine->api = choice.id == EngineId::Ollama ? ChatApi::Ollama : ChatApi::OpenAI;
+    engine->url = choice.url.empty() ? default_chat_url(choice.id) : choice.url;
+    while (!engine->url.empty() && engine->url.back() == '/')
+        engine->url.pop_back();
+    engine->model = choice.model;
+    engine->key = choice.key;
+    engine->options = choice.chat;
+    engine->batch_cues = std::make_shared<std::atomic<std::size_t>>(
+        std::max<std::size_t>(choice.chat.batch_cues, 1));
+    engine->cut_off_said = std::make_shared<std::atomic<bool>>(false);
+    if (engine->model.empty())
+        throw EngineRefused(label + " needs a model: give one with --model NAME");
+
+    HttpSettings settings;
+    settings.total_timeout = std::chrono::seconds(20);
+    HttpSession http(cancellable(settings, control));
+    HttpResponse answer;
+    try {
+        control->check();
+        answer = http.request(engine->models_request());
+    } catch (const NetworkFailure& failure) {
+        control->check();
+        throw Error("could not reach " + label + " at " + engine->host() + ": " +
+                    failure.description);
+    }
+    if (const auto quota = refusal_of(answer))
+        throw EngineRefused(chat_refusal(*engine, answer, *quota));
+    if (answer.status != 200)
+        throw Error("could not read the models of " + label + " at " + engine->host() + ": HTTP " +
+                    std::to_string(answer.status));
+    std::vector<std::string> models;
+    try {
+        models = parse_chat_models(engine->api, answer.body);
+    } catch (const Error& e) {
+        throw Error("could not read the models of " + label + " at " + engine->host() + ": " +
+                    e.what());
+    }
+    if (!model_offered(models, engine->model))
+        throw EngineRefused("the model '" + engine->model + "' is not among the " +
+                            std::to_string(models.size()) + " models of " + label + " at " +
+                            engine->host());
+
+    EngineConnection out;
+    // A model is asked for any language by its name.
+    out.code_for = [](const std::string& code) -> std::optional<std::string> { return code; };
+    std::shared_ptr<const ChatEngine> shared = engine;
+    out.factory = [shared](const std::string& source,
+                           const std::string& target) -> std::unique_ptr<Client> {
+        (void)source; // the model reads the source as it comes
+        CoreSettings core;
+        core.gate = keyed_gate(shared->id);
+        return std::make_unique<ChatClient>(shared, target, std::move(core));
+    };
+    out.header_line = "Engine: " + label + " at " + engine->host() + ", model " + engine->model +
+                      (engine->key.empty() ? " (no key)" : " (key " + key_tail(engine->key) + ")");
+    return out;
+}
+
+} // namespace translation_client
