@@ -46,11 +46,13 @@ constexpr std::string_view USAGE_TAIL =
     "                        the files to translate and left out, cues, characters, requests\n"
     "                        and time; sends nothing\n"
     "      --rtt MS          the round trip per request that --estimate assumes (300)\n"
-    "      --on-block stop|wait\n"
+    "      --on-block stop|wait|ENGINE\n"
     "                        when the service blocks (or keeps failing): stop the run (default),\n"
     "                        or wait 5, 15, 30, 60, 60 and 60 min, trying once after each, and go\n"
-    "                        on where it stood (at most 3 h 50 min); a lost network is always\n"
-    "                        waited for: 10 s, 30 s, 1, 2 and 5 min\n"
+    "                        on where it stood (at most 3 h 50 min), or go on with ENGINE (its\n"
+    "                        server, model and key from its variables or the credential store),\n"
+    "                        also when a quota is spent or a key refused; a lost network is\n"
+    "                        always waited for: 10 s, 30 s, 1, 2 and 5 min\n"
     "      --block-waits LIST\n"
     "                        the waits of --on-block wait, as 30s,2m,10m,1h\n"
     "      --engine NAME     google-web (the free web service, the default), google-cloud\n"
@@ -136,6 +138,7 @@ struct Arguments
     std::optional<std::string> engine_url;
     ChatChoice chat;
     std::optional<std::string> glossary_file;
+    std::optional<translation_client::EngineId> on_block_engine;
     std::optional<translation_client::EngineId> store_key;
     std::optional<translation_client::EngineId> forget_key;
     std::vector<std::string> folders;
@@ -261,10 +264,12 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
             a.rtt_ms = std::stoll(*value);
         } else if ((value = option_value(args, i, "--on-block", missing))) {
             if (missing)
-                return arg + " needs stop or wait";
-            if (value != "stop" && value != "wait")
-                return "--on-block takes stop or wait, not '" + *value +
-                       "' (no other engine is available to carry on with)";
+                return arg + " needs stop, wait or an engine";
+            if (const auto other = translation_client::engine_by_name(*value))
+                a.on_block_engine = *other;
+            else if (value != "stop" && value != "wait")
+                return "--on-block takes stop, wait or an engine to go on with, not '" + *value +
+                       "'";
             a.wait_on_block = value == "wait";
         } else if ((value = option_value(args, i, "--block-waits", missing))) {
             if (missing)
@@ -652,6 +657,35 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         }
         services.translation.make_client = connection->factory;
     }
+    // The engine to go on with, checked as the run's own is.
+    std::string fallback_model;
+    if (a.on_block_engine) {
+        if (*a.on_block_engine == a.engine) {
+            print_line(context.err, "velmoro-srt-batch: --on-block names the run's own engine");
+            return EXIT_BAD_INPUT;
+        }
+        engine::Fallback fallback;
+        fallback.label = std::string(translation_client::engine_label(*a.on_block_engine));
+        if (*a.on_block_engine == translation_client::EngineId::GoogleWeb) {
+            fallback.make_client = context.services.translation.make_client;
+        } else {
+            ChosenEngine other = choose_engine(*a.on_block_engine, std::nullopt);
+            if (!other.error.empty()) {
+                print_line(context.err, "velmoro-srt-batch: --on-block: " + other.error);
+                return other.exit_code;
+            }
+            if (const auto missing = session::missing_engine_target(*other.connection,
+                                                                    *a.on_block_engine, checked)) {
+                print_line(context.err, "velmoro-srt-batch: --on-block: " + *missing);
+                return EXIT_BAD_INPUT;
+            }
+            fallback.make_client = other.connection->factory;
+            fallback_model = other.model;
+            if (!other.model.empty())
+                fallback.label += " (model " + other.model + ")";
+        }
+        services.translation.fallback = std::move(fallback);
+    }
     if (a.estimate)
         return estimate(checked, a.refresh ? std::nullopt : memory_file, context, services,
                         connection, a.engine, chosen_model, a.rtt_ms);
@@ -702,10 +736,10 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
                 progress.show_text(engine::wait_text(state, "English"));
         },
     };
-    session::run_request(request, context.catalogue, observer, services,
-                         {memory_file,
-                          a.refresh ? memory::MemoryMode::WriteOnly : memory::MemoryMode::ReadWrite,
-                          a.engine, chosen_model});
+    session::run_request(
+        request, context.catalogue, observer, services,
+        {memory_file, a.refresh ? memory::MemoryMode::WriteOnly : memory::MemoryMode::ReadWrite,
+         a.engine, chosen_model, a.on_block_engine.value_or(a.engine), fallback_model});
     if (exit_code == EXIT_RUN_FAILED) {
         // Standard output may go to a file nobody reads; the reason is on standard error too.
         print_line(context.err,

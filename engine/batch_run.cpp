@@ -130,8 +130,9 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
                 log("    \u25B6 Translating -> " + out_name + "...");
                 TranslatedFile translated;
                 try {
-                    translated = translate_srt_file(visit.content, target.code, request.options,
-                                                    log, services.translation, request.bilingual);
+                    translated =
+                        translate_srt_file(visit.content, target.code, request.options, log,
+                                           services.translation, request.bilingual, file.name);
                     // A stop that came during the last request: the file is not written either.
                     control.check();
                 } catch (const translation_client::Stopped&) {

@@ -64,17 +64,27 @@ std::string minutes_and_seconds(std::chrono::seconds s)
     return std::to_string(total / 60) + ":" + seconds;
 }
 
-// A file's client calls while the service is out of reach: the run waits and tries again as its
-// patience says, so that a block or a lost network costs time, not the run.
+// Where a file stands, for the log line of a switch to the fallback engine.
+struct FilePlace
+{
+    std::string_view name;
+    std::string target;
+    const std::vector<std::string>& texts; // every cue's text, in order
+};
+
+// A file's client calls while the service is out of reach: the run goes over to the fallback
+// engine when it has one (for a block, a spent quota or a refused key), else waits and tries
+// again as its patience says, so that a block or a lost network costs time, not the run.
 class PatientCalls
 {
 public:
-    PatientCalls(translation_client::Client& client, const TranslationServices& services,
-                 const LogFn& log)
-        : client_(client), services_(services), log_(log)
+    PatientCalls(std::unique_ptr<translation_client::Client>& client,
+                 const TranslationServices& services, const LogFn& log, const FilePlace& place)
+        : client_(client), services_(services), log_(log), place_(place)
     {}
 
-    template <typename Fn> auto operator()(const Fn& call)
+    // `first_cue`: the index of the first cue the call is about.
+    template <typename Fn> auto operator()(const Fn& call, std::size_t first_cue = 0)
     {
         for (std::size_t block_try = 0, network_try = 0;;) {
             try {
@@ -83,12 +93,39 @@ public:
                 // Once the waits ran out in this file, the next call fails as it is.
                 if (gave_up_)
                     throw;
+                if (go_over(e, first_cue))
+                    continue;
                 wait_until_answering(e, block_try, network_try);
             }
         }
     }
 
 private:
+    // The rest of the run to the fallback engine: once in a file, and never for a lost network,
+    // which the other engine would meet too.
+    bool go_over(const translation_client::ServiceUnavailable& cause, std::size_t first_cue)
+    {
+        const auto& fallback = services_.fallback;
+        if (!fallback || switched_ || cause.why == translation_client::Unreachable::Network)
+            return false;
+        switched_ = true;
+        std::unique_ptr<translation_client::Client> next =
+            fallback->make_client("auto", place_.target);
+        if (!next)
+            return false;
+        if (!fallback->taken->exchange(true))
+            log_("      " + std::string(cause.what()) + "; the rest of the run goes to " +
+                 fallback->label + ", from " + std::string(place_.name) + ", cue " +
+                 std::to_string(first_cue + 1) + ".");
+        client_ = std::move(next);
+        // What is left of the file, in as few requests as the new engine can.
+        client_->prepare(std::vector<std::string>(
+            place_.texts.begin() + static_cast<std::ptrdiff_t>(first_cue), place_.texts.end()));
+        for (const auto& notice : client_->take_notices())
+            log_(notice);
+        return true;
+    }
+
     void wait_until_answering(translation_client::ServiceUnavailable cause, std::size_t& block_try,
                               std::size_t& network_try)
     {
@@ -120,7 +157,7 @@ private:
             if (p.on_wait)
                 p.on_wait(state);
             try {
-                client_.probe();
+                client_->probe();
                 log_("      The service answers again; going on.");
                 return;
             } catch (const translation_client::ServiceUnavailable& still) {
@@ -131,25 +168,28 @@ private:
         }
     }
 
-    translation_client::Client& client_;
+    std::unique_ptr<translation_client::Client>& client_;
     const TranslationServices& services_;
     const LogFn& log_;
+    const FilePlace& place_;
     bool gave_up_ = false;
+    bool switched_ = false;
 };
 
 // Answers a failed batch text by text; a text the service refuses keeps its source text. Only
 // a service that no text can get through ends the file: writing the sources back would pass an
 // untranslated file off as done.
-std::vector<std::string> translate_one_by_one(translation_client::Client& client,
+std::vector<std::string> translate_one_by_one(std::unique_ptr<translation_client::Client>& client,
                                               PatientCalls& patiently,
                                               const std::vector<std::string>& texts,
-                                              std::vector<bool>& kept)
+                                              std::size_t first_cue, std::vector<bool>& kept)
 {
     std::vector<std::string> out;
     out.reserve(texts.size());
     for (const auto& t : texts) {
         try {
-            std::string translation = patiently([&] { return client.translate(t); });
+            std::string translation =
+                patiently([&] { return client->translate(t); }, first_cue + out.size());
             if (!is_answer(t, translation))
                 throw translation_client::Error(EMPTY_TRANSLATION);
             out.push_back(std::move(translation));
@@ -302,12 +342,16 @@ std::string translate_srt_content(std::string_view content, const std::string& t
 
 TranslatedFile translate_srt_file(std::string_view content, const std::string& target_code,
                                   const normalize::RunOptions& options, const LogFn& log_cb,
-                                  const TranslationServices& services, Bilingual bilingual)
+                                  const TranslationServices& services, Bilingual bilingual,
+                                  std::string_view file_name)
 {
     TranslatedFile result;
     const std::vector<std::string_view> blocks = split_cues(content);
-    const std::unique_ptr<translation_client::Client> client =
-        services.make_client("auto", target_code);
+    // A run that went over to the fallback engine stays with it.
+    const bool fallen_back = services.fallback && services.fallback->taken->load();
+    std::unique_ptr<translation_client::Client> client =
+        fallen_back ? services.fallback->make_client("auto", target_code)
+                    : services.make_client("auto", target_code);
     if (!client)
         throw translation_client::Error("the translation client could not be created");
 
@@ -331,7 +375,8 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
     };
     say_notices();
     result.counts.cues = blocks.size();
-    PatientCalls patiently(*client, services, log_cb);
+    const FilePlace place{file_name, target_code, all_texts};
+    PatientCalls patiently(client, services, log_cb, place);
 
     std::string out;
     out.reserve(content.size() + content.size() / 2);
@@ -345,7 +390,7 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
         std::vector<std::string> translations;
         std::vector<bool> kept(texts.size(), false);
         try {
-            translations = patiently([&] { return client->translate_batch(texts); });
+            translations = patiently([&] { return client->translate_batch(texts); }, first);
             if (translations.size() != texts.size()) {
                 throw translation_client::Error(
                     "the service answered " + std::to_string(translations.size()) +
@@ -361,7 +406,7 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
             say_notices();
             log_cb(std::string("      Batch translate warning (") + e.what() +
                    "), falling back to line-by-line...");
-            translations = translate_one_by_one(*client, patiently, texts, kept);
+            translations = translate_one_by_one(client, patiently, texts, first, kept);
             result.counts.kept +=
                 static_cast<std::size_t>(std::count(kept.begin(), kept.end(), true));
         }

@@ -5,9 +5,11 @@
 #include "translation_client/run_control.h"
 #include "translation_client/schedules.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,14 +42,26 @@ struct Patience
     std::function<void(const WaitState&)> on_wait{};
 };
 
+// Another engine the rest of a run goes to when its own is blocked, its quota spent or its key
+// refused in the middle of the run.
+struct Fallback
+{
+    translation_client::ClientFactory make_client;
+    std::string label; // for the log: "OpenAI-compatible server (model gpt-4o-mini)"
+    // Whether the run has gone over to it; shared by every file of the run.
+    std::shared_ptr<std::atomic<bool>> taken = std::make_shared<std::atomic<bool>>(false);
+};
+
 // What a file's translation needs from outside: its client, the time and the stop of the run,
-// and what to do while the service is out of reach. The client paces its requests.
+// what to do while the service is out of reach, and the engine to go on with, if any. The
+// client paces its requests.
 struct TranslationServices
 {
     translation_client::ClientFactory make_client;
     std::shared_ptr<translation_client::RunControl> control =
         translation_client::RunControl::process();
     Patience patience{};
+    std::optional<Fallback> fallback{};
 };
 
 // "Blocked by the service: next try in 14:32 (2 of 6)" in an interface language, for a progress
@@ -105,10 +119,12 @@ struct TranslatedFile
 // under its number and time lines holds the translated line and the source text's lines as
 // they stand (no rule applied), in that order or the other; markup that wraps the cue wraps
 // each half, its leading override blocks stand once at the very start. A cue that kept its
-// source text, or has none, is written once.
+// source text, or has none, is written once. `file_name` names the file in the log line of a
+// switch to the fallback engine.
 [[nodiscard]] TranslatedFile
 translate_srt_file(std::string_view content, const std::string& target_code,
                    const normalize::RunOptions& options, const LogFn& log_cb,
-                   const TranslationServices& services, Bilingual bilingual = Bilingual::Off);
+                   const TranslationServices& services, Bilingual bilingual = Bilingual::Off,
+                   std::string_view file_name = {});
 
 } // namespace engine

@@ -30,6 +30,10 @@ void run_unguarded(const engine::RunRequest& request, const engine::Catalogue& c
             observer.log_cb(warning);
         services.translation.make_client = memory::with_memory(
             services.translation.make_client, remembered, setup.mode, setup.engine, setup.model);
+        if (services.translation.fallback)
+            services.translation.fallback->make_client =
+                memory::with_memory(services.translation.fallback->make_client, remembered,
+                                    setup.mode, setup.fallback_engine, setup.fallback_model);
     }
     const auto memory_lines = [&] {
         if (!remembered)

@@ -18,6 +18,9 @@ struct MemorySetup
     memory::MemoryMode mode = memory::MemoryMode::ReadWrite;
     translation_client::EngineId engine = translation_client::EngineId::GoogleWeb;
     std::string model{}; // a language model's: its answers are kept apart from another model's
+    // The fallback engine's, when the run has one: its answers are kept under its own name.
+    translation_client::EngineId fallback_engine = translation_client::EngineId::GoogleWeb;
+    std::string fallback_model{};
 };
 
 // Why a keyed engine cannot take the request: the first target it does not translate into,

@@ -236,3 +236,31 @@ TEST_F(ChatEngines, TheKeyAppearsInNoOutputAndNoURL)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChatEngines, ABlockedFreeServiceRunGoesOnWithTheEngineItNames)
+{
+    tree.write("in/A.srt", film(20));
+    tree.write("in/B.srt", film(21));
+    tree.write("in/C.srt", film(22));
+    service.set_block_after(1); // A's one request is answered, then the block page
+    const auto r = run({"--on-block", "openai", path("in")});
+    ASSERT_EQ(r.code, 0) << r.err << r.out;
+    EXPECT_EQ(output("in/A_vi.srt"), film(20, true));
+    EXPECT_EQ(output("in/B_vi.srt"), film(21, true));
+    EXPECT_EQ(output("in/C_vi.srt"), film(22, true));
+    const std::string line =
+        "; the rest of the run goes to OpenAI-compatible server (model test-model), from B.srt, "
+        "cue 1.";
+    const auto at = r.out.find(line);
+    EXPECT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(line, at + 1), std::string::npos); // once, for the whole run
+    // C went to the model from the start: nothing more to the blocked service.
+    EXPECT_EQ(service.request_count(), 3U); // A's, and B's two ways that met the block page
+
+    const auto own = run({"--engine", "openai", "--on-block", "openai", path("in")});
+    EXPECT_EQ(own.code, 2);
+}
+
+} // namespace
