@@ -223,36 +223,6 @@ std::vector<std::string> parse_chat_models(ChatApi api, const std::string& body)
     return out;
 }
 
-std::optional<std::chrono::seconds> parse_rate_reset(std::string_view value)
-{
-    // A sequence of <number><unit>: h, m, s, ms.
-    double seconds = 0;
-    bool any = false;
-    std::size_t i = 0;
-    while (i < value.size()) {
-        const std::size_t start = i;
-        while (i < value.size() &&
-               (std::isdigit(static_cast<unsigned char>(value[i])) != 0 || value[i] == '.'))
-            ++i;
-        if (i == start || i - start > 12)
-            return std::nullopt;
-        const double n = std::stod(std::string(value.substr(start, i - start)));
-        if (value.substr(i).starts_with("ms")) {
-            seconds += n / 1000;
-            i += 2;
-        } else if (i < value.size() && (value[i] == 'h' || value[i] == 'm' || value[i] == 's')) {
-            seconds += n * (value[i] == 'h' ? 3600 : value[i] == 'm' ? 60 : 1);
-            ++i;
-        } else {
-            return std::nullopt;
-        }
-        any = true;
-    }
-    if (!any || seconds > 86400)
-        return std::nullopt;
-    return std::chrono::seconds(static_cast<long long>(std::ceil(seconds)));
-}
-
 std::string language_name(const std::string& code)
 {
     for (const auto& [name, have] : google_languages()) {

@@ -78,9 +78,6 @@ struct ChatReply
 // The models a server offers, from /models or /api/tags; throws Error for another shape.
 [[nodiscard]] std::vector<std::string> parse_chat_models(ChatApi api, const std::string& body);
 
-// "1s", "6m0s", "20ms", "1.5s" (x-ratelimit-reset-*) as whole seconds, rounded up.
-[[nodiscard]] std::optional<std::chrono::seconds> parse_rate_reset(std::string_view value);
-
 // The English name of a catalogue code ("vi" -> "Vietnamese"), for the model.
 [[nodiscard]] std::string language_name(const std::string& code);
 

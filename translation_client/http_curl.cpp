@@ -1,4 +1,5 @@
 #include "translation_client/http.h"
+#include "translation_client/requests.h"
 
 #include <cstring>
 #include <curl/curl.h>
@@ -144,6 +145,15 @@ HttpResponse HttpSession::request(const HttpRequest& r)
     curl_off_t retry_after = 0;
     if (curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retry_after) == CURLE_OK && retry_after > 0)
         response.retry_after = std::chrono::seconds(retry_after);
+    // OpenAI-compatible servers say when their limits reset ("6m0s") instead.
+    for (const char* name : {"x-ratelimit-reset-requests", "x-ratelimit-reset-tokens"}) {
+        curl_header* h = nullptr;
+        if (response.retry_after ||
+            curl_easy_header(curl, name, 0, CURLH_HEADER, -1, &h) != CURLHE_OK)
+            continue;
+        if (const auto reset = parse_rate_reset(h->value))
+            response.retry_after = reset;
+    }
     char* location = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
         location != nullptr)

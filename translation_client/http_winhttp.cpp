@@ -267,6 +267,14 @@ HttpResponse HttpSession::request(const HttpRequest& r)
         retry_after.find_first_not_of(L"0123456789") == std::wstring::npos &&
         retry_after.size() < 7)
         response.retry_after = std::chrono::seconds(std::stol(retry_after));
+    // OpenAI-compatible servers say when their limits reset ("6m0s") instead.
+    for (const wchar_t* name : {L"x-ratelimit-reset-requests", L"x-ratelimit-reset-tokens"}) {
+        if (response.retry_after)
+            break;
+        if (const std::wstring reset = header(request.get(), WINHTTP_QUERY_CUSTOM, name);
+            !reset.empty() && reset.size() < 32)
+            response.retry_after = parse_rate_reset(narrow(reset));
+    }
     response.location = narrow(header(request.get(), WINHTTP_QUERY_LOCATION));
     // A body cut short is a dropped connection, whether or not WinHTTP says so.
     const std::wstring length = header(request.get(), WINHTTP_QUERY_CONTENT_LENGTH);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,10 @@ inline constexpr std::size_t MAX_TEXT_CHARS = 20'000;
 
 // Characters a request carrying these texts counts against the limit.
 [[nodiscard]] std::size_t request_chars(const std::vector<std::string>& texts);
+
+// "1s", "6m0s", "20ms", "1.5s" (an x-ratelimit-reset-* header) as whole seconds, rounded up;
+// nothing for another shape or above a day.
+[[nodiscard]] std::optional<std::chrono::seconds> parse_rate_reset(std::string_view value);
 
 // "host[:port]" of a URL, for error descriptions.
 [[nodiscard]] std::string host_of(const std::string& url);

@@ -1,4 +1,5 @@
 #include "translation_client/request_loop.h"
+#include "translation_client/requests.h"
 #include "translation_client/service_gate.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,22 @@ TEST(ServiceGate, AnyRetryAfterBecomesAWaitNoLongerThanTheLongest)
     };
     for (const auto& [sent, wait] : cases)
         EXPECT_EQ(retry_after_wait(sent, longest), wait) << sent.count();
+}
+
+} // namespace
+
+namespace {
+
+TEST(ServiceGate, ARateLimitResetReadsAsWholeSeconds)
+{
+    using std::chrono::seconds;
+    const std::pair<const char*, std::optional<seconds>> cases[] = {
+        {"1s", seconds(1)},     {"6m0s", seconds(360)},    {"20ms", seconds(1)},
+        {"1.5s", seconds(2)},   {"1h2m3s", seconds(3723)}, {"", std::nullopt},
+        {"soon", std::nullopt}, {"5", std::nullopt},       {"999999h", std::nullopt},
+    };
+    for (const auto& [header, wait] : cases)
+        EXPECT_EQ(translation_client::parse_rate_reset(header), wait) << header;
 }
 
 } // namespace
