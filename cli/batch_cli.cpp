@@ -9,6 +9,7 @@
 #include "session/guarded_run.h"
 #include "text/encodings.h"
 #include "text/unicode.h"
+#include "text/utf8.h"
 #include "translation_client/glossary.h"
 #include "translation_client/schedules.h"
 #include "translation_client/service_gate.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace cli {
 namespace {
@@ -442,13 +444,42 @@ std::string quota_line(const translation_client::EngineConnection& connection,
     return line + ": " + std::to_string(share) + "% of what is left.";
 }
 
+// Characters a language model is sent for one file's texts: each batch's cues and the up to 8
+// cues before it that go along as context, counted as the file is packed (repeats once).
+long long chat_characters(const std::vector<std::string>& texts,
+                          const translation_client::ChatOptions& options)
+{
+    std::vector<std::string> distinct;
+    std::set<std::string_view> seen;
+    for (const auto& t : texts)
+        if (!text::is_blank(t) && seen.insert(t).second)
+            distinct.push_back(t);
+    long long out = 0;
+    std::size_t in_batch = 0;
+    std::size_t batch_chars = 0;
+    for (std::size_t i = 0; i < distinct.size(); ++i) {
+        const std::size_t c = text::code_point_count(distinct[i]);
+        if (in_batch > 0 &&
+            (in_batch >= options.batch_cues || batch_chars + c > options.batch_chars))
+            in_batch = batch_chars = 0;
+        if (in_batch == 0)
+            for (std::size_t k = i >= 8 ? i - 8 : 0; k < i; ++k)
+                out += static_cast<long long>(text::code_point_count(distinct[k]));
+        ++in_batch;
+        batch_chars += c;
+        out += static_cast<long long>(c);
+    }
+    return out;
+}
+
 // --estimate: reads the tree as a run would and prints what it would send; writes nothing,
 // the memory included.
 int estimate(const engine::CheckedRequest& checked,
              const std::optional<std::filesystem::path>& memory_file, const CliContext& context,
              const engine::RunServices& services,
              const std::optional<translation_client::EngineConnection>& connection,
-             translation_client::EngineId engine_id, const std::string& model, long long rtt_ms)
+             translation_client::EngineId engine_id, const std::string& model,
+             const translation_client::ChatOptions& chat, long long rtt_ms)
 {
     const interface_texts::UiTexts& english = interface_texts::texts_for("English");
     engine::RunTally no_tally;
@@ -475,6 +506,7 @@ int estimate(const engine::CheckedRequest& checked,
             clients.push_back(client ? std::move(client) : std::make_unique<DefaultCounter>());
         }
         std::vector<std::atomic<long long>> per_target(clients.size());
+        std::atomic<long long> chat_chars{0};
         const engine::RunPlan plan = engine::plan_run(
             checked,
             [&](long long found, bool walk_done) {
@@ -491,6 +523,9 @@ int estimate(const engine::CheckedRequest& checked,
                     per_target[i] += static_cast<long long>(n);
                     all += n;
                 }
+                if (translation_client::is_chat_engine(engine_id))
+                    chat_chars +=
+                        chat_characters(texts, chat) * static_cast<long long>(clients.size());
                 return all;
             },
             [&](long long read, long long total) {
@@ -504,7 +539,14 @@ int estimate(const engine::CheckedRequest& checked,
                              : std::chrono::milliseconds(0);
         std::fputs(format_estimate(folders, std::chrono::milliseconds(rtt_ms), gap).c_str(),
                    context.out);
-        if (connection) {
+        if (translation_client::is_chat_engine(engine_id)) {
+            print_line(context.out,
+                       std::string(translation_client::engine_label(engine_id)) +
+                           " would be sent about " +
+                           interface_texts::fill("{n}", chat_chars.load()) +
+                           " characters, each batch's context included; a language model bills "
+                           "tokens, which this estimate cannot price.");
+        } else if (connection) {
             long long chars = 0;
             for (const auto& f : folders)
                 chars += f.characters;
@@ -688,7 +730,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     }
     if (a.estimate)
         return estimate(checked, a.refresh ? std::nullopt : memory_file, context, services,
-                        connection, a.engine, chosen_model, a.rtt_ms);
+                        connection, a.engine, chosen_model, a.chat.options, a.rtt_ms);
     if (!context.client_available) {
         print_line(context.err, std::string(english.err_no_translator));
         return EXIT_BAD_INPUT;

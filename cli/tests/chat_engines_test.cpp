@@ -168,6 +168,27 @@ TEST_F(ChatEngines, AnAnswerCutOffAtTheModelsLengthHalvesTheBatchesForTheRun)
     }
 }
 
+TEST_F(ChatEngines, TheEstimateCountsBatchesAndCharactersWithContextAndSendsNoCue)
+{
+    tree.write("in/Film.srt", film(30)); // "Sentence N." cues: 11 or 12 characters each
+    const auto r = run({"--engine", "ollama", "--batch-cues", "10", "--estimate", path("in")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // 3 batches; the second and third carry 8 cues of context each.
+    long long chars = 0;
+    for (int i = 1; i <= 30; ++i)
+        chars += static_cast<long long>(("Sentence " + std::to_string(i) + ".").size());
+    for (int i = 3; i <= 10; ++i)
+        chars += static_cast<long long>(("Sentence " + std::to_string(i) + ".").size());
+    for (int i = 13; i <= 20; ++i)
+        chars += static_cast<long long>(("Sentence " + std::to_string(i) + ".").size());
+    EXPECT_NE(r.out.find("Ollama would be sent about " + std::to_string(chars) +
+                         " characters, each batch's context included; a language model bills "
+                         "tokens, which this estimate cannot price."),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(chat.requests().empty());
+}
+
 TEST_F(ChatEngines, ARefusedKeyOrAModelTheServerLacksEndsBeforeTheRun)
 {
     tree.write("in/Film.srt", film(3));
