@@ -726,7 +726,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
             if (!other.model.empty())
                 fallback.label += " (model " + other.model + ")";
         }
-        services.translation.fallback = std::move(fallback);
+        services.translation.fallback = std::make_shared<engine::Fallback>(std::move(fallback));
     }
     if (a.estimate)
         return estimate(checked, a.refresh ? std::nullopt : memory_file, context, services,

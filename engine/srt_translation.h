@@ -60,8 +60,8 @@ struct TranslationServices
     translation_client::ClientFactory make_client;
     std::shared_ptr<translation_client::RunControl> control =
         translation_client::RunControl::process();
+    std::shared_ptr<const Fallback> fallback{}; // none: wait or stop as `patience` says
     Patience patience{};
-    std::optional<Fallback> fallback{};
 };
 
 // "Blocked by the service: next try in 14:32 (2 of 6)" in an interface language, for a progress

@@ -30,10 +30,13 @@ void run_unguarded(const engine::RunRequest& request, const engine::Catalogue& c
             observer.log_cb(warning);
         services.translation.make_client = memory::with_memory(
             services.translation.make_client, remembered, setup.mode, setup.engine, setup.model);
-        if (services.translation.fallback)
-            services.translation.fallback->make_client =
-                memory::with_memory(services.translation.fallback->make_client, remembered,
-                                    setup.mode, setup.fallback_engine, setup.fallback_model);
+        if (services.translation.fallback) {
+            auto remembering = std::make_shared<engine::Fallback>(*services.translation.fallback);
+            remembering->make_client =
+                memory::with_memory(remembering->make_client, remembered, setup.mode,
+                                    setup.fallback_engine, setup.fallback_model);
+            services.translation.fallback = std::move(remembering);
+        }
     }
     const auto memory_lines = [&] {
         if (!remembered)
