@@ -119,6 +119,8 @@ struct FakeKeyedService::Impl
                 return httplib::Server::HandlerResponse::Unhandled;
             log.push_back(record(req));
             res.status = 429;
+            // Answered before the body is read: the connection cannot carry another request.
+            res.set_header("Connection", "close");
             res.set_content(R"({"message":"Too many requests"})", "application/json");
             return httplib::Server::HandlerResponse::Handled;
         });
