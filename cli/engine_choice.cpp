@@ -87,8 +87,9 @@ ChosenEngine choose_engine(EngineId id, const std::optional<std::string>& url,
 int store_key_command(EngineId id, std::FILE* in, std::FILE* out, std::FILE* err)
 {
     const std::string label = label_of(id);
-    if (id == EngineId::GoogleWeb) {
-        say(err, "velmoro-srt-batch: google-web takes no key");
+    if (translation_client::key_variable(id).empty()) {
+        say(err, "velmoro-srt-batch: " + std::string(translation_client::engine_name(id)) +
+                     " takes no key");
         return EXIT_BAD_INPUT;
     }
     // One line, without its line end; nothing of it is ever printed.

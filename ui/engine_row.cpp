@@ -56,9 +56,13 @@ void SRTTranslatorApp::build_engine_row(QWidget* card, QVBoxLayout* column)
     cb_engine = new QComboBox(card);
     cb_engine->setObjectName(QStringLiteral("cb_engine"));
     cb_engine->setFont(interface_font(10, true));
+    // The language models are set up on the command line: the window has no model field yet.
     for (const EngineId id : translation_client::ALL_ENGINES)
-        cb_engine->addItem(qs(translation_client::engine_label(id)),
-                           qs(translation_client::engine_name(id)));
+        if (!translation_client::is_chat_engine(id))
+            cb_engine->addItem(qs(translation_client::engine_label(id)),
+                               qs(translation_client::engine_name(id)));
+    if (cb_engine->findData(engine_var) < 0)
+        engine_var = QStringLiteral("google-web");
     cb_engine->setCurrentIndex(std::max(0, cb_engine->findData(engine_var)));
     cb_engine->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     const QString field_style =

@@ -4,6 +4,7 @@
 #include "memory/translation_memory.h"
 #include "tests/support/temp_tree.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -128,6 +129,27 @@ TEST_F(MemoryClientContract, AnAnswerOfTheWrongLengthIsAnErrorAndNeverKept)
     const auto client = wrap(true);
     EXPECT_THROW((void)client->translate_batch({"One", "Two"}), translation_client::Error);
     EXPECT_TRUE(memory->find({"One", "Two"}, "vi").empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MemoryClientContract, TwoModelsAreNeverServedEachOthersAnswers)
+{
+    const translation_client::ClientFactory inner = [this](const std::string&, const std::string&) {
+        return std::make_unique<RecordingClient>(calls);
+    };
+    const auto model = [&](const char* name) {
+        return memory::with_memory(inner, memory, memory::MemoryMode::ReadWrite,
+                                   translation_client::EngineId::OpenAI, name)("auto", "vi");
+    };
+    const auto asked = [&] { return std::count(calls.begin(), calls.end(), "translate"); };
+    EXPECT_EQ(model("model-a")->translate("Hello"), "<Hello>");
+    (void)model("model-a")->translate("Hello");
+    EXPECT_EQ(asked(), 1); // remembered for model-a
+    (void)model("model-b")->translate("Hello");
+    EXPECT_EQ(asked(), 2); // model-b asks its own
 }
 
 } // namespace
