@@ -1,6 +1,7 @@
 #include "secrets/keys.h"
 
 #include "secrets/credential_store.h"
+#include "text/unicode.h"
 
 namespace secrets {
 
@@ -14,9 +15,12 @@ KeyLookup find_key(translation_client::EngineId engine, const Environment& envir
         return out;
     const std::string name(translation_client::engine_name(engine));
     const std::string label(translation_client::engine_label(engine));
-    if (const char* value = environment(variable.c_str()); value != nullptr && *value != '\0') {
-        out.key = value;
-        return out;
+    // Trimmed as a stored key is: a .env file saved on Windows leaves a CR LF behind.
+    if (const char* value = environment(variable.c_str()); value != nullptr) {
+        if (const std::string_view key = text::trim_whitespace(value); !key.empty()) {
+            out.key = std::string(key);
+            return out;
+        }
     }
     try {
         if (auto stored = read_key(name)) {

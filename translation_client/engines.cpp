@@ -80,6 +80,12 @@ std::string_view key_variable(EngineId id)
 
 std::string key_tail(std::string_view key)
 {
+    // A short key's last characters would be most of it.
+    std::size_t chars = 0;
+    for (const char c : key)
+        chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    if (chars < 12)
+        return "\u2026";
     // By code points, so that a key of any characters is never cut inside one.
     std::size_t start = key.size();
     for (int n = 0; n < 4 && start > 0; ++n) {

@@ -72,7 +72,12 @@ std::string host_of(const std::string& url)
     auto start = url.find("://");
     start = start == std::string::npos ? 0 : start + 3;
     const auto end = url.find_first_of("/?#", start);
-    return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string host =
+        url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    // A user and password in the address are secrets: never shown.
+    if (const auto at = host.rfind('@'); at != std::string::npos)
+        host.erase(0, at + 1);
+    return host;
 }
 
 std::vector<std::string> distinct_texts(const std::vector<std::string>& texts)

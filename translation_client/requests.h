@@ -38,7 +38,7 @@ inline constexpr std::size_t MAX_TEXT_CHARS = 20'000;
 // nothing for another shape or above a day.
 [[nodiscard]] std::optional<std::chrono::seconds> parse_rate_reset(std::string_view value);
 
-// "host[:port]" of a URL, for error descriptions.
+// "host[:port]" of a URL, for error descriptions; a user and password in it are left out.
 [[nodiscard]] std::string host_of(const std::string& url);
 
 // The texts that need the service, each once, in the order they first appear: no blank text.

@@ -67,6 +67,11 @@ TEST(NoCredentialStore, TheMessageNamesTheVariable)
     EXPECT_EQ(
         secrets::find_key(EngineId::DeepL, environment({{"VELMORO_DEEPL_KEY", "env-key"}})).key,
         "env-key");
+    // As a .env file saved on Windows leaves it: trimmed as a stored key is.
+    EXPECT_EQ(
+        secrets::find_key(EngineId::DeepL, environment({{"VELMORO_DEEPL_KEY", " env-key:fx\r\n"}}))
+            .key,
+        "env-key:fx");
 }
 
 } // namespace

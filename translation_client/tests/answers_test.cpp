@@ -3,6 +3,7 @@
 // clients of these endpoints record in their own tests and issue reports.
 #include "translation_client/answers.h"
 #include "translation_client/client.h"
+#include "translation_client/engines.h"
 #include "translation_client/requests.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,22 @@ namespace {
 
 using translation_client::parse_multi_answer;
 using translation_client::parse_single_answer;
+
+TEST(Requests, AHostIsShownWithoutTheUserAndPasswordOfItsAddress)
+{
+    EXPECT_EQ(translation_client::host_of("http://bob:secret@host:5000/translate"), "host:5000");
+    EXPECT_EQ(translation_client::host_of("https://user@example.org"), "example.org");
+    EXPECT_EQ(translation_client::host_of("http://127.0.0.1:8080/v1"), "127.0.0.1:8080");
+}
+
+TEST(Requests, AShortKeyShowsNoneOfItsCharacters)
+{
+    EXPECT_EQ(translation_client::key_tail("abcd"), "\u2026");
+    EXPECT_EQ(translation_client::key_tail("k3y-S3CRET-value-9fQz:fx"), "\u2026z:fx");
+    EXPECT_EQ(
+        translation_client::key_tail("\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9abc\u00E9"),
+        "\u2026abc\u00E9");
+}
 
 TEST(SingleAnswer, JoinsTheCapturedSegmentShapes)
 {
