@@ -14,7 +14,15 @@ for target in utf8 srt rules settings answers; do
     work="build/fuzz/work/$target"
     mkdir -p "$work"
     echo "== fuzz_$target for ${seconds} s"
+    set +e
     "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix=build/fuzz/findings/"$target"- "$work" "fuzz/corpus/$target" 2>&1 |
-        grep -E "^(Done|stat::number_of_executed_units|==|SUMMARY)|fuzz check failed" || true
+        grep -E "^(Done|stat::number_of_executed_units|==|SUMMARY)|fuzz check failed"
+    status=${PIPESTATUS[0]}
+    set -e
+    # The fuzzer's own exit: anything but 0 is a finding (a crash, a leak, a failed check).
+    if [ "$status" -ne 0 ]; then
+        echo "fuzz_$target failed (exit $status); the input is in build/fuzz/findings" >&2
+        exit 1
+    fi
 done

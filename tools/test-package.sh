@@ -59,9 +59,15 @@ cmp "$work/expected.srt" "$work/tree/Season 1/Movie_vi.srt"
 exec 3>&-
 
 echo "== the unpacked window finds its icon"
+# It runs until the timeout ends it (124); any other ending is a failure.
+gui_status=0
 HOME="$work/home" QT_QPA_PLATFORM=offscreen timeout 5 \
     strace -f -e trace=openat,statx,newfstatat -o "$work/gui.trace" \
-    "$root/usr/bin/velmoro-batch-srt-translator" >/dev/null 2>&1 || true
+    "$root/usr/bin/velmoro-batch-srt-translator" >/dev/null 2>&1 || gui_status=$?
+if [ "$gui_status" -ne 124 ]; then
+    echo "the unpacked window ended by itself (exit $gui_status) before the timeout" >&2
+    exit 1
+fi
 grep -q "$root/usr/share/velmoro-batch-srt-translator/icon/icon.ico\", O_RDONLY" "$work/gui.trace"
 echo "opens $root/usr/share/velmoro-batch-srt-translator/icon/icon.ico"
 

@@ -33,7 +33,8 @@ for name in "${failed[@]}"; do
         f {print}
         / Test +#[0-9]+: / && index($0, ": " n " ") {f=1}' "$log")
     if grep -q 'wine client error:0: recvmsg: Connection reset by peer' <<<"$section" &&
-        ctest --preset windows --output-on-failure -R "^${name//./\\.}\$" >/dev/null 2>&1; then
+        ctest --preset windows --output-on-failure --no-tests=error -R "^${name//./\\.}\$" \
+            >/dev/null 2>&1; then
         rerun+=("$name")
     else
         still+=("$name")
