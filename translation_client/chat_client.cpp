@@ -150,11 +150,12 @@ ChatBatch ChatClient::batch_for(const Texts& chunk) const
             batch.context.push_back(std::move(c));
         }
     }
-    for (const auto& [source, target] : engine_->options.glossary) {
+    for (const auto& entry : engine_->options.glossary) {
+        const std::string& source = entry.first;
         if (std::any_of(chunk.begin(), chunk.end(), [&source](const std::string& t) {
                 return t.find(source) != std::string::npos;
             }))
-            batch.glossary.push_back({source, target});
+            batch.glossary.push_back({source, entry.second});
     }
     return batch;
 }
