@@ -32,8 +32,9 @@ int main(int argc, char** argv)
         ui::default_hooks(),
         memory::memory_file_from_environment(config.dir),
         {
-            [](const translation_client::EngineChoice& choice) {
-                return translation_client::connect_engine(choice);
+            [](const translation_client::EngineChoice& choice,
+               const std::shared_ptr<translation_client::RunControl>& control) {
+                return translation_client::connect_engine(choice, control);
             },
             [](translation_client::EngineId id) {
                 return secrets::find_key(id, [](const char* name) { return std::getenv(name); });

@@ -231,7 +231,9 @@ void SRTTranslatorApp::follow_engine_languages()
         return;
     // Read in the background: a slow server or the key store must not hold up the window.
     const QPointer<SRTTranslatorApp> self(this);
-    run_in_background([self, generation, choice, services = context_.engines]() mutable {
+    // Its own stop: one left by a stopped run must not end it; closing the window does.
+    run_in_background([self, generation, choice, services = context_.engines,
+                       control = background_control_]() mutable {
         std::string problem;
         std::function<std::optional<std::string>(const std::string&)> code_for;
         if (choice.key.empty()) {
@@ -241,7 +243,7 @@ void SRTTranslatorApp::follow_engine_languages()
         }
         if (problem.empty()) {
             try {
-                code_for = services.connect(choice).code_for;
+                code_for = services.connect(choice, control).code_for;
             } catch (const std::exception& e) {
                 problem = e.what();
             }

@@ -90,7 +90,8 @@ void SRTTranslatorApp::start_processing()
                         throw translation_client::Error(key.problem);
                     keyed->key = std::move(key.key);
                 }
-                const translation_client::EngineConnection connection = engines.connect(*keyed);
+                const translation_client::EngineConnection connection =
+                    engines.connect(*keyed, services.translation.control);
                 if (const auto missing =
                         session::missing_engine_target(connection, keyed->id, checked))
                     throw translation_client::Error(*missing);

@@ -98,7 +98,10 @@ private:
     std::pair<long long, long long> last_progress_{0, 0}; // shown again after a wait
     QThread* worker_ = nullptr;                           // the run's thread, owned
     std::vector<QPointer<QThread>> helpers_;              // background jobs, deleted when done
-    long long log_dropped_ = 0;                           // lines the log box let go
+    // Stops the background jobs' requests when the window closes.
+    std::shared_ptr<translation_client::RunControl> background_control_ =
+        std::make_shared<translation_client::RunControl>();
+    long long log_dropped_ = 0; // lines the log box let go
 
     QLabel* lbl_header = nullptr;
     QLabel* lbl_lang = nullptr;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -32,8 +33,11 @@ struct WindowHooks
 // The keyed engines as the window reaches them; tests replace them all.
 struct EngineServices
 {
-    // Checks the key with the engine's language list; throws with a message naming no key.
-    std::function<translation_client::EngineConnection(const translation_client::EngineChoice&)>
+    // Checks the key with the engine's language list; throws with a message naming no key, or
+    // Stopped once `control` is stopped.
+    std::function<translation_client::EngineConnection(
+        const translation_client::EngineChoice&,
+        const std::shared_ptr<translation_client::RunControl>& control)>
         connect;
     std::function<secrets::KeyLookup(translation_client::EngineId)> find_key;
     // Throws with the store's reason when no store is reachable.

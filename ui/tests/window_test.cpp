@@ -550,7 +550,8 @@ private slots:
             return had;
         };
         c.engines.connect =
-            [&, factory = fake->factory()](const translation_client::EngineChoice& choice) {
+            [&, factory = fake->factory()](const translation_client::EngineChoice& choice,
+                                           const std::shared_ptr<translation_client::RunControl>&) {
                 connected.push_back(choice);
                 translation_client::EngineConnection out;
                 out.factory = factory;
