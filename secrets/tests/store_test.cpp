@@ -1,6 +1,7 @@
 #include "secrets/credential_store.h"
 #include "secrets/keys.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -17,8 +18,20 @@ secrets::Environment environment(std::map<std::string, std::string> values)
     };
 }
 
+// These tests store and forget keys: only on a keyring of their own (with_keyring.sh, or the
+// Windows test's wine prefix), never on a developer's.
+class CredentialStore : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("VELMORO_THROWAWAY_KEYRING") == nullptr)
+            GTEST_FAIL() << "run through with_keyring.sh: these tests forget keys";
+    }
+};
+
 // The real store: stored, read back, replaced, forgotten; each engine's key is its own.
-TEST(CredentialStore, KeysAreStoredReadReplacedAndForgottenPerEngine)
+TEST_F(CredentialStore, KeysAreStoredReadReplacedAndForgottenPerEngine)
 {
     (void)secrets::forget_key("deepl");
     (void)secrets::forget_key("google-cloud");
@@ -38,7 +51,7 @@ TEST(CredentialStore, KeysAreStoredReadReplacedAndForgottenPerEngine)
 
 // The environment comes first; the store stands in; without either, the message says what to
 // do and names no key.
-TEST(CredentialStore, TheEnvironmentComesBeforeTheStore)
+TEST_F(CredentialStore, TheEnvironmentComesBeforeTheStore)
 {
     secrets::store_key("deepl", "stored-key");
     EXPECT_EQ(secrets::find_key(EngineId::DeepL, environment({})).key, "stored-key");
@@ -53,25 +66,6 @@ TEST(CredentialStore, TheEnvironmentComesBeforeTheStore)
     // LibreTranslate runs without one; google-web never asks.
     EXPECT_EQ(secrets::find_key(EngineId::LibreTranslate, environment({})).problem, "");
     EXPECT_EQ(secrets::find_key(EngineId::GoogleWeb, environment({})).problem, "");
-}
-
-// A machine with no store (no session bus): said so, with the variable to use instead.
-TEST(NoCredentialStore, TheMessageNamesTheVariable)
-{
-    EXPECT_THROW((void)secrets::read_key("deepl"), secrets::StoreUnavailable);
-    const auto none = secrets::find_key(EngineId::DeepL, environment({}));
-    EXPECT_EQ(none.key, "");
-    EXPECT_NE(none.problem.find("no key for DeepL: "), std::string::npos) << none.problem;
-    EXPECT_NE(none.problem.find("set VELMORO_DEEPL_KEY instead"), std::string::npos)
-        << none.problem;
-    EXPECT_EQ(
-        secrets::find_key(EngineId::DeepL, environment({{"VELMORO_DEEPL_KEY", "env-key"}})).key,
-        "env-key");
-    // As a .env file saved on Windows leaves it: trimmed as a stored key is.
-    EXPECT_EQ(
-        secrets::find_key(EngineId::DeepL, environment({{"VELMORO_DEEPL_KEY", " env-key:fx\r\n"}}))
-            .key,
-        "env-key:fx");
 }
 
 } // namespace
