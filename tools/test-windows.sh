@@ -22,8 +22,9 @@ total=$(sed -n -E 's/.* tests failed out of ([0-9]+).*/\1/p' "$log" | tail -1)
 skipped=$(grep -c '(Skipped)' "$log" || true)
 mapfile -t failed < <(sed -n '/^The following tests FAILED:/,/^[^[:space:]]/p' "$log" |
     sed -n -E 's/^[[:space:]]+[0-9]+ - (.+) \([^)]*\)$/\1/p')
-# Wine's own client sometimes loses its server connection under load: a test that died of that,
-# and only that, runs once more. Any other failure stands.
+# Wine's own client sometimes loses its server connection under load, or fails to start a
+# program at all: a test that died of that (the client's error, or not one line printed, so
+# GoogleTest never ran) runs once more. Any other failure stands.
 rerun=()
 still=()
 for name in "${failed[@]}"; do
@@ -32,7 +33,8 @@ for name in "${failed[@]}"; do
         f && (/^ *Start +[0-9]+: / || / Test +#[0-9]+: /) {exit}
         f {print}
         / Test +#[0-9]+: / && index($0, ": " n " ") {f=1}' "$log")
-    if grep -q 'wine client error:0: recvmsg: Connection reset by peer' <<<"$section" &&
+    if { grep -q 'wine client error:0: recvmsg: Connection reset by peer' <<<"$section" ||
+        ! grep -q '[^[:space:]]' <<<"$section"; } &&
         ctest --preset windows --output-on-failure --no-tests=error -R "^${name//./\\.}\$" \
             >/dev/null 2>&1; then
         rerun+=("$name")
