@@ -27,18 +27,6 @@ QString replaced(std::string_view pattern, const QString& name, const QString& v
     return qs(pattern).replace(name, value);
 }
 
-// Runs `task` on the window's thread, unless the window is gone by then.
-void post_to(const QPointer<SRTTranslatorApp>& self, std::function<void(SRTTranslatorApp&)> task)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, task = std::move(task)] {
-            if (self)
-                task(*self);
-        },
-        Qt::QueuedConnection);
-}
-
 } // namespace
 
 EngineId SRTTranslatorApp::engine_id() const

@@ -167,13 +167,7 @@ engine::RunObserver SRTTranslatorApp::make_observer()
     // and a window already gone drops the call.
     const QPointer<SRTTranslatorApp> self(this);
     const auto post = [self](std::function<void(SRTTranslatorApp&)> task) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, task = std::move(task)] {
-                if (self)
-                    task(*self);
-            },
-            Qt::QueuedConnection);
+        post_to(self, std::move(task));
     };
     return {
         [post](const std::string& message) {

@@ -135,6 +135,10 @@ private:
     QPlainTextEdit* log_box = nullptr;
 };
 
+// Runs `task` on the window's thread, in the order posted, unless the window is gone by then
+// (the application object outlives it).
+void post_to(const QPointer<SRTTranslatorApp>& self, std::function<void(SRTTranslatorApp&)> task);
+
 // A text for a button or check box: "&" shows as itself, not as a shortcut mark.
 [[nodiscard]] QString button_text(std::string_view utf8);
 

@@ -3,6 +3,7 @@
 #include "interface_texts/texts.h"
 #include "ui/srt_translator_app.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -15,6 +16,17 @@ namespace {
 constexpr int LOG_LINE_LIMIT = 10'000;
 
 } // namespace
+
+void post_to(const QPointer<SRTTranslatorApp>& self, std::function<void(SRTTranslatorApp&)> task)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, task = std::move(task)] {
+            if (self)
+                task(*self);
+        },
+        Qt::QueuedConnection);
+}
 
 SRTTranslatorApp::~SRTTranslatorApp()
 {
