@@ -34,6 +34,16 @@ struct UiTexts
     std::string_view key_none;         // nothing to forget; "{store}"
     std::string_view key_empty;        // Save key with an empty field
     std::string_view engine_languages; // "{n}" of the catalogue's languages
+    // The language models: the OpenAI-compatible server's entry, the server field when empty
+    // ("{url}": the default), the model drop-down and its list, the glossary file.
+    std::string_view engine_openai;
+    std::string_view url_default_placeholder;
+    std::string_view model_placeholder;
+    std::string_view engine_models; // "{n}" models on the server
+    std::string_view model_missing; // Start without a model; "{engine}"
+    std::string_view glossary_placeholder;
+    std::string_view btn_glossary;
+    std::string_view glossary_title; // the file chooser's title
     std::string_view btn_start;
     std::string_view btn_start_running;
     std::string_view lbl_log;
@@ -65,6 +75,7 @@ struct UiTexts
     std::string_view lbl_on_block; // what to do when the service blocks
     std::string_view on_block_stop;
     std::string_view on_block_wait;
+    std::string_view on_block_go_on; // "{engine}": another engine takes the rest of the run
 };
 
 // `pattern` with "{n}" and "{m}" replaced by the counts, written with thousands separators.

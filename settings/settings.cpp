@@ -96,11 +96,19 @@ Choices read_choices(const Settings& s)
                  .num3 = bool_member(s, "opt_num3"),
                  .num2 = bool_member(s, "opt_num2"),
                  .clean = bool_member(s, "opt_clean")};
-    c.wait_on_block = string_member(s, "on_block", "stop") == "wait";
+    const std::string on_block = string_member(s, "on_block", "stop");
+    c.wait_on_block = on_block == "wait";
+    if (on_block != "wait" && on_block != "stop")
+        c.on_block_engine = on_block;
     c.bilingual = bool_member(s, "bilingual");
     c.guess_encoding = string_member(s, "source_encoding", "") == "auto";
     c.engine = string_member(s, "engine", c.engine);
     c.libretranslate_url = string_member(s, "libretranslate_url", "");
+    c.openai_url = string_member(s, "openai_url", "");
+    c.openai_model = string_member(s, "openai_model", "");
+    c.ollama_url = string_member(s, "ollama_url", "");
+    c.ollama_model = string_member(s, "ollama_model", "");
+    c.glossary = string_member(s, "glossary", "");
     return c;
 }
 
@@ -115,14 +123,22 @@ std::string format_config(const Choices& c)
     out["opt_clean"] = c.options.clean;
     if (c.wait_on_block)
         out["on_block"] = "wait";
+    else if (!c.on_block_engine.empty())
+        out["on_block"] = c.on_block_engine;
     if (c.bilingual)
         out["bilingual"] = true;
     if (c.guess_encoding)
         out["source_encoding"] = "auto";
     if (c.engine != "google-web" && !c.engine.empty())
         out["engine"] = c.engine;
-    if (!c.libretranslate_url.empty())
-        out["libretranslate_url"] = c.libretranslate_url;
+    for (const auto& [name, value] : {std::pair{"libretranslate_url", &c.libretranslate_url},
+                                      {"openai_url", &c.openai_url},
+                                      {"openai_model", &c.openai_model},
+                                      {"ollama_url", &c.ollama_url},
+                                      {"ollama_model", &c.ollama_model},
+                                      {"glossary", &c.glossary}})
+        if (!value->empty())
+            out[name] = *value;
     // dump escapes exactly ", \, \b \t \n \f \r and other controls as lower-case \u00xx.
     return out.dump(2, ' ', false);
 }

@@ -14,7 +14,7 @@ namespace settings {
 // The parsed settings file: whatever JSON value it held, unchanged.
 using Settings = nlohmann::json;
 
-// The values the window keeps between starts: six, and the optional choice on a block.
+// The values the window keeps between starts: six, and optional ones written only when set.
 struct Choices
 {
     std::string language = "English";
@@ -25,6 +25,16 @@ struct Choices
     bool guess_encoding = false;       // "source_encoding": "auto"; written only when set
     std::string engine = "google-web"; // "engine"; written only when another (never a key)
     std::string libretranslate_url{};  // "libretranslate_url"; written only when set
+    // The language models' servers and models: "openai_url", "openai_model", "ollama_url",
+    // "ollama_model"; each written only when set.
+    std::string openai_url{};
+    std::string openai_model{};
+    std::string ollama_url{};
+    std::string ollama_model{};
+    std::string glossary{}; // "glossary": the glossary file's path; written only when set
+    // "on_block": an engine's name when the run goes on with it after a block (then
+    // wait_on_block is false); written only when set.
+    std::string on_block_engine{};
 
     friend bool operator==(const Choices&, const Choices&) = default;
 };

@@ -52,11 +52,6 @@ bool model_offered(const std::vector<std::string>& models, const std::string& mo
 
 } // namespace
 
-std::string default_chat_url(EngineId id)
-{
-    return id == EngineId::Ollama ? "http://127.0.0.1:11434" : "https://api.openai.com/v1";
-}
-
 std::string ChatEngine::host() const
 {
     return host_of(url);
@@ -214,10 +209,10 @@ void ChatClient::send(const HttpRequest& request, const Texts& texts,
         engine_->host(), texts, [&] { return http().request(request); }, rules, use);
 }
 
-EngineConnection connect_chat_engine(const EngineChoice& choice,
-                                     const std::shared_ptr<RunControl>& control)
+namespace {
+
+std::shared_ptr<ChatEngine> chat_engine_for(const EngineChoice& choice)
 {
-    const std::string label(engine_label(choice.id));
     auto engine = std::make_shared<ChatEngine>();
     engine->id = choice.id;
     engine->api = choice.id == EngineId::Ollama ? ChatApi::Ollama : ChatApi::OpenAI;
@@ -230,33 +225,54 @@ EngineConnection connect_chat_engine(const EngineChoice& choice,
     engine->batch_cues = std::make_shared<std::atomic<std::size_t>>(
         std::max<std::size_t>(choice.chat.batch_cues, 1));
     engine->cut_off_said = std::make_shared<std::atomic<bool>>(false);
-    if (engine->model.empty())
-        throw EngineRefused(label + " needs a model: give one with --model NAME");
+    return engine;
+}
 
+std::vector<std::string> read_models(const ChatEngine& engine,
+                                     const std::shared_ptr<RunControl>& control)
+{
+    const std::string label(engine_label(engine.id));
     HttpSettings settings;
     settings.total_timeout = std::chrono::seconds(20);
     HttpSession http(cancellable(settings, control));
     HttpResponse answer;
     try {
         control->check();
-        answer = http.request(engine->models_request());
+        answer = http.request(engine.models_request());
     } catch (const NetworkFailure& failure) {
         control->check();
-        throw Error("could not reach " + label + " at " + engine->host() + ": " +
+        throw Error("could not reach " + label + " at " + engine.host() + ": " +
                     failure.description);
     }
     if (const auto quota = refusal_of(answer))
-        throw EngineRefused(chat_refusal(*engine, answer, *quota));
+        throw EngineRefused(chat_refusal(engine, answer, *quota));
     if (answer.status != 200)
-        throw Error("could not read the models of " + label + " at " + engine->host() + ": HTTP " +
+        throw Error("could not read the models of " + label + " at " + engine.host() + ": HTTP " +
                     std::to_string(answer.status));
-    std::vector<std::string> models;
     try {
-        models = parse_chat_models(engine->api, answer.body);
+        return parse_chat_models(engine.api, answer.body);
     } catch (const Error& e) {
-        throw Error("could not read the models of " + label + " at " + engine->host() + ": " +
+        throw Error("could not read the models of " + label + " at " + engine.host() + ": " +
                     e.what());
     }
+}
+
+} // namespace
+
+std::vector<std::string> list_chat_models(const EngineChoice& choice,
+                                          const std::shared_ptr<RunControl>& control)
+{
+    return read_models(*chat_engine_for(choice), control);
+}
+
+EngineConnection connect_chat_engine(const EngineChoice& choice,
+                                     const std::shared_ptr<RunControl>& control)
+{
+    const std::string label(engine_label(choice.id));
+    const std::shared_ptr<ChatEngine> engine = chat_engine_for(choice);
+    if (engine->model.empty())
+        throw EngineRefused(label + " needs a model: give one with --model NAME");
+    const std::vector<std::string> models = read_models(*engine, control);
     if (!model_offered(models, engine->model))
         throw EngineRefused("the model '" + engine->model + "' is not among the " +
                             std::to_string(models.size()) + " models of " + label + " at " +

@@ -32,9 +32,6 @@ struct ChatEngine
     [[nodiscard]] HttpRequest chat_request(const std::string& body) const;
 };
 
-// The default server of each: OpenAI's API, a local Ollama.
-[[nodiscard]] std::string default_chat_url(EngineId id);
-
 // A client that asks a language model for a file's cues in order, a batch at a time, each batch
 // with the cues before it (and their translations) as context and the glossary entries it holds.
 // Cue ids are positions in the file; an answer is taken only when it fits what was sent, else the
@@ -69,5 +66,10 @@ private:
 // clients; throws EngineRefused for a refused key or a model the server does not have.
 [[nodiscard]] EngineConnection connect_chat_engine(const EngineChoice& choice,
                                                    const std::shared_ptr<RunControl>& control);
+
+// The names of the models the server offers (its model list), read with the choice's key;
+// throws as connect_chat_engine does.
+[[nodiscard]] std::vector<std::string> list_chat_models(const EngineChoice& choice,
+                                                        const std::shared_ptr<RunControl>& control);
 
 } // namespace translation_client

@@ -49,6 +49,11 @@ std::string_view engine_label(EngineId id)
     return "Google (web)";
 }
 
+std::string default_chat_url(EngineId id)
+{
+    return id == EngineId::Ollama ? "http://127.0.0.1:11434" : "https://api.openai.com/v1";
+}
+
 bool is_chat_engine(EngineId id)
 {
     return id == EngineId::OpenAI || id == EngineId::Ollama;

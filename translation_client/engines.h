@@ -35,6 +35,9 @@ inline constexpr EngineId ALL_ENGINES[] = {EngineId::GoogleWeb, EngineId::Google
 // For people: "Google Cloud Translation", "DeepL", ...
 [[nodiscard]] std::string_view engine_label(EngineId id);
 
+// A language model's default server: OpenAI's API, a local Ollama.
+[[nodiscard]] std::string default_chat_url(EngineId id);
+
 // Whether the engine cannot run without a key (LibreTranslate's is optional).
 [[nodiscard]] bool engine_needs_key(EngineId id);
 // The environment variable a key is read from before the credential store; empty for google-web.

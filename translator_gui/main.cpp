@@ -5,6 +5,7 @@
 #include "secrets/keys.h"
 #include "settings/settings.h"
 #include "translation_client/availability.h"
+#include "translation_client/chat_client.h"
 #include "translation_client/engine_connect.h"
 #include "ui/app_style.h"
 #include "ui/fonts.h"
@@ -46,6 +47,10 @@ int main(int argc, char** argv)
                 return secrets::forget_key(translation_client::engine_name(id));
             },
             std::string(secrets::store_name()),
+            [](const translation_client::EngineChoice& choice,
+               const std::shared_ptr<translation_client::RunControl>& control) {
+                return translation_client::list_chat_models(choice, control);
+            },
         },
     };
     ui::SRTTranslatorApp window(std::move(context));

@@ -1,15 +1,14 @@
-// The engine row under the target language: which service translates, its key or server, and
-// the target drop-down kept to what that service offers.
+// The engine row under the target language: which service translates, its server and key, and
+// for a language model its model and glossary.
 #include "interface_texts/texts.h"
+#include "translation_client/chat_client.h"
 #include "ui/fonts.h"
 #include "ui/srt_translator_app.h"
 #include "ui/widget_style.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,12 +18,31 @@ namespace {
 using P = Palette;
 using translation_client::EngineId;
 
-const QString TITLE_ERROR = QStringLiteral("Error");
-const QString TITLE_INFO = QStringLiteral("Info");
-
-QString replaced(std::string_view pattern, const QString& name, const QString& value)
+QString field_style()
 {
-    return qs(pattern).replace(name, value);
+    return QStringLiteral(
+               "QLineEdit { background: %1; color: %2; border: none; padding: 6px 6px; }")
+        .arg(c(P::BG_INPUT), c(P::FG_TEXT));
+}
+
+QPushButton* small_button(QWidget* parent, const char* name)
+{
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFont(interface_font(9, true));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(
+        button_style(c(P::BTN_BG), c(P::ACCENT_CYAN), c(P::BTN_HOVER), c(P::ACCENT_CYAN), 4, 10));
+    return b;
+}
+
+QLineEdit* field(QWidget* parent, const char* name)
+{
+    auto* f = new QLineEdit(parent);
+    f->setObjectName(QString::fromLatin1(name));
+    f->setFont(interface_font(10, false));
+    f->setStyleSheet(field_style());
+    return f;
 }
 
 } // namespace
@@ -32,6 +50,42 @@ QString replaced(std::string_view pattern, const QString& name, const QString& v
 EngineId SRTTranslatorApp::engine_id() const
 {
     return translation_client::engine_by_name(utf8(engine_var)).value_or(EngineId::GoogleWeb);
+}
+
+QString* SRTTranslatorApp::url_var(EngineId id)
+{
+    switch (id) {
+    case EngineId::LibreTranslate:
+        return &libretranslate_url_var;
+    case EngineId::OpenAI:
+        return &openai_url_var;
+    case EngineId::Ollama:
+        return &ollama_url_var;
+    default:
+        return nullptr;
+    }
+}
+
+QString* SRTTranslatorApp::model_var(EngineId id)
+{
+    if (id == EngineId::OpenAI)
+        return &openai_model_var;
+    if (id == EngineId::Ollama)
+        return &ollama_model_var;
+    return nullptr;
+}
+
+translation_client::EngineChoice SRTTranslatorApp::choice_for(EngineId id)
+{
+    translation_client::EngineChoice choice;
+    choice.id = id;
+    if (id == engine_id())
+        choice.key = utf8(entry_key->text().trimmed());
+    if (const QString* url = url_var(id))
+        choice.url = utf8(*url);
+    if (const QString* model = model_var(id))
+        choice.model = utf8(*model);
+    return choice;
 }
 
 void SRTTranslatorApp::build_engine_row(QWidget* card, QVBoxLayout* column)
@@ -44,49 +98,31 @@ void SRTTranslatorApp::build_engine_row(QWidget* card, QVBoxLayout* column)
     cb_engine = new QComboBox(card);
     cb_engine->setObjectName(QStringLiteral("cb_engine"));
     cb_engine->setFont(interface_font(10, true));
-    // The language models are set up on the command line: the window has no model field yet.
     for (const EngineId id : translation_client::ALL_ENGINES)
-        if (!translation_client::is_chat_engine(id))
-            cb_engine->addItem(qs(translation_client::engine_label(id)),
-                               qs(translation_client::engine_name(id)));
+        cb_engine->addItem(qs(translation_client::engine_label(id)),
+                           qs(translation_client::engine_name(id)));
     if (cb_engine->findData(engine_var) < 0)
         engine_var = QStringLiteral("google-web");
     cb_engine->setCurrentIndex(std::max(0, cb_engine->findData(engine_var)));
     cb_engine->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    const QString field_style =
-        QStringLiteral("QLineEdit { background: %1; color: %2; border: none; padding: 6px 6px; }")
-            .arg(c(P::BG_INPUT), c(P::FG_TEXT));
-    entry_engine_url = new QLineEdit(card);
-    entry_engine_url->setObjectName(QStringLiteral("entry_engine_url"));
-    entry_engine_url->setFont(interface_font(10, false));
-    entry_engine_url->setStyleSheet(field_style);
-    entry_engine_url->setText(libretranslate_url_var);
-    connect(entry_engine_url, &QLineEdit::textChanged, this,
-            [this](const QString& url) { libretranslate_url_var = url.trimmed(); });
+    entry_engine_url = field(card, "entry_engine_url");
+    connect(entry_engine_url, &QLineEdit::textChanged, this, [this](const QString& url) {
+        if (QString* var = url_var(engine_id()))
+            *var = url.trimmed();
+    });
     // A key typed here serves the runs of this session; Save key keeps it in the system's
     // credential store. Neither shows it, and neither writes it to a file.
-    entry_key = new QLineEdit(card);
-    entry_key->setObjectName(QStringLiteral("entry_key"));
-    entry_key->setFont(interface_font(10, false));
-    entry_key->setStyleSheet(field_style);
+    entry_key = field(card, "entry_key");
     entry_key->setEchoMode(QLineEdit::Password);
-    const QString small_button =
-        button_style(c(P::BTN_BG), c(P::ACCENT_CYAN), c(P::BTN_HOVER), c(P::ACCENT_CYAN), 4, 10);
-    btn_save_key = new QPushButton(card);
-    btn_save_key->setObjectName(QStringLiteral("btn_save_key"));
-    btn_forget_key = new QPushButton(card);
-    btn_forget_key->setObjectName(QStringLiteral("btn_forget_key"));
-    for (QPushButton* b : {btn_save_key, btn_forget_key}) {
-        b->setFont(interface_font(9, true));
-        b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(small_button);
-    }
+    btn_save_key = small_button(card, "btn_save_key");
+    btn_forget_key = small_button(card, "btn_forget_key");
     row->addWidget(cb_engine, 0, Qt::AlignLeft);
     row->addWidget(entry_engine_url, 1);
     row->addWidget(entry_key, 1);
     row->addWidget(btn_save_key);
     row->addWidget(btn_forget_key);
     column->addLayout(row);
+    build_model_row(card, column);
     lbl_engine_status = make_label(card, "lbl_engine_status", interface_font(9, false), P::FG_DIM);
     lbl_engine_status->setWordWrap(true);
     lbl_engine_status->setVisible(false); // shown when it has something to say
@@ -104,157 +140,97 @@ void SRTTranslatorApp::build_engine_row(QWidget* card, QVBoxLayout* column)
     on_engine_changed();
 }
 
+void SRTTranslatorApp::build_model_row(QWidget* card, QVBoxLayout* column)
+{
+    model_row = new QWidget(card);
+    model_row->setObjectName(QStringLiteral("model_row"));
+    auto* row = new QHBoxLayout(model_row);
+    row->setContentsMargins(0, 6, 0, 0);
+    row->setSpacing(8);
+    // Any name may be typed: a server that lists no models, or one not yet reached.
+    cb_model = new QComboBox(model_row);
+    cb_model->setObjectName(QStringLiteral("cb_model"));
+    cb_model->setFont(interface_font(10, false));
+    cb_model->setEditable(true);
+    cb_model->setInsertPolicy(QComboBox::NoInsert);
+    cb_model->setMinimumContentsLength(22);
+    cb_model->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    entry_glossary = field(model_row, "entry_glossary");
+    entry_glossary->setText(glossary_var);
+    btn_glossary = small_button(model_row, "btn_glossary");
+    row->addWidget(cb_model);
+    row->addWidget(entry_glossary, 1);
+    row->addWidget(btn_glossary);
+    column->addWidget(model_row);
+    connect(cb_model, &QComboBox::currentTextChanged, this, [this](const QString& model) {
+        if (QString* var = model_var(engine_id())) {
+            *var = model.trimmed();
+            show_on_block_choices();
+        }
+    });
+    connect(entry_glossary, &QLineEdit::textChanged, this,
+            [this](const QString& path) { glossary_var = path.trimmed(); });
+    connect(btn_glossary, &QPushButton::clicked, this, [this] { choose_glossary(); });
+}
+
 void SRTTranslatorApp::apply_engine_texts()
 {
     const auto& t = interface_texts::texts_for(utf8(current_lang));
     lbl_engine->setText(qs(t.lbl_engine));
-    cb_engine->setItemText(0, qs(t.engine_google_web));
+    for (int i = 0; i < cb_engine->count(); ++i)
+        if (const auto id =
+                translation_client::engine_by_name(utf8(cb_engine->itemData(i).toString())))
+            cb_engine->setItemText(i, engine_text(*id, t));
     entry_key->setPlaceholderText(qs(t.key_placeholder));
-    entry_engine_url->setPlaceholderText(qs(t.url_placeholder));
+    const EngineId id = engine_id();
+    entry_engine_url->setPlaceholderText(
+        translation_client::is_chat_engine(id)
+            ? qs(t.url_default_placeholder)
+                  .replace(QStringLiteral("{url}"), qs(translation_client::default_chat_url(id)))
+            : qs(t.url_placeholder));
     btn_save_key->setText(button_text(t.btn_save_key));
     btn_forget_key->setText(button_text(t.btn_forget_key));
+    cb_model->lineEdit()->setPlaceholderText(qs(t.model_placeholder));
+    entry_glossary->setPlaceholderText(qs(t.glossary_placeholder));
+    btn_glossary->setText(button_text(t.btn_glossary));
 }
 
 void SRTTranslatorApp::on_engine_changed()
 {
     const EngineId id = engine_id();
-    const bool keyed = id != EngineId::GoogleWeb;
-    // LibreTranslate is reached at an address; its key, which some servers ask for, may be set too.
-    entry_engine_url->setVisible(id == EngineId::LibreTranslate);
+    // google-web and Ollama take no key; LibreTranslate's and a server's is optional.
+    const bool keyed = !translation_client::key_variable(id).empty();
+    const QString* url = url_var(id);
+    entry_engine_url->setVisible(url != nullptr);
+    {
+        const QSignalBlocker quiet(entry_engine_url);
+        entry_engine_url->setText(url ? *url : QString());
+    }
     for (QWidget* w : std::initializer_list<QWidget*>{entry_key, btn_save_key, btn_forget_key})
         w->setVisible(keyed);
+    const QString* model = model_var(id);
+    model_row->setVisible(model != nullptr);
+    {
+        const QSignalBlocker quiet(cb_model);
+        cb_model->clear();
+        cb_model->setEditText(model ? *model : QString());
+    }
     entry_key->clear();
     lbl_engine_status->clear();
     lbl_engine_status->setVisible(false);
+    apply_engine_texts();
+    show_on_block_choices();
     follow_engine_languages();
 }
 
-void SRTTranslatorApp::save_key()
+void SRTTranslatorApp::choose_glossary()
 {
+    if (!context_.hooks.choose_file)
+        return;
     const auto& t = interface_texts::texts_for(utf8(current_lang));
-    const std::string key = utf8(entry_key->text().trimmed());
-    if (key.empty()) {
-        context_.hooks.show_error(this, TITLE_ERROR, qs(t.key_empty));
-        return;
-    }
-    entry_key->clear();
-    // The key store may show an unlock prompt or wait on its service: off the window's thread.
-    const QPointer<SRTTranslatorApp> self(this);
-    run_in_background([self, key, id = engine_id(), services = context_.engines] {
-        std::string problem;
-        try {
-            services.store_key(id, key);
-        } catch (const std::exception& e) {
-            problem = e.what();
-        }
-        post_to(self, [key, problem](SRTTranslatorApp& app) {
-            const auto& texts = interface_texts::texts_for(utf8(app.current_lang));
-            if (!problem.empty()) {
-                app.context_.hooks.show_error(&app, TITLE_ERROR, qs(problem));
-                return;
-            }
-            app.context_.hooks.show_info(
-                &app, TITLE_INFO,
-                replaced(texts.key_saved, QStringLiteral("{key}"),
-                         qs(translation_client::key_tail(key)))
-                    .replace(QStringLiteral("{store}"), qs(app.context_.engines.store_name)));
-            app.follow_engine_languages();
-        });
-    });
-}
-
-void SRTTranslatorApp::forget_key()
-{
-    const QPointer<SRTTranslatorApp> self(this);
-    run_in_background([self, id = engine_id(), services = context_.engines] {
-        std::string problem;
-        bool removed = false;
-        try {
-            removed = services.forget_key(id);
-        } catch (const std::exception& e) {
-            problem = e.what();
-        }
-        post_to(self, [removed, problem](SRTTranslatorApp& app) {
-            const auto& texts = interface_texts::texts_for(utf8(app.current_lang));
-            if (!problem.empty())
-                app.context_.hooks.show_error(&app, TITLE_ERROR, qs(problem));
-            else
-                app.context_.hooks.show_info(
-                    &app, TITLE_INFO,
-                    replaced(removed ? texts.key_forgotten : texts.key_none,
-                             QStringLiteral("{store}"), qs(app.context_.engines.store_name)));
-            app.follow_engine_languages();
-        });
-    });
-}
-
-void SRTTranslatorApp::show_targets(const std::function<bool(const std::string& code)>& offered)
-{
-    if (context_.catalogue.empty())
-        return;
-    const QString current = target_lang_var;
-    const QSignalBlocker quiet(cb_target_lang);
-    cb_target_lang->clear();
-    for (const auto& entry : context_.catalogue) {
-        if (offered(entry.code))
-            cb_target_lang->addItem(qs(entry.label));
-    }
-    if (cb_target_lang->findText(current) >= 0)
-        cb_target_lang->setCurrentText(current);
-    else if (cb_target_lang->count() > 0)
-        target_lang_var = cb_target_lang->itemText(0);
-}
-
-void SRTTranslatorApp::follow_engine_languages()
-{
-    const int generation = ++engine_generation_;
-    const EngineId id = engine_id();
-    if (id == EngineId::GoogleWeb || !context_.engines.connect) {
-        show_targets([](const std::string&) { return true; });
-        return;
-    }
-    translation_client::EngineChoice choice{id, utf8(entry_key->text().trimmed()),
-                                            utf8(libretranslate_url_var)};
-    if (id == EngineId::LibreTranslate && choice.url.empty())
-        return;
-    // Read in the background: a slow server or the key store must not hold up the window.
-    const QPointer<SRTTranslatorApp> self(this);
-    // Its own stop: one left by a stopped run must not end it; closing the window does.
-    run_in_background([self, generation, choice, services = context_.engines,
-                       control = background_control_]() mutable {
-        std::string problem;
-        std::function<std::optional<std::string>(const std::string&)> code_for;
-        if (choice.key.empty()) {
-            const secrets::KeyLookup key = services.find_key(choice.id);
-            choice.key = key.key;
-            problem = key.problem;
-        }
-        if (problem.empty()) {
-            try {
-                code_for = services.connect(choice, control).code_for;
-            } catch (const std::exception& e) {
-                problem = e.what();
-            }
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, problem, code_for] {
-                if (!self || self->engine_generation_ != generation)
-                    return;
-                self->lbl_engine_status->setVisible(true);
-                if (!code_for) {
-                    self->lbl_engine_status->setText(qs(problem));
-                    return;
-                }
-                self->show_targets(
-                    [&](const std::string& code) { return code_for(code).has_value(); });
-                const auto& t = interface_texts::texts_for(utf8(self->current_lang));
-                self->lbl_engine_status->setText(
-                    replaced(t.engine_languages, QStringLiteral("{n}"),
-                             QString::number(self->cb_target_lang->count())));
-            },
-            Qt::QueuedConnection);
-    });
+    const QString file = context_.hooks.choose_file(this, qs(t.glossary_title));
+    if (!file.isEmpty())
+        entry_glossary->setText(file);
 }
 
 } // namespace ui

@@ -3,6 +3,7 @@
 #include "session/guarded_run.h"
 #include "text/unicode.h"
 #include "ui/palette.h"
+#include "ui/run_engines.h"
 #include "ui/srt_translator_app.h"
 
 #include <QCoreApplication>
@@ -34,7 +35,7 @@ void SRTTranslatorApp::start_processing()
         .options = {.num4 = opt_num4, .num3 = opt_num3, .num2 = opt_num2, .clean = opt_clean},
         .source_encoding = opt_guess_encoding ? "auto" : "",
         .interface_language = utf8(current_lang),
-        .wait_on_block = wait_on_block_var,
+        .wait_on_block = on_block_var == QStringLiteral("wait"),
         .bilingual = opt_bilingual ? engine::Bilingual::TranslationFirst : engine::Bilingual::Off,
     };
     const engine::CheckedRequest checked = engine::check_request(request, context_.catalogue);
@@ -49,17 +50,27 @@ void SRTTranslatorApp::start_processing()
         context_.hooks.show_error(this, TITLE_ERROR, qs(t.err_no_translator));
         return;
     }
-    // A keyed engine: its key (typed for this session, else from the environment or the store)
-    // and, for LibreTranslate, its server; checked on the worker before the tree is walked.
-    std::optional<translation_client::EngineChoice> keyed;
+    // The engines as the fields name them; keys not typed are found, and everything is
+    // checked, on the worker before the tree is walked.
+    RunEngines engines;
     if (const auto id = engine_id(); id != translation_client::EngineId::GoogleWeb) {
-        keyed = translation_client::EngineChoice{id, utf8(entry_key->text().trimmed()),
-                                                 utf8(libretranslate_url_var)};
-        if (id == translation_client::EngineId::LibreTranslate && keyed->url.empty()) {
+        engines.engine = choice_for(id);
+        if (id == translation_client::EngineId::LibreTranslate && engines.engine->url.empty()) {
             context_.hooks.show_error(this, TITLE_ERROR, qs(t.url_placeholder));
             return;
         }
+        if (translation_client::is_chat_engine(id)) {
+            if (engines.engine->model.empty()) {
+                context_.hooks.show_error(
+                    this, TITLE_ERROR,
+                    qs(t.model_missing).replace(QStringLiteral("{engine}"), engine_text(id, t)));
+                return;
+            }
+            engines.glossary_file = utf8(glossary_var);
+        }
     }
+    if (const auto other = translation_client::engine_by_name(utf8(on_block_var)))
+        engines.fallback = choice_for(*other);
 
     // Busy: the button turns into Stop, on the busy colour.
     running_ = true;
@@ -78,31 +89,17 @@ void SRTTranslatorApp::start_processing()
     // The tree is walked, the memory opened and the files read on the worker: a large tree or
     // memory must not hold up the window.
     launch_run([request, checked, catalogue = context_.catalogue, observer = make_observer(),
-                services = context_.run_services, engines = context_.engines, keyed,
+                services = context_.run_services, engine_services = context_.engines, engines,
                 memory = session::MemorySetup{context_.memory_file}]() mutable {
-        if (keyed) {
-            try {
-                // The key store may show an unlock prompt: asked here, never on the window's
-                // thread.
-                if (keyed->key.empty()) {
-                    secrets::KeyLookup key = engines.find_key(keyed->id);
-                    if (!key.problem.empty())
-                        throw translation_client::Error(key.problem);
-                    keyed->key = std::move(key.key);
-                }
-                const translation_client::EngineConnection connection =
-                    engines.connect(*keyed, services.translation.control);
-                if (const auto missing =
-                        session::missing_engine_target(connection, keyed->id, checked))
-                    throw translation_client::Error(*missing);
-                services.translation.make_client = connection.factory;
-                memory.engine = keyed->id;
-                observer.log_cb(connection.header_line);
-            } catch (const std::exception& e) {
-                observer.on_failure(e.what());
-                observer.on_finished();
-                return;
-            }
+        try {
+            const std::string header =
+                connect_run_engines(engines, engine_services, checked, services, memory);
+            if (!header.empty())
+                observer.log_cb(header);
+        } catch (const std::exception& e) {
+            observer.on_failure(e.what());
+            observer.on_finished();
+            return;
         }
         session::run_request(request, catalogue, observer, services, memory);
     });

@@ -79,12 +79,20 @@ SRTTranslatorApp::SRTTranslatorApp(AppContext context, QWidget* parent)
     opt_num3 = saved.options.num3;
     opt_num2 = saved.options.num2;
     opt_clean = saved.options.clean;
-    wait_on_block_var = saved.wait_on_block;
+    if (saved.wait_on_block)
+        on_block_var = QStringLiteral("wait");
+    else if (translation_client::engine_by_name(saved.on_block_engine))
+        on_block_var = qs(saved.on_block_engine);
     opt_bilingual = saved.bilingual;
     opt_guess_encoding = saved.guess_encoding;
     if (translation_client::engine_by_name(saved.engine))
         engine_var = qs(saved.engine);
     libretranslate_url_var = qs(saved.libretranslate_url);
+    openai_url_var = qs(saved.openai_url);
+    openai_model_var = qs(saved.openai_model);
+    ollama_url_var = qs(saved.ollama_url);
+    ollama_model_var = qs(saved.ollama_model);
+    glossary_var = qs(saved.glossary);
 
     setup_styles();
     build_ui();
@@ -267,22 +275,7 @@ void SRTTranslatorApp::build_ui()
         connect(*box, &QCheckBox::toggled, this, [target](bool on) { *target = on; });
         options->addWidget(*box, 0, Qt::AlignLeft);
     }
-    auto* on_block_row = new QHBoxLayout;
-    on_block_row->setSpacing(8);
-    lbl_on_block =
-        make_label(opt_card_frame, "lbl_on_block", interface_font(10, false), P::FG_TEXT);
-    cb_on_block = new QComboBox(opt_card_frame);
-    cb_on_block->setObjectName(QStringLiteral("cb_on_block"));
-    cb_on_block->setFont(interface_font(10, false));
-    cb_on_block->addItems({QString(), QString()}); // "stop", "wait": labelled by apply_language
-    cb_on_block->setCurrentIndex(wait_on_block_var ? 1 : 0);
-    cb_on_block->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    connect(cb_on_block, &QComboBox::currentIndexChanged, this,
-            [this](int index) { wait_on_block_var = index == 1; });
-    on_block_row->addWidget(lbl_on_block);
-    on_block_row->addWidget(cb_on_block);
-    on_block_row->addStretch(1);
-    options->addLayout(on_block_row);
+    build_on_block_row(opt_card_frame, options);
     card_column->addWidget(opt_card_frame);
     column->addWidget(card);
     column->addSpacing(14);
@@ -365,9 +358,7 @@ void SRTTranslatorApp::apply_language()
     cb6->setText(button_text(t.opt_guess_encoding));
     apply_engine_texts();
     lbl_log->setText(qs(t.lbl_log));
-    lbl_on_block->setText(qs(t.lbl_on_block));
-    cb_on_block->setItemText(0, qs(t.on_block_stop));
-    cb_on_block->setItemText(1, qs(t.on_block_wait));
+    apply_on_block_texts();
     btn_start->setText(button_text(!running_                ? t.btn_start
                                    : btn_start->isEnabled() ? t.btn_stop
                                                             : t.btn_stopping));
@@ -390,16 +381,23 @@ void SRTTranslatorApp::closeEvent(QCloseEvent* event)
 
 void SRTTranslatorApp::on_close()
 {
-    settings::save_config(
-        context_.config,
-        {utf8(current_lang),
-         utf8(target_lang_var),
-         {.num4 = opt_num4, .num3 = opt_num3, .num2 = opt_num2, .clean = opt_clean},
-         wait_on_block_var,
-         opt_bilingual,
-         opt_guess_encoding,
-         utf8(engine_var),
-         utf8(libretranslate_url_var)});
+    settings::Choices kept{
+        utf8(current_lang),
+        utf8(target_lang_var),
+        {.num4 = opt_num4, .num3 = opt_num3, .num2 = opt_num2, .clean = opt_clean},
+        on_block_var == QStringLiteral("wait"),
+        opt_bilingual,
+        opt_guess_encoding,
+        utf8(engine_var),
+        utf8(libretranslate_url_var)};
+    kept.openai_url = utf8(openai_url_var);
+    kept.openai_model = utf8(openai_model_var);
+    kept.ollama_url = utf8(ollama_url_var);
+    kept.ollama_model = utf8(ollama_model_var);
+    kept.glossary = utf8(glossary_var);
+    if (translation_client::engine_by_name(utf8(on_block_var)))
+        kept.on_block_engine = utf8(on_block_var);
+    settings::save_config(context_.config, kept);
 }
 
 } // namespace ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "interface_texts/texts.h"
 #include "settings/settings.h"
 #include "ui/window_hooks.h"
 
@@ -66,15 +67,31 @@ private:
     void on_close();
     // The engine row (engine_row.cpp): built under the target language.
     void build_engine_row(QWidget* card, QVBoxLayout* column);
+    void build_model_row(QWidget* card, QVBoxLayout* column);
     void apply_engine_texts();
     void on_engine_changed();
+    void choose_glossary();
+    // The chosen engine's server address and model as the window keeps them; none where the
+    // engine has no such field.
+    [[nodiscard]] QString* url_var(translation_client::EngineId id);
+    [[nodiscard]] QString* model_var(translation_client::EngineId id);
+    // An engine as its fields name it: server, model, the key typed this session (else empty).
+    [[nodiscard]] translation_client::EngineChoice choice_for(translation_client::EngineId id);
+    // The key buttons and the engine's languages or models (engine_status.cpp).
     void save_key();
     void forget_key();
-    // Reads the chosen engine's languages in the background and keeps to them in the target
-    // drop-down; google-web offers the whole catalogue.
+    // Reads the chosen engine's languages (a model's: the server's models) in the background
+    // and keeps to them in the target drop-down; google-web offers the whole catalogue.
     void follow_engine_languages();
     void show_targets(const std::function<bool(const std::string& code)>& offered);
+    void show_models(const std::vector<std::string>& models);
     [[nodiscard]] translation_client::EngineId engine_id() const;
+    // The drop-down for a block (on_block_row.cpp): stop, wait, or go on with another engine
+    // that is set up; which keyed engines have a key is asked in the background.
+    void build_on_block_row(QWidget* parent, QVBoxLayout* column);
+    void apply_on_block_texts();
+    void find_fallback_keys();
+    void show_on_block_choices();
     [[nodiscard]] engine::RunObserver make_observer();
     // The end of a run that completed: the success box, or a warning with what was left undone.
     void show_success();
@@ -87,11 +104,18 @@ private:
     bool opt_num3 = false;
     bool opt_num2 = false;
     bool opt_clean = false;
-    bool wait_on_block_var = false;
+    QString on_block_var = QStringLiteral("stop"); // "stop", "wait" or the engine to go on with
     bool opt_bilingual = false;
     bool opt_guess_encoding = false;
     QString engine_var = QStringLiteral("google-web");
     QString libretranslate_url_var;
+    QString openai_url_var;
+    QString ollama_url_var;
+    QString openai_model_var;
+    QString ollama_model_var;
+    QString glossary_var;
+    // The keyed engines a key was found for, as the last look in the background saw them.
+    std::vector<translation_client::EngineId> keys_found_;
     int engine_generation_ = 0;   // which engine change a language list answers
     engine::RunTally last_tally_; // of the run under way, as its worker last reported it
     bool running_ = false;        // from Start until the run has ended
@@ -118,6 +142,10 @@ private:
     QPushButton* btn_save_key = nullptr;
     QPushButton* btn_forget_key = nullptr;
     QLabel* lbl_engine_status = nullptr;
+    QWidget* model_row = nullptr; // the language models' row: the model and the glossary
+    QComboBox* cb_model = nullptr;
+    QLineEdit* entry_glossary = nullptr;
+    QPushButton* btn_glossary = nullptr;
     QLabel* lbl_options_title = nullptr;
     QFrame* opt_card_frame = nullptr;
     QLabel* lbl_on_block = nullptr;
@@ -138,6 +166,10 @@ private:
 // Runs `task` on the window's thread, in the order posted, unless the window is gone by then
 // (the application object outlives it).
 void post_to(const QPointer<SRTTranslatorApp>& self, std::function<void(SRTTranslatorApp&)> task);
+
+// An engine's name in the drop-downs, in the interface language where it has one.
+[[nodiscard]] QString engine_text(translation_client::EngineId id,
+                                  const interface_texts::UiTexts& texts);
 
 // A text for a button or check box: "&" shows as itself, not as a shortcut mark.
 [[nodiscard]] QString button_text(std::string_view utf8);

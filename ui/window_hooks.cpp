@@ -35,6 +35,9 @@ WindowHooks default_hooks()
             return QDir::toNativeSeparators(
                 QFileDialog::getExistingDirectory(parent, title, QString()));
         },
+        [](QWidget* parent, const QString& title) {
+            return QDir::toNativeSeparators(QFileDialog::getOpenFileName(parent, title));
+        },
     };
 }
 

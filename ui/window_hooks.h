@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -25,6 +27,8 @@ struct WindowHooks
     std::function<void(QWidget* parent, const QString& title, const QString& text)> show_warning{};
     // The chosen folder, or an empty text when the user cancels.
     std::function<QString(QWidget* parent, const QString& title)> choose_folder;
+    // A file to open (the glossary), or an empty text when the user cancels.
+    std::function<QString(QWidget* parent, const QString& title)> choose_file{};
 };
 
 // Modal message boxes and the platform's folder chooser.
@@ -44,6 +48,12 @@ struct EngineServices
     std::function<void(translation_client::EngineId, const std::string& key)> store_key;
     std::function<bool(translation_client::EngineId)> forget_key; // false: there was none
     std::string store_name;                                       // for the window's messages
+    // A language model's server: the names of its models, read with the choice's key; throws as
+    // connect does.
+    std::function<std::vector<std::string>(
+        const translation_client::EngineChoice&,
+        const std::shared_ptr<translation_client::RunControl>& control)>
+        list_models{};
 };
 
 // Everything the window is built from, fixed at start-up.

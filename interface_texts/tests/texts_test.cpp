@@ -29,7 +29,16 @@ std::vector<std::string_view> all_texts(const interface_texts::UiTexts& t)
             t.success_msg,
             t.err_msg,
             t.browse_in_title,
-            t.log_start};
+            t.log_start,
+            t.engine_openai,
+            t.url_default_placeholder,
+            t.model_placeholder,
+            t.engine_models,
+            t.model_missing,
+            t.glossary_placeholder,
+            t.btn_glossary,
+            t.glossary_title,
+            t.on_block_go_on};
 }
 
 bool is_nfc(std::string_view s)

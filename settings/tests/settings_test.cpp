@@ -83,6 +83,32 @@ TEST_F(SettingsFile, ReadsMembersByTypeAndTheLastDuplicateWins)
     EXPECT_EQ(load("{\"language\": \"Klingon\"}").language, "Klingon");
 }
 
+// The engines' servers, models, the glossary and the engine to go on with after a block are
+// written only when set, after the six, and read back; "wait" and an engine share "on_block".
+TEST_F(SettingsFile, OptionalEngineMembersRoundTripAndStayOutWhenUnset)
+{
+    Choices c;
+    c.engine = "openai";
+    c.openai_url = "http://127.0.0.1:1234/v1";
+    c.openai_model = "qwen2.5-7b";
+    c.ollama_model = "llama3.1";
+    c.glossary = "C:\\subs\\names.tsv";
+    c.on_block_engine = "deepl";
+    const std::string text = settings::format_config(c);
+    EXPECT_TRUE(text.ends_with("  \"opt_clean\": false,\n  \"on_block\": \"deepl\",\n"
+                               "  \"engine\": \"openai\",\n"
+                               "  \"openai_url\": \"http://127.0.0.1:1234/v1\",\n"
+                               "  \"openai_model\": \"qwen2.5-7b\",\n"
+                               "  \"ollama_model\": \"llama3.1\",\n"
+                               "  \"glossary\": \"C:\\\\subs\\\\names.tsv\"\n}"))
+        << text;
+    EXPECT_EQ(load(text), c);
+    EXPECT_TRUE(load("{\"on_block\": \"wait\"}").wait_on_block);
+    EXPECT_EQ(load("{\"on_block\": \"wait\"}").on_block_engine, "");
+    EXPECT_EQ(load("{\"on_block\": \"stop\"}"), DEFAULTS);
+    EXPECT_EQ(settings::format_config(DEFAULTS).find("on_block"), std::string::npos);
+}
+
 TEST_F(SettingsFile, SeventhMemberIsDroppedAtTheNextSave)
 {
     tree.write("config.json", "{\"language\": \"China\", \"extra\": 1}");

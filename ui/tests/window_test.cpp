@@ -20,11 +20,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -599,6 +601,181 @@ private slots:
         QVERIFY(config.find("S3CRET") == std::string::npos);
         for (const auto& d : dialogs)
             QVERIFY(!d.text.contains(QStringLiteral("S3CRET")));
+    }
+
+    // Which fields each engine shows: a server for LibreTranslate and the models, a key where
+    // the engine takes one (not Ollama), the model and glossary row for the models. Ollama's
+    // drop-down is filled from its server's list; a run connects with the server, the model
+    // and the glossary; config.json keeps them, and the next start shows them again.
+    void aLanguageModelIsChosenWithItsServerModelAndGlossary()
+    {
+        tree->write("names.tsv", "# names\nAnna\tAnna\nthe Order\tHội\n");
+        const QString glossary = qs(text::path_to_utf8(tree->root() / "names.tsv"));
+        // Asked from the window's background jobs, some at once.
+        std::mutex asked;
+        std::vector<translation_client::EngineId> listed;
+        std::vector<translation_client::EngineChoice> connected; // Ollama's only
+        ui::AppContext c = context();
+        c.engines.find_key = [](translation_client::EngineId) { return secrets::KeyLookup{}; };
+        c.engines.list_models = [&](const translation_client::EngineChoice& choice,
+                                    const std::shared_ptr<translation_client::RunControl>&) {
+            const std::lock_guard lock(asked);
+            listed.push_back(choice.id);
+            return std::vector<std::string>{"llama3.1:8b", "qwen2.5:7b"};
+        };
+        c.engines.connect =
+            [&, factory = fake->factory()](const translation_client::EngineChoice& choice,
+                                           const std::shared_ptr<translation_client::RunControl>&) {
+                const std::lock_guard lock(asked);
+                if (choice.id == translation_client::EngineId::Ollama)
+                    connected.push_back(choice);
+                translation_client::EngineConnection out;
+                out.factory = factory;
+                out.code_for = [](const std::string& code) { return std::optional(code); };
+                out.header_line = "Engine: Ollama, model " + choice.model;
+                return out;
+            };
+        c.hooks.choose_file = [&](QWidget*, const QString&) { return glossary; };
+        {
+            ui::SRTTranslatorApp w(std::move(c));
+            auto* engine = child<QComboBox>(w, "cb_engine");
+            const struct
+            {
+                const char* name;
+                bool url, key, model;
+            } fields[] = {{"google-web", false, false, false},
+                          {"deepl", false, true, false},
+                          {"libretranslate", true, true, false},
+                          {"openai", true, true, true},
+                          {"ollama", true, false, true}};
+            for (const auto& f : fields) {
+                engine->setCurrentIndex(engine->findData(QString::fromLatin1(f.name)));
+                QCOMPARE(engine->currentData().toString(), QString::fromLatin1(f.name));
+                QCOMPARE(child<QLineEdit>(w, "entry_engine_url")->isVisibleTo(&w), f.url);
+                QCOMPARE(child<QLineEdit>(w, "entry_key")->isVisibleTo(&w), f.key);
+                QCOMPARE(child<QWidget>(w, "model_row")->isVisibleTo(&w), f.model);
+            }
+            QCOMPARE(engine->currentText(), QStringLiteral("Ollama"));
+            QCOMPARE(child<QLineEdit>(w, "entry_engine_url")->placeholderText(),
+                     QStringLiteral("Server address (empty: http://127.0.0.1:11434)"));
+            auto* model = child<QComboBox>(w, "cb_model");
+            QTRY_COMPARE(model->count(), 2);
+            QCOMPARE(child<QLabel>(w, "lbl_engine_status")->text(),
+                     QStringLiteral("The server offers 2 models."));
+            {
+                const std::lock_guard lock(asked);
+                QCOMPARE(std::ranges::count(listed, translation_client::EngineId::Ollama), 1);
+            }
+
+            tree->write("in/a.srt", "1\nt\nHello");
+            child<QLineEdit>(w, "entry_input")
+                ->setText(qs(text::path_to_utf8(tree->root() / "in")));
+            // No model yet: Start says so and starts nothing.
+            w.start_processing();
+            QCOMPARE(dialogs.back().text, QStringLiteral("Choose the model Ollama is to use."));
+            QVERIFY(connected.empty());
+
+            model->setCurrentIndex(1);
+            child<QLineEdit>(w, "entry_engine_url")
+                ->setText(QStringLiteral("http://10.0.0.5:11434"));
+            QTest::mouseClick(child<QPushButton>(w, "btn_glossary"), Qt::LeftButton);
+            QCOMPARE(child<QLineEdit>(w, "entry_glossary")->text(), glossary);
+            w.start_processing();
+            wait_ready(w);
+            QVERIFY(tree->exists("in/a_vi.srt"));
+            QVERIFY(log_lines(w).contains(QStringLiteral("Engine: Ollama, model qwen2.5:7b")));
+            QCOMPARE(connected.back().model, std::string("qwen2.5:7b"));
+            QCOMPARE(connected.back().url, std::string("http://10.0.0.5:11434"));
+            const std::vector<std::pair<std::string, std::string>> entries{{"Anna", "Anna"},
+                                                                           {"the Order", "Hội"}};
+            QVERIFY(connected.back().chat.glossary == entries);
+
+            // A glossary that cannot be read ends the run before anything is written.
+            child<QLineEdit>(w, "entry_glossary")->setText(glossary + QStringLiteral(".gone"));
+            std::filesystem::remove(tree->root() / "in" / "a_vi.srt");
+            w.start_processing();
+            wait_ready(w);
+            QVERIFY(dialogs.back().kind == QStringLiteral("error") &&
+                    dialogs.back().text.contains(QStringLiteral("names.tsv.gone")));
+            QVERIFY(!tree->exists("in/a_vi.srt"));
+            child<QLineEdit>(w, "entry_glossary")->setText(glossary);
+            w.close();
+        }
+        const std::string config = tree->read("appdata/VelmoroBatchSRTTranslator/config.json");
+        for (const char* kept :
+             {"\"engine\": \"ollama\"", "\"ollama_url\": \"http://10.0.0.5:11434\"",
+              "\"ollama_model\": \"qwen2.5:7b\"", "\"glossary\": "})
+            QVERIFY2(config.find(kept) != std::string::npos, kept);
+        ui::SRTTranslatorApp again(context());
+        QCOMPARE(child<QComboBox>(again, "cb_engine")->currentData().toString(),
+                 QStringLiteral("ollama"));
+        QCOMPARE(child<QComboBox>(again, "cb_model")->currentText(), QStringLiteral("qwen2.5:7b"));
+        QCOMPARE(child<QLineEdit>(again, "entry_engine_url")->text(),
+                 QStringLiteral("http://10.0.0.5:11434"));
+        QCOMPARE(child<QLineEdit>(again, "entry_glossary")->text(), glossary);
+    }
+
+    // "When the service blocks" offers to go on with each other engine that is set up: DeepL
+    // once its key is found, a model once one is named. A blocked run goes on with the one
+    // chosen, and the choice is kept.
+    void aBlockedRunGoesOnWithTheEngineChosenForIt()
+    {
+        test_support::FakeTranslator deepl;
+        deepl.answers = {{"Hello", "Xin chào"}};
+        fake->unreachable_calls = 1'000'000; // the free service stays blocked
+        ui::AppContext c = context();
+        c.engines.find_key = [](translation_client::EngineId id) {
+            return secrets::KeyLookup{
+                id == translation_client::EngineId::DeepL ? "deepl-key-0123456789" : "", ""};
+        };
+        c.engines.connect =
+            [factory = deepl.factory()](const translation_client::EngineChoice& choice,
+                                        const std::shared_ptr<translation_client::RunControl>&) {
+                translation_client::EngineConnection out;
+                if (choice.id != translation_client::EngineId::DeepL)
+                    throw translation_client::Error("only DeepL is connected here");
+                out.factory = factory;
+                out.code_for = [](const std::string& code) { return std::optional(code); };
+                return out;
+            };
+        {
+            ui::SRTTranslatorApp w(std::move(c));
+            auto* on_block = child<QComboBox>(w, "cb_on_block");
+            QTRY_COMPARE(on_block->count(), 3);
+            QCOMPARE(on_block->itemText(2), QStringLiteral("Go on with: DeepL"));
+            // A model named for Ollama sets it up too; the run's own engine is never offered.
+            auto* engine = child<QComboBox>(w, "cb_engine");
+            engine->setCurrentIndex(engine->findData(QStringLiteral("ollama")));
+            child<QComboBox>(w, "cb_model")->setEditText(QStringLiteral("llama3.1"));
+            QCOMPARE(on_block->findData(QStringLiteral("ollama")), -1);
+            QVERIFY(on_block->findData(QStringLiteral("google-web")) >= 0);
+            engine->setCurrentIndex(engine->findData(QStringLiteral("google-web")));
+            QCOMPARE(on_block->itemText(on_block->findData(QStringLiteral("ollama"))),
+                     QStringLiteral("Go on with: Ollama"));
+            QCOMPARE(on_block->findData(QStringLiteral("google-web")), -1);
+            child<QComboBox>(w, "cb_lang")->setCurrentText(QStringLiteral("VietNam"));
+            QCOMPARE(on_block->itemText(on_block->findData(QStringLiteral("deepl"))),
+                     QStringLiteral("Tiếp tục với: DeepL"));
+
+            on_block->setCurrentIndex(on_block->findData(QStringLiteral("deepl")));
+            tree->write("in/a.srt", "1\nt\nHello");
+            child<QLineEdit>(w, "entry_input")
+                ->setText(qs(text::path_to_utf8(tree->root() / "in")));
+            w.start_processing();
+            wait_ready(w);
+            QCOMPARE(tree->read("in/a_vi.srt"), std::string("1\nt\nXin chào\n"));
+            bool switched = false;
+            for (const QString& line : log_lines(w))
+                switched =
+                    switched || line.contains(QStringLiteral("the rest of the run goes to DeepL"));
+            QVERIFY(switched);
+            w.close();
+        }
+        QVERIFY(tree->read("appdata/VelmoroBatchSRTTranslator/config.json")
+                    .find("\"on_block\": \"deepl\"") != std::string::npos);
+        ui::SRTTranslatorApp again(context());
+        QCOMPARE(child<QComboBox>(again, "cb_on_block")->currentData().toString(),
+                 QStringLiteral("deepl"));
     }
 
     void theGuessedEncodingBoxReadsLegacyFilesAndIsKept()

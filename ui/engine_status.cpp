@@ -1,0 +1,174 @@
+// What the chosen engine says of itself: its key kept or forgotten, the languages it translates
+// into, a language model's server's models. All of it is asked off the window's thread.
+#include "interface_texts/texts.h"
+#include "ui/srt_translator_app.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace ui {
+namespace {
+
+using translation_client::EngineId;
+
+const QString TITLE_ERROR = QStringLiteral("Error");
+const QString TITLE_INFO = QStringLiteral("Info");
+
+QString replaced(std::string_view pattern, const QString& name, const QString& value)
+{
+    return qs(pattern).replace(name, value);
+}
+
+} // namespace
+
+void SRTTranslatorApp::save_key()
+{
+    const auto& t = interface_texts::texts_for(utf8(current_lang));
+    const std::string key = utf8(entry_key->text().trimmed());
+    if (key.empty()) {
+        context_.hooks.show_error(this, TITLE_ERROR, qs(t.key_empty));
+        return;
+    }
+    entry_key->clear();
+    // The key store may show an unlock prompt or wait on its service: off the window's thread.
+    const QPointer<SRTTranslatorApp> self(this);
+    run_in_background([self, key, id = engine_id(), services = context_.engines] {
+        std::string problem;
+        try {
+            services.store_key(id, key);
+        } catch (const std::exception& e) {
+            problem = e.what();
+        }
+        post_to(self, [key, problem](SRTTranslatorApp& app) {
+            const auto& texts = interface_texts::texts_for(utf8(app.current_lang));
+            if (!problem.empty()) {
+                app.context_.hooks.show_error(&app, TITLE_ERROR, qs(problem));
+                return;
+            }
+            app.context_.hooks.show_info(
+                &app, TITLE_INFO,
+                replaced(texts.key_saved, QStringLiteral("{key}"),
+                         qs(translation_client::key_tail(key)))
+                    .replace(QStringLiteral("{store}"), qs(app.context_.engines.store_name)));
+            app.follow_engine_languages();
+            app.find_fallback_keys();
+        });
+    });
+}
+
+void SRTTranslatorApp::forget_key()
+{
+    const QPointer<SRTTranslatorApp> self(this);
+    run_in_background([self, id = engine_id(), services = context_.engines] {
+        std::string problem;
+        bool removed = false;
+        try {
+            removed = services.forget_key(id);
+        } catch (const std::exception& e) {
+            problem = e.what();
+        }
+        post_to(self, [removed, problem](SRTTranslatorApp& app) {
+            const auto& texts = interface_texts::texts_for(utf8(app.current_lang));
+            if (!problem.empty())
+                app.context_.hooks.show_error(&app, TITLE_ERROR, qs(problem));
+            else
+                app.context_.hooks.show_info(
+                    &app, TITLE_INFO,
+                    replaced(removed ? texts.key_forgotten : texts.key_none,
+                             QStringLiteral("{store}"), qs(app.context_.engines.store_name)));
+            app.follow_engine_languages();
+            app.find_fallback_keys();
+        });
+    });
+}
+
+void SRTTranslatorApp::show_targets(const std::function<bool(const std::string& code)>& offered)
+{
+    if (context_.catalogue.empty())
+        return;
+    const QString current = target_lang_var;
+    const QSignalBlocker quiet(cb_target_lang);
+    cb_target_lang->clear();
+    for (const auto& entry : context_.catalogue) {
+        if (offered(entry.code))
+            cb_target_lang->addItem(qs(entry.label));
+    }
+    if (cb_target_lang->findText(current) >= 0)
+        cb_target_lang->setCurrentText(current);
+    else if (cb_target_lang->count() > 0)
+        target_lang_var = cb_target_lang->itemText(0);
+}
+
+void SRTTranslatorApp::show_models(const std::vector<std::string>& models)
+{
+    // The typed or saved name stays, listed or not: the run checks it.
+    const QString typed = cb_model->currentText();
+    const QSignalBlocker quiet(cb_model);
+    cb_model->clear();
+    for (const auto& name : models)
+        cb_model->addItem(qs(name));
+    cb_model->setEditText(typed);
+}
+
+void SRTTranslatorApp::follow_engine_languages()
+{
+    const int generation = ++engine_generation_;
+    const EngineId id = engine_id();
+    const bool chat = translation_client::is_chat_engine(id);
+    // A model is asked for any language by its name.
+    if (id == EngineId::GoogleWeb || chat)
+        show_targets([](const std::string&) { return true; });
+    if (id == EngineId::GoogleWeb || !context_.engines.connect ||
+        (chat && !context_.engines.list_models))
+        return;
+    translation_client::EngineChoice choice = choice_for(id);
+    if (id == EngineId::LibreTranslate && choice.url.empty())
+        return;
+    // Read in the background: a slow server or the key store must not hold up the window.
+    const QPointer<SRTTranslatorApp> self(this);
+    // Its own stop: one left by a stopped run must not end it; closing the window does.
+    run_in_background([self, generation, chat, choice, services = context_.engines,
+                       control = background_control_]() mutable {
+        std::string problem;
+        std::function<std::optional<std::string>(const std::string&)> code_for;
+        std::vector<std::string> models;
+        if (choice.key.empty()) {
+            const secrets::KeyLookup key = services.find_key(choice.id);
+            choice.key = key.key;
+            problem = key.problem;
+        }
+        if (problem.empty()) {
+            try {
+                if (chat)
+                    models = services.list_models(choice, control);
+                else
+                    code_for = services.connect(choice, control).code_for;
+            } catch (const std::exception& e) {
+                problem = e.what();
+            }
+        }
+        post_to(self, [generation, chat, problem, code_for, models](SRTTranslatorApp& app) {
+            if (app.engine_generation_ != generation)
+                return;
+            app.lbl_engine_status->setVisible(true);
+            if (!problem.empty()) {
+                app.lbl_engine_status->setText(qs(problem));
+                return;
+            }
+            const auto& t = interface_texts::texts_for(utf8(app.current_lang));
+            if (chat) {
+                app.show_models(models);
+                app.lbl_engine_status->setText(qs(
+                    interface_texts::fill(t.engine_models, static_cast<long long>(models.size()))));
+                return;
+            }
+            app.show_targets([&](const std::string& code) { return code_for(code).has_value(); });
+            app.lbl_engine_status->setText(replaced(t.engine_languages, QStringLiteral("{n}"),
+                                                    QString::number(app.cb_target_lang->count())));
+        });
+    });
+}
+
+} // namespace ui

@@ -1,0 +1,88 @@
+#include "ui/run_engines.h"
+
+#include "files/file_io.h"
+#include "text/unicode.h"
+#include "translation_client/glossary.h"
+
+namespace ui {
+namespace {
+
+using translation_client::EngineChoice;
+using translation_client::EngineConnection;
+using translation_client::EngineId;
+
+struct Connected
+{
+    EngineConnection connection;
+    std::string model;
+};
+
+Connected connect_checked(EngineChoice choice, const EngineServices& services,
+                          const engine::CheckedRequest& checked,
+                          const std::shared_ptr<translation_client::RunControl>& control)
+{
+    if (choice.key.empty()) {
+        secrets::KeyLookup key = services.find_key(choice.id);
+        if (!key.problem.empty())
+            throw translation_client::Error(key.problem);
+        choice.key = std::move(key.key);
+    }
+    Connected out{services.connect(choice, control), choice.model};
+    if (const auto missing = session::missing_engine_target(out.connection, choice.id, checked))
+        throw translation_client::Error(*missing);
+    return out;
+}
+
+} // namespace
+
+std::string connect_run_engines(RunEngines engines, const EngineServices& services,
+                                const engine::CheckedRequest& checked, engine::RunServices& run,
+                                session::MemorySetup& memory)
+{
+    if (!engines.glossary_file.empty()) {
+        std::vector<std::pair<std::string, std::string>> glossary;
+        try {
+            glossary = translation_client::parse_glossary(
+                files::read_text_file(text::utf8_to_path(engines.glossary_file)));
+        } catch (const std::exception& e) {
+            throw translation_client::Error("the glossary " + engines.glossary_file + ": " +
+                                            e.what());
+        }
+        for (auto* choice : {&engines.engine, &engines.fallback})
+            if (*choice && translation_client::is_chat_engine((*choice)->id))
+                (*choice)->chat.glossary = glossary;
+    }
+    engine::RunServices connected = run;
+    session::MemorySetup remembered = memory;
+    std::string header;
+    if (engines.engine) {
+        Connected own =
+            connect_checked(*engines.engine, services, checked, run.translation.control);
+        connected.translation.make_client = own.connection.factory;
+        remembered.engine = engines.engine->id;
+        remembered.model = own.model;
+        header = own.connection.header_line;
+    }
+    if (engines.fallback) {
+        const EngineId id = engines.fallback->id;
+        engine::Fallback fallback;
+        fallback.label = std::string(translation_client::engine_label(id));
+        if (id == EngineId::GoogleWeb) {
+            fallback.make_client = run.translation.make_client; // the free service's, as given
+        } else {
+            Connected other =
+                connect_checked(*engines.fallback, services, checked, run.translation.control);
+            fallback.make_client = other.connection.factory;
+            if (!other.model.empty())
+                fallback.label += " (model " + other.model + ")";
+            remembered.fallback_model = other.model;
+        }
+        remembered.fallback_engine = id;
+        connected.translation.fallback = std::make_shared<engine::Fallback>(std::move(fallback));
+    }
+    run = std::move(connected);
+    memory = std::move(remembered);
+    return header;
+}
+
+} // namespace ui

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/batch_run.h"
+#include "engine/run_plan.h"
+#include "session/guarded_run.h"
+#include "translation_client/engines.h"
+#include "ui/window_hooks.h"
+
+#include <optional>
+#include <string>
+
+namespace ui {
+
+// The engines a run from the window translates with, as its fields name them.
+struct RunEngines
+{
+    std::optional<translation_client::EngineChoice> engine;   // none: the free web service
+    std::optional<translation_client::EngineChoice> fallback; // the engine to go on with
+    std::string glossary_file;                                // UTF-8 path; empty: none
+};
+
+// On the run's thread, before the tree is walked: finds the keys not typed (the store may show
+// an unlock prompt), reads the glossary for a language model, connects both engines and checks
+// every target against them. Sets the run's clients and fallback and the memory's engines;
+// returns the log's engine line (empty for the free service). Throws with the reason, naming
+// no key, and leaves everything as it was.
+[[nodiscard]] std::string connect_run_engines(RunEngines engines, const EngineServices& services,
+                                              const engine::CheckedRequest& checked,
+                                              engine::RunServices& run,
+                                              session::MemorySetup& memory);
+
+} // namespace ui
