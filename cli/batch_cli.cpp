@@ -72,6 +72,8 @@ constexpr std::string_view USAGE_TAIL =
     "                        starts a comment); a target equal to its source keeps a name\n"
     "      --batch-cues N    cues a language model is asked at once (40)\n"
     "      --batch-chars N   characters of source a language model is asked at once (4000)\n"
+    "      --parallel N      requests in flight at once for google-cloud, deepl (4) and\n"
+    "                        libretranslate (1), from 1 to 16\n"
     "      --store-key ENGINE\n"
     "                        read a key for ENGINE from standard input (one line) into the\n"
     "                        credential store; --forget-key ENGINE removes it\n"
@@ -140,6 +142,7 @@ struct Arguments
     std::optional<std::string> engine_url;
     ChatChoice chat;
     std::optional<std::string> glossary_file;
+    std::size_t parallel = 0; // --parallel; 0: each engine's own number
     std::optional<translation_client::EngineId> on_block_engine;
     std::optional<translation_client::EngineId> store_key;
     std::optional<translation_client::EngineId> forget_key;
@@ -306,6 +309,12 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
                 std::stoul(*value) == 0)
                 return name + " takes a whole number above 0";
             (cues ? a.chat.options.batch_cues : a.chat.options.batch_chars) = std::stoul(*value);
+        } else if ((value = option_value(args, i, "--parallel", missing))) {
+            if (missing || value->empty() || value->size() > 2 ||
+                value->find_first_not_of("0123456789") != std::string::npos ||
+                std::stoul(*value) == 0 || std::stoul(*value) > translation_client::MAX_PARALLEL)
+                return "--parallel takes a whole number from 1 to 16";
+            a.parallel = std::stoul(*value);
         } else if ((value = option_value(args, i, "--store-key", missing))) {
             translation_client::EngineId id{};
             if (missing)
@@ -676,6 +685,16 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
             return EXIT_BAD_INPUT;
         }
     }
+    if (a.parallel != 0 && !translation_client::takes_parallel(a.engine) &&
+        !(a.on_block_engine && translation_client::takes_parallel(*a.on_block_engine))) {
+        print_line(context.err,
+                   "velmoro-srt-batch: --parallel is for google-cloud, deepl and libretranslate; " +
+                       std::string(translation_client::engine_label(a.engine)) +
+                       (translation_client::is_chat_engine(a.engine)
+                            ? " is asked a file's batches in order, each with those before it"
+                            : " is asked one request at a time, which keeps it from blocking"));
+        return EXIT_BAD_INPUT;
+    }
     // A keyed engine: its key found and checked, each target among its languages, before the
     // tree is walked; nothing is written when it refuses.
     engine::RunServices services = context.services;
@@ -686,7 +705,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
             print_line(context.err, std::string(english.err_no_translator));
             return EXIT_BAD_INPUT;
         }
-        ChosenEngine chosen = choose_engine(a.engine, a.engine_url, a.chat);
+        ChosenEngine chosen = choose_engine(a.engine, a.engine_url, a.chat, a.parallel);
         if (!chosen.error.empty()) {
             print_line(context.err, "velmoro-srt-batch: " + chosen.error);
             return chosen.exit_code;
@@ -711,7 +730,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         if (*a.on_block_engine == translation_client::EngineId::GoogleWeb) {
             fallback.make_client = context.services.translation.make_client;
         } else {
-            ChosenEngine other = choose_engine(*a.on_block_engine, std::nullopt);
+            ChosenEngine other = choose_engine(*a.on_block_engine, std::nullopt, {}, a.parallel);
             if (!other.error.empty()) {
                 print_line(context.err, "velmoro-srt-batch: --on-block: " + other.error);
                 return other.exit_code;

@@ -26,13 +26,15 @@ std::string label_of(EngineId id)
 } // namespace
 
 ChosenEngine choose_engine(EngineId id, const std::optional<std::string>& url,
-                           const ChatChoice& chat)
+                           const ChatChoice& chat, std::size_t parallel)
 {
     ChosenEngine out;
     out.id = id;
     if (id == EngineId::GoogleWeb)
         return out;
     translation_client::EngineChoice choice{id, {}, {}};
+    if (translation_client::takes_parallel(id))
+        choice.parallel = parallel;
     if (translation_client::is_chat_engine(id)) {
         const bool ollama = id == EngineId::Ollama;
         const char* url_variable = ollama ? "VELMORO_OLLAMA_URL" : "VELMORO_OPENAI_URL";

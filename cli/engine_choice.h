@@ -29,10 +29,10 @@ struct ChatChoice
 // `url`: --engine-url, else VELMORO_LIBRETRANSLATE_URL, VELMORO_OPENAI_URL or VELMORO_OLLAMA_URL
 // (the models' servers have defaults); a model: --model, else VELMORO_OPENAI_MODEL or
 // VELMORO_OLLAMA_MODEL. Finds the key (environment, then the credential store) and connects;
-// google-web needs neither.
+// google-web needs neither. `parallel`: --parallel for an engine that takes it (0: its own).
 [[nodiscard]] ChosenEngine choose_engine(translation_client::EngineId id,
                                          const std::optional<std::string>& url,
-                                         const ChatChoice& chat = {});
+                                         const ChatChoice& chat = {}, std::size_t parallel = 0);
 
 // --store-key ENGINE: reads one line from `in` into the credential store.
 [[nodiscard]] int store_key_command(translation_client::EngineId id, std::FILE* in, std::FILE* out,

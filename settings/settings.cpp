@@ -2,6 +2,8 @@
 
 #include "settings/environment.h"
 
+#include <cstdint>
+
 namespace settings {
 namespace fs = std::filesystem;
 
@@ -28,6 +30,16 @@ std::string string_member(const Settings& s, const char* key, std::string fallba
 {
     const auto it = s.find(key);
     return it != s.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+// A whole number within [low, high]; 0 for anything else.
+std::size_t count_member(const Settings& s, const char* key, std::size_t low, std::size_t high)
+{
+    const auto it = s.find(key);
+    if (it == s.end() || !it->is_number_unsigned())
+        return 0;
+    const auto n = it->get<std::uint64_t>();
+    return n >= low && n <= high ? static_cast<std::size_t>(n) : 0;
 }
 
 bool bool_member(const Settings& s, const char* key)
@@ -109,6 +121,7 @@ Choices read_choices(const Settings& s)
     c.ollama_url = string_member(s, "ollama_url", "");
     c.ollama_model = string_member(s, "ollama_model", "");
     c.glossary = string_member(s, "glossary", "");
+    c.parallel = count_member(s, "parallel", 1, 16);
     return c;
 }
 
@@ -139,6 +152,8 @@ std::string format_config(const Choices& c)
                                       {"glossary", &c.glossary}})
         if (!value->empty())
             out[name] = *value;
+    if (c.parallel != 0)
+        out["parallel"] = c.parallel;
     // dump escapes exactly ", \, \b \t \n \f \r and other controls as lower-case \u00xx.
     return out.dump(2, ' ', false);
 }

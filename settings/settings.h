@@ -35,6 +35,9 @@ struct Choices
     // "on_block": an engine's name when the run goes on with it after a block (then
     // wait_on_block is false); written only when set.
     std::string on_block_engine{};
+    // "parallel": the keyed engines' requests in flight at once, 1 to 16; an advanced setting
+    // made in the file only. 0: each engine's own; written only when set.
+    std::size_t parallel = 0;
 
     friend bool operator==(const Choices&, const Choices&) = default;
 };

@@ -101,7 +101,9 @@ EngineConnection connect_engine(const EngineChoice& choice,
     out.code_for = [engine, languages](const std::string& catalogue_code) {
         return engine->code_for(catalogue_code, languages);
     };
-    out.factory = [engine,
+    const std::size_t parallel =
+        choice.parallel != 0 ? choice.parallel : default_parallel(choice.id);
+    out.factory = [engine, parallel,
                    code_for = out.code_for](const std::string& source,
                                             const std::string& target) -> std::unique_ptr<Client> {
         (void)source; // every keyed engine detects the source itself
@@ -110,6 +112,7 @@ EngineConnection connect_engine(const EngineChoice& choice,
             throw Error(std::string(engine_label(engine->id())) + " does not translate into '" +
                         target + "'");
         KeyedOptions options; // named: GCC 12 at -O3 misreads a temporary's std::function
+        options.parallel = parallel;
         return std::make_unique<KeyedClient>(engine, *code, std::move(options));
     };
     out.header_line = "Engine: " + label;

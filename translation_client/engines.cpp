@@ -54,6 +54,16 @@ std::string default_chat_url(EngineId id)
     return id == EngineId::Ollama ? "http://127.0.0.1:11434" : "https://api.openai.com/v1";
 }
 
+std::size_t default_parallel(EngineId id)
+{
+    return id == EngineId::GoogleCloud || id == EngineId::DeepL ? 4 : 1;
+}
+
+bool takes_parallel(EngineId id)
+{
+    return id == EngineId::GoogleCloud || id == EngineId::DeepL || id == EngineId::LibreTranslate;
+}
+
 bool is_chat_engine(EngineId id)
 {
     return id == EngineId::OpenAI || id == EngineId::Ollama;

@@ -71,6 +71,16 @@ struct EngineChoice
     std::string url;     // LibreTranslate's and the models' server; others: empty for the service's
     std::string model{}; // the language model's name
     ChatOptions chat{};
+    std::size_t parallel = 0; // requests in flight at once; 0: the engine's own number
 };
+
+// The requests a keyed engine sends at once unless told otherwise: 4 for Google Cloud and
+// DeepL, 1 for LibreTranslate (often one process on the user's machine) and the language
+// models (a file's batches go in order, each with the translations before it). The free web
+// service always sends one at a time.
+[[nodiscard]] std::size_t default_parallel(EngineId id);
+// Whether `--parallel` can change the engine's number.
+[[nodiscard]] bool takes_parallel(EngineId id);
+inline constexpr std::size_t MAX_PARALLEL = 16;
 
 } // namespace translation_client

@@ -8,6 +8,7 @@
 #include "translation_client/request_loop.h"
 #include "translation_client/requests.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -61,8 +62,12 @@ namespace {
 
 CoreSettings core_settings(const KeyedOptions& options, EngineId id)
 {
-    return CoreSettings{options.http, options.retry_delays,
-                        options.gate ? options.gate : keyed_gate(id), options.control, true};
+    return CoreSettings{options.http,
+                        options.retry_delays,
+                        options.gate ? options.gate : keyed_gate(id),
+                        options.control,
+                        true,
+                        std::clamp<std::size_t>(options.parallel, 1, MAX_PARALLEL)};
 }
 
 } // namespace

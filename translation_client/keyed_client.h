@@ -22,9 +22,10 @@ struct KeyedOptions
     std::vector<Millis> retry_delays = schedules::RETRY_DELAYS;
     std::shared_ptr<ServiceGate> gate; // none: the engine's gate of the process
     std::shared_ptr<RunControl> control = RunControl::process();
+    std::size_t parallel = 1; // a file's requests in flight at once
 };
 
-// The gate every client of one keyed engine shares in this process: one request at a time,
+// The gate every client of one keyed engine shares in this process: the requests in flight,
 // 429s and Retry-After honoured, the breaker; no pause between requests, which only the free
 // service asks for.
 [[nodiscard]] std::shared_ptr<ServiceGate> keyed_gate(EngineId id);

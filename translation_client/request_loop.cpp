@@ -16,6 +16,52 @@ Millis retry_after_wait(std::chrono::seconds retry_after, Millis longest)
     return std::min<Millis>(retry_after, longest);
 }
 
+namespace {
+
+// A request of a concurrent gate has come back, answered or not: the lock again, and its slot
+// free.
+class Landing
+{
+public:
+    Landing(std::unique_lock<std::mutex>& held, ServiceGate& gate) : held_(held), gate_(gate) {}
+    Landing(const Landing&) = delete;
+    Landing& operator=(const Landing&) = delete;
+    ~Landing()
+    {
+        held_.lock();
+        gate_.land();
+    }
+
+private:
+    std::unique_lock<std::mutex>& held_;
+    ServiceGate& gate_;
+};
+
+// Until the gate's pause is over and a slot is free, the lock let go meanwhile; a closed gate
+// or a stop ends the wait.
+void wait_turn(ServiceGate& gate, std::unique_lock<std::mutex>& held, RunControl& control)
+{
+    for (;;) {
+        if (auto reason = gate.closed_reason(control.now()))
+            throw ServiceUnavailable(*reason, gate.closed_cause());
+        if (const auto pause = gate.wait_before_request(control.now());
+            pause > Clock::duration::zero()) {
+            held.unlock();
+            const bool awake = control.sleep_for(pause);
+            held.lock();
+            if (!awake)
+                throw Stopped();
+            continue;
+        }
+        if (gate.slot_free())
+            return;
+        gate.wait_for_slot(held, Millis(20));
+        control.check();
+    }
+}
+
+} // namespace
+
 HttpSettings cancellable(HttpSettings http, const std::shared_ptr<RunControl>& control)
 {
     if (!http.cancelled)
@@ -30,7 +76,11 @@ void send_with_retries(ServiceGate& gate, RunControl& control,
                        const std::function<void(const std::string&)>& use)
 {
     const auto now = [&control] { return control.now(); };
-    const auto lock = gate.lock(); // one request at a time in the whole process
+    // One request at a time in the whole process, unless the gate lets several fly: then the
+    // lock is let go while each is under way and while it waits its turn.
+    auto held = gate.lock();
+    const bool concurrent = gate.concurrent();
+    std::size_t generation = 0; // of the in-flight limit the request went under
     // A request that failed for good: its texts' failure, unless the service is out of reach.
     const auto give_up = [&](const std::string& description, FailureKind kind,
                              bool connection_level) {
@@ -53,12 +103,22 @@ void send_with_retries(ServiceGate& gate, RunControl& control,
         control.check();
         if (auto reason = gate.closed_reason(now()))
             throw ServiceUnavailable(*reason, gate.closed_cause());
-        if (!control.sleep_for(gate.wait_before_request(now())))
+        if (concurrent) {
+            wait_turn(gate, held, control);
+        } else if (!control.sleep_for(gate.wait_before_request(now()))) {
             throw Stopped();
+        }
 
         HttpResponse response;
         try {
-            response = perform();
+            if (concurrent) {
+                generation = gate.take_off();
+                const Landing landing(held, gate);
+                held.unlock();
+                response = perform();
+            } else {
+                response = perform();
+            }
             gate.after_request(now());
         } catch (const NetworkFailure& failure) {
             gate.after_request(now());
@@ -113,6 +173,8 @@ void send_with_retries(ServiceGate& gate, RunControl& control,
         last_kind = busy ? FailureKind::Network : FailureKind::ServerError;
         if (attempt >= retry_delays.size() || (!busy && texts.size() > 1))
             break;
+        if (status == 429)
+            gate.on_too_many(generation);
         if (busy) {
             std::optional<Millis> retry_after;
             if (response.retry_after)

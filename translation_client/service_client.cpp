@@ -6,8 +6,17 @@
 #include "translation_client/requests.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 
 namespace translation_client {
+namespace {
+
+// A worker's own session while a file's requests fly together: one connection each.
+thread_local HttpSession* worker_session = nullptr;
+
+} // namespace
 
 ServiceClient::ServiceClient(CoreSettings settings)
     : settings_(std::move(settings)), http_(cancellable(settings_.http, settings_.control))
@@ -37,12 +46,33 @@ std::string ServiceClient::translate(const std::string& text)
         text, cache_, [this](const Texts& chunk) { return translate_chunk(chunk); });
 }
 
+HttpSession& ServiceClient::http()
+{
+    return worker_session != nullptr ? *worker_session : http_;
+}
+
+void ServiceClient::notice(std::string line)
+{
+    const std::lock_guard lock(notices_mutex_);
+    notices_.push_back(std::move(line));
+}
+
 void ServiceClient::prepare(const std::vector<std::string>& texts)
 {
     begin_file(texts);
+    {
+        // Each file starts at the number set; a 429 in the last one said nothing of this one.
+        const auto lock = settings_.gate->lock();
+        settings_.gate->set_parallel(settings_.parallel);
+    }
     if (!settings_.prepare_files)
         return;
-    for (const Texts& chunk : pack(distinct_texts(texts), char_limit())) {
+    const std::vector<Texts> chunks = pack(distinct_texts(texts), char_limit());
+    if (settings_.parallel > 1 && chunks.size() > 1) {
+        prepare_together(chunks);
+        return;
+    }
+    for (const Texts& chunk : chunks) {
         try {
             (void)translate_chunk(chunk);
         } catch (const ServiceUnavailable&) {
@@ -97,6 +127,7 @@ std::size_t ServiceClient::count_requests(const Texts& texts, std::size_t limit)
 
 std::vector<std::string> ServiceClient::take_notices()
 {
+    const std::lock_guard lock(notices_mutex_);
     return std::exchange(notices_, {});
 }
 
@@ -136,27 +167,128 @@ Results ServiceClient::narrowing(const Texts& chunk, bool retried)
     try {
         return send_chunk(chunk);
     } catch (const Failure& failure) {
-        // Busy until the retries ran out: the service's state, not these texts'.
-        if (failure.kind == FailureKind::Network)
-            throw;
-        if (failure.kind == FailureKind::Connection) {
-            if (!probe_passes())
-                throw ServiceUnavailable(failure.what(), Unreachable::Network);
-            // Others get answers: one text alone is tried once more before it is refused,
-            // several go in halves at once.
-            if (chunk.size() == 1 && !retried)
-                return narrowing(chunk, true);
-        }
-        // The service stated, or was seen to take, less than this chunk: packed again to it.
-        if (failure.kind == FailureKind::TooLarge && chars_of(chunk) > char_limit())
-            return repacked(chunk);
-        if (chunk.size() == 1) {
-            refuse(chunk.front(), failure.what());
-            return {std::nullopt};
-        }
+        return after_failure(chunk, failure, retried);
+    }
+}
+
+Results ServiceClient::after_failure(const Texts& chunk, const Failure& failure, bool retried)
+{
+    // Busy until the retries ran out: the service's state, not these texts'.
+    if (failure.kind == FailureKind::Network)
+        throw failure;
+    if (failure.kind == FailureKind::Connection) {
+        if (!probe_passes())
+            throw ServiceUnavailable(failure.what(), Unreachable::Network);
+        // Others get answers: one text alone is tried once more before it is refused, several
+        // go in halves at once.
+        if (chunk.size() == 1 && !retried)
+            return narrowing(chunk, true);
+    }
+    // The service stated, or was seen to take, less than this chunk: packed again to it.
+    if (failure.kind == FailureKind::TooLarge && chars_of(chunk) > char_limit())
+        return repacked(chunk);
+    if (chunk.size() == 1) {
+        refuse(chunk.front(), failure.what());
+        return {std::nullopt};
     }
     // A failure one text may explain: each half alone, down to each text.
     return in_halves(chunk, [this](const Texts& half) { return narrowing(half); });
+}
+
+void ServiceClient::prepare_together(const std::vector<Texts>& chunks)
+{
+    struct Outcome
+    {
+        std::size_t index = 0;
+        Results results;
+        std::exception_ptr error;
+        bool here = false; // a text over the limit: sent in pieces on this thread
+    };
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<Outcome> outcomes; // the guarded members: under `mutex`
+    std::size_t next = 0;
+    bool halt = false;
+    const std::size_t limit = char_limit();
+
+    const auto work = [&] {
+        HttpSession session(cancellable(settings_.http, settings_.control));
+        worker_session = &session;
+        for (;;) {
+            Outcome outcome;
+            {
+                const std::lock_guard lock(mutex);
+                if (halt || next == chunks.size())
+                    break;
+                outcome.index = next++;
+            }
+            const Texts& chunk = chunks[outcome.index];
+            outcome.here = chunk.size() == 1 && chars_of(chunk) > limit;
+            if (!outcome.here) {
+                try {
+                    outcome.results = send_chunk(chunk);
+                } catch (...) {
+                    outcome.error = std::current_exception();
+                }
+            }
+            {
+                const std::lock_guard lock(mutex);
+                outcomes.push_back(std::move(outcome));
+            }
+            arrived.notify_all();
+        }
+        worker_session = nullptr;
+    };
+    std::vector<std::jthread> workers;
+    for (std::size_t i = 0; i < std::min(settings_.parallel, chunks.size()); ++i)
+        workers.emplace_back(work);
+
+    // Each answer kept as it comes, here: the cache and the sink are this thread's alone.
+    bool stopped = false;
+    const auto narrow = [this](const Texts& part) { return narrowing(part); };
+    for (std::size_t handled = 0;;) {
+        Outcome outcome;
+        {
+            std::unique_lock lock(mutex);
+            arrived.wait(lock, [&] {
+                return !outcomes.empty() || ((halt || next == chunks.size()) && handled == next);
+            });
+            if (outcomes.empty())
+                break;
+            outcome = std::move(outcomes.front());
+            outcomes.pop_front();
+        }
+        ++handled;
+        const Texts& chunk = chunks[outcome.index];
+        bool end = false;
+        try {
+            if (outcome.here) {
+                outcome.results = packed(chunk);
+            } else if (outcome.error) {
+                try {
+                    std::rethrow_exception(outcome.error);
+                } catch (const Failure& failure) {
+                    outcome.results = after_failure(chunk, failure, false);
+                }
+            }
+            keep_results(chunk, outcome.results, cache_, sink_, narrow);
+        } catch (const Stopped&) {
+            stopped = end = true;
+        } catch (const ServiceUnavailable&) {
+            // As one at a time: the batch calls meet the outage where the run waits it out,
+            // and no further chunk goes out to meet it here.
+            end = true;
+        } catch (const Error&) {
+            // Left unprepared: the batch calls send these texts again and report there.
+        }
+        if (end) {
+            const std::lock_guard lock(mutex);
+            halt = true;
+        }
+    }
+    workers.clear(); // joined: every request in flight has come back or been abandoned
+    if (stopped)
+        throw Stopped();
 }
 
 Results ServiceClient::repacked(const Texts& chunk)

@@ -2,6 +2,7 @@
 
 #include "translation_client/answer_cache.h"
 #include "translation_client/client.h"
+#include "translation_client/failure.h"
 #include "translation_client/http.h"
 #include "translation_client/request_loop.h"
 #include "translation_client/run_control.h"
@@ -9,6 +10,7 @@
 #include "translation_client/service_gate.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@ struct CoreSettings
     std::shared_ptr<ServiceGate> gate;
     std::shared_ptr<RunControl> control = RunControl::process();
     bool prepare_files = true; // false: every batch call sends its own requests
+    // A file's requests in flight at once while it is prepared; with more than 1, send_chunk
+    // runs on several threads and may touch only the engine's fixed state, http(), gate() and
+    // notice().
+    std::size_t parallel = 1;
 };
 
 // The one implementation of the Client contract: the answer cache, packing a file's texts ahead
@@ -80,7 +86,7 @@ protected:
     void refuse(const std::string& text, const std::string& why);
     // A refusal that said nothing of the text (a probe's).
     void forget_refusal(const std::string& text) { cache_.refused.erase(text); }
-    void notice(std::string line) { notices_.push_back(std::move(line)); }
+    void notice(std::string line);
     // The translation this client holds for `text`, if any.
     [[nodiscard]] const std::string* known_answer(const std::string& text) const
     {
@@ -94,12 +100,18 @@ protected:
 
     [[nodiscard]] ServiceGate& gate() const { return *settings_.gate; }
     [[nodiscard]] RunControl& control() const { return *settings_.control; }
-    [[nodiscard]] HttpSession& http() { return http_; }
+    // The calling thread's session: the client's own, or a worker's while a file's requests
+    // fly together.
+    [[nodiscard]] HttpSession& http();
     [[nodiscard]] const HttpSettings& http_settings() const { return settings_.http; }
 
 private:
     Results translate_chunk(const Texts& chunk);
     Results narrowing(const Texts& chunk, bool retried = false);
+    Results after_failure(const Texts& chunk, const Failure& failure, bool retried);
+    // The chunks sent by `settings_.parallel` workers; each answer kept as it comes, a failure
+    // narrowed here, on the calling thread, while the others fly.
+    void prepare_together(const std::vector<Texts>& chunks);
     Results repacked(const Texts& chunk);
     Results packed(const Texts& part);
     bool probe_passes();
@@ -108,6 +120,7 @@ private:
     HttpSession http_;
     AnswerCache cache_;
     AnswerSink sink_;
+    std::mutex notices_mutex_;
     std::vector<std::string> notices_;
 };
 

@@ -56,8 +56,50 @@ bool ServiceGate::on_limit_stated(std::size_t chars)
     return false;
 }
 
+void ServiceGate::set_parallel(std::size_t n)
+{
+    parallel_ = std::max<std::size_t>(n, 1);
+    in_flight_limit_ = parallel_;
+    answered_in_a_row_ = 0;
+    slot_freed_.notify_all();
+}
+
+void ServiceGate::wait_for_slot(std::unique_lock<std::mutex>& held, Millis at_most)
+{
+    slot_freed_.wait_for(held, at_most, [this] { return slot_free(); });
+}
+
+std::size_t ServiceGate::take_off()
+{
+    ++in_flight_;
+    return limit_generation_;
+}
+
+void ServiceGate::land()
+{
+    if (in_flight_ > 0)
+        --in_flight_;
+    slot_freed_.notify_all();
+}
+
+void ServiceGate::on_too_many(std::size_t generation)
+{
+    ++too_many_seen_;
+    answered_in_a_row_ = 0;
+    // The requests that went out together learn the same thing: one halving for them all.
+    if (generation != limit_generation_)
+        return;
+    ++limit_generation_;
+    in_flight_limit_ = std::max<std::size_t>(in_flight_limit_ / 2, 1);
+}
+
 void ServiceGate::on_success()
 {
+    if (++answered_in_a_row_ >= 20 && in_flight_limit_ < parallel_) {
+        ++in_flight_limit_;
+        answered_in_a_row_ = 0;
+        slot_freed_.notify_all();
+    }
     cooldown_strikes_ = 0;
     suspects_.clear();
     unexplained_failures_ = 0;

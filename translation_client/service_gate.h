@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,6 +73,26 @@ public:
     bool on_request_failed(Clock::time_point now, const std::vector<std::size_t>& text_keys,
                            const std::string& description, bool connection_level);
 
+    // Requests in flight at once. With 1 (the free service always) a request holds the lock
+    // from its turn to its answer. With more, the lock is let go while a request is under way,
+    // and at most in_flight_limit() go at once: a 429 halves it, down to 1 (once for the
+    // requests sent together), and 20 answers in a row grow it by one, up to the number set.
+    // Setting the number starts again from it.
+    void set_parallel(std::size_t n);
+    [[nodiscard]] bool concurrent() const { return parallel_ > 1; }
+    [[nodiscard]] std::size_t in_flight_limit() const { return in_flight_limit_; }
+    [[nodiscard]] std::size_t in_flight() const { return in_flight_; }
+    [[nodiscard]] bool slot_free() const { return in_flight_ < in_flight_limit_; }
+    // Waits (letting the lock go) until a slot may be free, or `at_most` has passed.
+    void wait_for_slot(std::unique_lock<std::mutex>& held, Millis at_most);
+    // A request goes out; returns the generation of the limit it went under.
+    std::size_t take_off();
+    void land();
+    // A 429 for a request sent under `generation`.
+    void on_too_many(std::size_t generation);
+    // 429s seen by this gate's requests so far.
+    [[nodiscard]] std::size_t too_many_seen() const { return too_many_seen_.load(); }
+
     // Whether to try the multi-text form now; it is refused for a while after a plain refusal.
     [[nodiscard]] bool multi_form_allowed(Clock::time_point now) const;
     void refuse_multi_form(Clock::time_point now);
@@ -99,6 +120,13 @@ private:
     std::size_t cooldown_strikes_ = 0;
     std::set<std::size_t> suspects_; // texts that may explain the failures since the last success
     std::size_t unexplained_failures_ = 0; // failures sharing no text with those before them
+    std::size_t parallel_ = 1;
+    std::size_t in_flight_limit_ = 1;
+    std::size_t in_flight_ = 0;
+    std::size_t limit_generation_ = 0; // counts the halvings
+    std::size_t answered_in_a_row_ = 0;
+    std::condition_variable slot_freed_;
+    std::atomic<std::size_t> too_many_seen_{0};
     std::atomic<std::size_t> learned_char_cap_{0};
     std::atomic<std::size_t> refused_chars_{0}; // smallest refused size since the cap last fell
     std::atomic<bool> cap_announced_{false};

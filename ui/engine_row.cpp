@@ -85,6 +85,8 @@ translation_client::EngineChoice SRTTranslatorApp::choice_for(EngineId id)
         choice.url = utf8(*url);
     if (const QString* model = model_var(id))
         choice.model = utf8(*model);
+    if (translation_client::takes_parallel(id))
+        choice.parallel = parallel_;
     return choice;
 }
 
@@ -142,26 +144,26 @@ void SRTTranslatorApp::build_engine_row(QWidget* card, QVBoxLayout* column)
 
 void SRTTranslatorApp::build_model_row(QWidget* card, QVBoxLayout* column)
 {
-    model_row = new QWidget(card);
-    model_row->setObjectName(QStringLiteral("model_row"));
-    auto* row = new QHBoxLayout(model_row);
+    model_row_ = new QWidget(card);
+    model_row_->setObjectName(QStringLiteral("model_row"));
+    auto* row = new QHBoxLayout(model_row_);
     row->setContentsMargins(0, 6, 0, 0);
     row->setSpacing(8);
     // Any name may be typed: a server that lists no models, or one not yet reached.
-    cb_model = new QComboBox(model_row);
+    cb_model = new QComboBox(model_row_);
     cb_model->setObjectName(QStringLiteral("cb_model"));
     cb_model->setFont(interface_font(10, false));
     cb_model->setEditable(true);
     cb_model->setInsertPolicy(QComboBox::NoInsert);
     cb_model->setMinimumContentsLength(22);
     cb_model->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    entry_glossary = field(model_row, "entry_glossary");
+    entry_glossary = field(model_row_, "entry_glossary");
     entry_glossary->setText(glossary_var);
-    btn_glossary = small_button(model_row, "btn_glossary");
+    btn_glossary = small_button(model_row_, "btn_glossary");
     row->addWidget(cb_model);
     row->addWidget(entry_glossary, 1);
     row->addWidget(btn_glossary);
-    column->addWidget(model_row);
+    column->addWidget(model_row_);
     connect(cb_model, &QComboBox::currentTextChanged, this, [this](const QString& model) {
         if (QString* var = model_var(engine_id())) {
             *var = model.trimmed();
@@ -209,7 +211,7 @@ void SRTTranslatorApp::on_engine_changed()
     for (QWidget* w : std::initializer_list<QWidget*>{entry_key, btn_save_key, btn_forget_key})
         w->setVisible(keyed);
     const QString* model = model_var(id);
-    model_row->setVisible(model != nullptr);
+    model_row_->setVisible(model != nullptr);
     {
         const QSignalBlocker quiet(cb_model);
         cb_model->clear();

@@ -93,6 +93,7 @@ SRTTranslatorApp::SRTTranslatorApp(AppContext context, QWidget* parent)
     ollama_url_var = qs(saved.ollama_url);
     ollama_model_var = qs(saved.ollama_model);
     glossary_var = qs(saved.glossary);
+    parallel_ = saved.parallel;
 
     setup_styles();
     build_ui();
@@ -395,6 +396,7 @@ void SRTTranslatorApp::on_close()
     kept.ollama_url = utf8(ollama_url_var);
     kept.ollama_model = utf8(ollama_model_var);
     kept.glossary = utf8(glossary_var);
+    kept.parallel = parallel_;
     if (translation_client::engine_by_name(utf8(on_block_var)))
         kept.on_block_engine = utf8(on_block_var);
     settings::save_config(context_.config, kept);

@@ -114,6 +114,7 @@ private:
     QString openai_model_var;
     QString ollama_model_var;
     QString glossary_var;
+    std::size_t parallel_ = 0; // config.json's "parallel", kept as it was read
     // The keyed engines a key was found for, as the last look in the background saw them.
     std::vector<translation_client::EngineId> keys_found_;
     int engine_generation_ = 0;   // which engine change a language list answers
@@ -142,7 +143,7 @@ private:
     QPushButton* btn_save_key = nullptr;
     QPushButton* btn_forget_key = nullptr;
     QLabel* lbl_engine_status = nullptr;
-    QWidget* model_row = nullptr; // the language models' row: the model and the glossary
+    QWidget* model_row_ = nullptr; // the language models' row: the model and the glossary
     QComboBox* cb_model = nullptr;
     QLineEdit* entry_glossary = nullptr;
     QPushButton* btn_glossary = nullptr;

@@ -239,6 +239,41 @@ TEST_F(Engines, TheKeyAppearsInNoOutputAndNoURL)
     EXPECT_EQ(output("in/Film_vi.srt").find("S3CRET"), std::string::npos);
 }
 
+// --parallel: DeepL four at once by default writes what one at a time writes; the number is
+// checked, and refused where no engine of the run takes it.
+TEST_F(Engines, ParallelRequestsWriteWhatOneAtATimeWrites)
+{
+    keyed.set_latency(std::chrono::milliseconds(40));
+    tree.write("one/Film.srt", test_support::film(test_support::Script::English, 400));
+    tree.write("four/Film.srt", test_support::film(test_support::Script::English, 400));
+    const auto one = run({"--engine", "deepl", "--parallel", "1", path("one")});
+    ASSERT_EQ(one.code, 0) << one.err;
+    EXPECT_EQ(keyed.most_at_once(), 1);
+    const auto four = run({"--engine", "deepl", path("four")});
+    ASSERT_EQ(four.code, 0) << four.err;
+    EXPECT_GE(keyed.most_at_once(), 3);
+    EXPECT_EQ(output("four/Film_vi.srt"), output("one/Film_vi.srt"));
+
+    const std::pair<std::vector<std::string>, const char*> refused[] = {
+        {{"--engine", "deepl", "--parallel", "0"}, "from 1 to 16"},
+        {{"--engine", "deepl", "--parallel", "17"}, "from 1 to 16"},
+        {{"--engine", "deepl", "--parallel", "four"}, "from 1 to 16"},
+        {{"--parallel", "4"}, "one request at a time"},
+        {{"--engine", "openai", "--model", "m", "--parallel", "4"}, "in order"},
+    };
+    for (const auto& [args, says] : refused) {
+        std::vector<std::string> all = args;
+        all.push_back(path("one"));
+        const auto r = run(all);
+        EXPECT_EQ(r.code, 2) << args.back();
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    }
+    // A fallback that takes it is enough.
+    const auto with_fallback =
+        run({"--parallel", "2", "--on-block", "deepl", "--estimate", path("one")});
+    EXPECT_EQ(with_fallback.code, 0) << with_fallback.err;
+}
+
 // The estimate counts with the engine's packing and says what share of DeepL's quota is left.
 TEST_F(Engines, TheEstimateCountsTheEnginesRequestsAndTheDeepLQuota)
 {

@@ -94,18 +94,23 @@ TEST_F(SettingsFile, OptionalEngineMembersRoundTripAndStayOutWhenUnset)
     c.ollama_model = "llama3.1";
     c.glossary = "C:\\subs\\names.tsv";
     c.on_block_engine = "deepl";
+    c.parallel = 8;
     const std::string text = settings::format_config(c);
     EXPECT_TRUE(text.ends_with("  \"opt_clean\": false,\n  \"on_block\": \"deepl\",\n"
                                "  \"engine\": \"openai\",\n"
                                "  \"openai_url\": \"http://127.0.0.1:1234/v1\",\n"
                                "  \"openai_model\": \"qwen2.5-7b\",\n"
                                "  \"ollama_model\": \"llama3.1\",\n"
-                               "  \"glossary\": \"C:\\\\subs\\\\names.tsv\"\n}"))
+                               "  \"glossary\": \"C:\\\\subs\\\\names.tsv\",\n"
+                               "  \"parallel\": 8\n}"))
         << text;
     EXPECT_EQ(load(text), c);
     EXPECT_TRUE(load("{\"on_block\": \"wait\"}").wait_on_block);
     EXPECT_EQ(load("{\"on_block\": \"wait\"}").on_block_engine, "");
     EXPECT_EQ(load("{\"on_block\": \"stop\"}"), DEFAULTS);
+    for (const char* out_of_range : {"0", "17", "-2", "4.5", "\"4\""})
+        EXPECT_EQ(load(std::string("{\"parallel\": ") + out_of_range + "}").parallel, 0u)
+            << out_of_range;
     EXPECT_EQ(settings::format_config(DEFAULTS).find("on_block"), std::string::npos);
 }
 

@@ -3,6 +3,7 @@
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/loopback_server.h"
 
+#include <algorithm>
 #include <httplib.h>
 #include <map>
 #include <mutex>
@@ -56,6 +57,10 @@ struct FakeKeyedService::Impl
     bool libre_needs_key = false;
     bool busy = false;
     std::chrono::milliseconds latency{0};
+    int at_once_limit = 0;
+    int under_way = 0;
+    int most_at_once = 0;
+    int too_many_given = 0;
 
     KeyedRequest record(const httplib::Request& req)
     {
@@ -109,13 +114,20 @@ struct FakeKeyedService::Impl
     {
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             std::chrono::milliseconds wait{0};
+            bool over = false;
             {
                 const std::lock_guard lock(mutex);
                 wait = latency;
+                over = at_once_limit > 0 && under_way >= at_once_limit;
+                most_at_once = std::max(most_at_once, ++under_way);
             }
+            // Under way while it waits: the routes answer at once.
             std::this_thread::sleep_for(wait);
             const std::lock_guard lock(mutex);
-            if (!busy)
+            --under_way;
+            if (over)
+                ++too_many_given;
+            if (!busy && !over)
                 return httplib::Server::HandlerResponse::Unhandled;
             log.push_back(record(req));
             res.status = 429;
@@ -350,6 +362,24 @@ void FakeKeyedService::set_busy(bool on)
 {
     const std::lock_guard lock(impl_->mutex);
     impl_->busy = on;
+}
+
+void FakeKeyedService::set_at_once_limit(int n)
+{
+    const std::lock_guard lock(impl_->mutex);
+    impl_->at_once_limit = n;
+}
+
+int FakeKeyedService::most_at_once() const
+{
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->most_at_once;
+}
+
+int FakeKeyedService::too_many_given() const
+{
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->too_many_given;
 }
 
 void FakeKeyedService::set_latency(std::chrono::milliseconds latency)

@@ -47,6 +47,11 @@ public:
     void set_refusing(bool on);
     // Every request is answered only after this long.
     void set_latency(std::chrono::milliseconds latency);
+    // A request that arrives while `n` are already under way answers 429 (0: no such limit).
+    void set_at_once_limit(int n);
+    // The most requests under way at once so far, and the 429s the limit gave.
+    [[nodiscard]] int most_at_once() const;
+    [[nodiscard]] int too_many_given() const;
     // DeepL: 456 on every translate request from now on; /v2/usage reports `used` of `limit`.
     void set_quota(unsigned long long used, unsigned long long limit, bool used_up = false);
     // LibreTranslate: the limit /frontend/settings advertises, and the one it keeps to (a 400

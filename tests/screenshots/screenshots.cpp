@@ -57,6 +57,17 @@ int main(int argc, char** argv)
     }
 
     lang->setCurrentText(QStringLiteral("English"));
+    // A language model: the server, the model and the glossary under the engine.
+    auto* engine = window.findChild<QComboBox*>(QStringLiteral("cb_engine"));
+    engine->setCurrentIndex(engine->findData(QStringLiteral("ollama")));
+    window.findChild<QComboBox*>(QStringLiteral("cb_model"))
+        ->setEditText(QStringLiteral("qwen2.5:7b"));
+    window.findChild<QLineEdit*>(QStringLiteral("entry_glossary"))
+        ->setText(QStringLiteral("D:\\Subtitles\\names.tsv"));
+    settle(300);
+    window.grab().save(out_dir + QStringLiteral("/window-model.png"));
+    engine->setCurrentIndex(engine->findData(QStringLiteral("google-web")));
+
     for (int season = 1; season <= 2; ++season) {
         for (int ep = 1; ep <= 3; ++ep) {
             std::string srt;

@@ -95,3 +95,44 @@ TEST(ServiceGate, ARateLimitResetReadsAsWholeSeconds)
 }
 
 } // namespace
+
+namespace {
+
+// What flies at once: a 429 halves it once for the requests sent together, down to 1; 20
+// answers in a row grow it by one, up to the number set; setting it starts again.
+TEST(ServiceGate, InFlightHalvesOnA429AndGrowsBackAfterTwentyAnswers)
+{
+    translation_client::ServiceGate gate;
+    const auto lock = gate.lock();
+    EXPECT_FALSE(gate.concurrent()); // the free service's: one at a time
+    gate.set_parallel(4);
+    EXPECT_TRUE(gate.concurrent());
+    std::vector<std::size_t> sent;
+    for (int i = 0; i < 4; ++i)
+        sent.push_back(gate.take_off());
+    EXPECT_FALSE(gate.slot_free());
+    gate.on_too_many(sent[2]);
+    gate.on_too_many(sent[3]); // the same burst: no second halving
+    EXPECT_EQ(gate.in_flight_limit(), 2U);
+    for (int i = 0; i < 4; ++i)
+        gate.land();
+    gate.on_too_many(gate.take_off());
+    gate.land();
+    gate.on_too_many(gate.take_off());
+    gate.land();
+    EXPECT_EQ(gate.in_flight_limit(), 1U); // never below 1
+    EXPECT_EQ(gate.too_many_seen(), 4U);
+    const std::pair<int, std::size_t> growth[] = {{19, 1}, {1, 2}, {20, 3}, {20, 4}, {40, 4}};
+    for (const auto& [answers, limit] : growth) {
+        for (int i = 0; i < answers; ++i)
+            gate.on_success();
+        EXPECT_EQ(gate.in_flight_limit(), limit);
+    }
+    gate.on_too_many(gate.take_off());
+    gate.land();
+    EXPECT_EQ(gate.in_flight_limit(), 2U);
+    gate.set_parallel(4);
+    EXPECT_EQ(gate.in_flight_limit(), 4U);
+}
+
+} // namespace
