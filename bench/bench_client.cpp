@@ -1,15 +1,20 @@
 // 1,500-cue films of English, Vietnamese and Chinese cues through translate_srt_content and the
 // real client against the loopback fake answering after 100 ms, with the real pacing of 0.2 s
 // between requests: the film's distinct texts go out packed by the service's character limit.
-// And what one refused text costs a 47-cue film.
+// And what one refused text costs a 47-cue film, and a 1,500-cue film through Google Cloud and
+// DeepL against the keyed fake answering after 500 ms, one request at a time and four at once.
 #include "engine/srt_translation.h"
+#include "tests/fake_service/fake_keyed_service.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/films.h"
 #include "text/utf8.h"
 #include "translation_client/google_client.h"
+#include "translation_client/keyed_client.h"
+#include "translation_client/keyed_engine.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -96,6 +101,50 @@ BENCHMARK(BM_OneRefusedText)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
+// range(0): 0 Google Cloud, 1 DeepL; range(1): requests in flight at once. The bound is the
+// goal for four at once: 1.3 x (requests / 4, rounded up) x 0.5 s + 1.5 s.
+void BM_KeyedFilm(benchmark::State& state)
+{
+    constexpr const char* KEY = "bench-key-0123456789";
+    const bool deepl = state.range(0) == 1;
+    const auto parallel = static_cast<std::size_t>(state.range(1));
+    test_support::FakeKeyedService service(KEY);
+    service.set_latency(500ms);
+    const std::string content = test_support::film(test_support::Script::English, 1500);
+    std::shared_ptr<const translation_client::KeyedEngine> engine =
+        deepl ? translation_client::make_deepl_engine(KEY, service.base_url())
+              : translation_client::make_google_cloud_engine(KEY, service.base_url());
+    for (auto _ : state) {
+        service.clear_requests();
+        auto gate = std::make_shared<translation_client::ServiceGate>(
+            translation_client::GatePolicy{.request_gap = 0ms});
+        const engine::TranslationServices services{
+            [&, gate](const std::string&, const std::string&) {
+                translation_client::KeyedOptions options;
+                options.gate = gate;
+                options.parallel = parallel;
+                return std::make_unique<translation_client::KeyedClient>(
+                    engine, deepl ? "VI" : "vi", options);
+            }};
+        benchmark::DoNotOptimize(engine::translate_srt_content(
+            content, "vi", {}, [](const std::string&) {}, services));
+    }
+    const auto requests = static_cast<double>(service.requests().size());
+    state.counters["requests"] = requests;
+    state.counters["most_at_once"] = service.most_at_once();
+    state.counters["bound_s"] = 1.3 * std::ceil(requests / 4) * 0.5 + 1.5;
+    state.SetLabel(deepl ? "DeepL" : "Google Cloud");
+}
+
+BENCHMARK(BM_KeyedFilm)
+    ->Args({0, 1})
+    ->Args({0, 4})
+    ->Args({1, 1})
+    ->Args({1, 4})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
 } // namespace
 
 BENCHMARK_MAIN();
