@@ -61,7 +61,7 @@ void ServiceClient::prepare(const std::vector<std::string>& texts)
 {
     begin_file(texts);
     {
-        // Each file starts at the number set; a 429 in the last one said nothing of this one.
+        // The number set; what flies at once now may be less, after 429s.
         const auto lock = settings_.gate->lock();
         settings_.gate->set_parallel(settings_.parallel);
     }

@@ -58,7 +58,12 @@ bool ServiceGate::on_limit_stated(std::size_t chars)
 
 void ServiceGate::set_parallel(std::size_t n)
 {
-    parallel_ = std::max<std::size_t>(n, 1);
+    n = std::max<std::size_t>(n, 1);
+    // What the service taught the last file holds for the next: 429s again at its start would
+    // teach nothing new.
+    if (n == parallel_)
+        return;
+    parallel_ = n;
     in_flight_limit_ = parallel_;
     answered_in_a_row_ = 0;
     slot_freed_.notify_all();

@@ -77,7 +77,7 @@ public:
     // from its turn to its answer. With more, the lock is let go while a request is under way,
     // and at most in_flight_limit() go at once: a 429 halves it, down to 1 (once for the
     // requests sent together), and 20 answers in a row grow it by one, up to the number set.
-    // Setting the number starts again from it.
+    // Setting another number starts again from it.
     void set_parallel(std::size_t n);
     [[nodiscard]] bool concurrent() const { return parallel_ > 1; }
     [[nodiscard]] std::size_t in_flight_limit() const { return in_flight_limit_; }

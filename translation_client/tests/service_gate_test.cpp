@@ -99,7 +99,7 @@ TEST(ServiceGate, ARateLimitResetReadsAsWholeSeconds)
 namespace {
 
 // What flies at once: a 429 halves it once for the requests sent together, down to 1; 20
-// answers in a row grow it by one, up to the number set; setting it starts again.
+// answers in a row grow it by one, up to the number set; setting another starts again.
 TEST(ServiceGate, InFlightHalvesOnA429AndGrowsBackAfterTwentyAnswers)
 {
     translation_client::ServiceGate gate;
@@ -131,8 +131,10 @@ TEST(ServiceGate, InFlightHalvesOnA429AndGrowsBackAfterTwentyAnswers)
     gate.on_too_many(gate.take_off());
     gate.land();
     EXPECT_EQ(gate.in_flight_limit(), 2U);
-    gate.set_parallel(4);
-    EXPECT_EQ(gate.in_flight_limit(), 4U);
+    gate.set_parallel(4); // the same number: what was learned holds
+    EXPECT_EQ(gate.in_flight_limit(), 2U);
+    gate.set_parallel(8);
+    EXPECT_EQ(gate.in_flight_limit(), 8U);
 }
 
 } // namespace
