@@ -118,14 +118,14 @@ void BM_KeyedFilm(benchmark::State& state)
         service.clear_requests();
         auto gate = std::make_shared<translation_client::ServiceGate>(
             translation_client::GatePolicy{.request_gap = 0ms});
-        const engine::TranslationServices services{
-            [&, gate](const std::string&, const std::string&) {
-                translation_client::KeyedOptions options;
-                options.gate = gate;
-                options.parallel = parallel;
-                return std::make_unique<translation_client::KeyedClient>(
-                    engine, deepl ? "VI" : "vi", options);
-            }};
+        const engine::TranslationServices services{[&, gate](const std::string&,
+                                                             const std::string&) {
+            translation_client::KeyedOptions options;
+            options.gate = gate;
+            options.parallel = parallel;
+            return std::make_unique<translation_client::KeyedClient>(engine, deepl ? "VI" : "vi",
+                                                                     options);
+        }};
         benchmark::DoNotOptimize(engine::translate_srt_content(
             content, "vi", {}, [](const std::string&) {}, services));
     }
