@@ -232,6 +232,7 @@ std::vector<std::string> read_models(const ChatEngine& engine,
                                      const std::shared_ptr<RunControl>& control)
 {
     const std::string label(engine_label(engine.id));
+    refuse_unencrypted_key(label, engine.key, engine.url);
     HttpSettings settings;
     settings.total_timeout = std::chrono::seconds(20);
     HttpSession http(cancellable(settings, control));

@@ -38,12 +38,25 @@ HttpResponse ask(HttpSession& http, const HttpRequest& request, const std::strin
 
 } // namespace
 
+void refuse_unencrypted_key(const std::string& label, const std::string& key,
+                            const std::string& url)
+{
+    if (!key.empty() && !url.empty() && !key_may_go_to(url))
+        throw EngineRefused("the key for " + label + " would go unencrypted to " + host_of(url) +
+                            ": use an https:// address (plain http only to this machine)");
+}
+
 EngineConnection connect_engine(const EngineChoice& choice,
                                 const std::shared_ptr<RunControl>& control)
 {
     if (is_chat_engine(choice.id))
         return connect_chat_engine(choice, control);
     const std::string label(engine_label(choice.id));
+    refuse_unencrypted_key(label, choice.key,
+                           choice.id == EngineId::GoogleCloud
+                               ? environment("VELMORO_GOOGLE_CLOUD_URL")
+                           : choice.id == EngineId::DeepL ? environment("VELMORO_DEEPL_URL")
+                                                          : choice.url);
     HttpSettings settings;
     settings.total_timeout = std::chrono::seconds(20);
     HttpSession http(cancellable(settings, control));

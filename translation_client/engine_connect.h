@@ -34,6 +34,11 @@ struct EngineConnection
     std::optional<std::uint64_t> quota_limit;
 };
 
+// Throws EngineRefused, before anything is sent, when a key would go over plain http to
+// another machine; names the host, never the key.
+void refuse_unencrypted_key(const std::string& label, const std::string& key,
+                            const std::string& url);
+
 // Connects to a keyed engine (not google-web): reads its language list with the key (a free
 // request), and LibreTranslate's character limit or DeepL's usage. The hosts are the services'
 // own, or VELMORO_GOOGLE_CLOUD_URL / VELMORO_DEEPL_URL when set; LibreTranslate's is the

@@ -80,6 +80,41 @@ std::string host_of(const std::string& url)
     return host;
 }
 
+bool key_may_go_to(const std::string& url)
+{
+    const auto starts = [&url](std::string_view scheme) {
+        return url.size() >= scheme.size() &&
+               std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(b)) == a;
+               });
+    };
+    if (starts("https://"))
+        return true;
+    if (!starts("http://"))
+        return false;
+    std::string host = host_of(url);
+    if (host.starts_with('[')) {
+        host = host.substr(1, host.find(']') - 1);
+    } else if (const auto colon = host.find(':'); colon != std::string::npos) {
+        host.erase(colon);
+    }
+    for (char& c : host)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (host == "localhost" || host == "::1")
+        return true;
+    // 127.0.0.0/8, written as four numbers.
+    if (!host.starts_with("127."))
+        return false;
+    int parts = 2; // "127." and what follows it
+    for (std::size_t i = 4; i < host.size(); ++i) {
+        if (host[i] == '.')
+            ++parts;
+        else if (std::isdigit(static_cast<unsigned char>(host[i])) == 0)
+            return false;
+    }
+    return parts == 4 && host.back() != '.' && host.find("..") == std::string::npos;
+}
+
 std::vector<std::string> distinct_texts(const std::vector<std::string>& texts)
 {
     std::vector<std::string> out;

@@ -41,6 +41,10 @@ inline constexpr std::size_t MAX_TEXT_CHARS = 20'000;
 // "host[:port]" of a URL, for error descriptions; a user and password in it are left out.
 [[nodiscard]] std::string host_of(const std::string& url);
 
+// Whether a key may be sent to `url`: over https, or over plain http to this machine only
+// (localhost, 127.0.0.0/8, ::1), where nobody on the way can read it.
+[[nodiscard]] bool key_may_go_to(const std::string& url);
+
 // The texts that need the service, each once, in the order they first appear: no blank text.
 [[nodiscard]] std::vector<std::string> distinct_texts(const std::vector<std::string>& texts);
 

@@ -239,6 +239,30 @@ TEST_F(Engines, TheKeyAppearsInNoOutputAndNoURL)
     EXPECT_EQ(output("in/Film_vi.srt").find("S3CRET"), std::string::npos);
 }
 
+// A key goes to another machine over https only: refused before any request, saying so.
+TEST_F(Engines, AKeyIsNeverSentOverPlainHttpToAnotherMachine)
+{
+    tree.write("in/Film.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello\n");
+    test_support::set_env("VELMORO_DEEPL_URL", "http://192.0.2.7:9");
+    const auto deepl = run({"--engine", "deepl", path("in")});
+    test_support::set_env("VELMORO_DEEPL_URL", keyed.base_url());
+    const auto libre =
+        run({"--engine", "libretranslate", "--engine-url", "http://192.0.2.7:9", path("in")});
+    test_support::set_env("VELMORO_OPENAI_KEY", KEY);
+    const auto openai = run({"--engine", "openai", "--engine-url", "http://192.0.2.7:9/v1",
+                             "--model", "m", path("in")});
+    test_support::set_env("VELMORO_OPENAI_KEY", std::nullopt);
+    for (const auto* r : {&deepl, &libre, &openai}) {
+        EXPECT_EQ(r->code, 2) << r->err;
+        EXPECT_NE(r->err.find("would go unencrypted to 192.0.2.7:9: use an https:// address"),
+                  std::string::npos)
+            << r->err;
+        EXPECT_EQ(r->err.find("S3CRET"), std::string::npos);
+    }
+    EXPECT_FALSE(tree.exists("in/Film_vi.srt"));
+    EXPECT_TRUE(keyed.requests().empty());
+}
+
 // --parallel: DeepL four at once by default writes what one at a time writes; the number is
 // checked, and refused where no engine of the run takes it.
 TEST_F(Engines, ParallelRequestsWriteWhatOneAtATimeWrites)

@@ -20,6 +20,31 @@ TEST(Requests, AHostIsShownWithoutTheUserAndPasswordOfItsAddress)
     EXPECT_EQ(translation_client::host_of("http://127.0.0.1:8080/v1"), "127.0.0.1:8080");
 }
 
+// A key goes over https anywhere, over plain http to this machine only.
+TEST(Requests, AKeyGoesOverPlainHttpOnlyToThisMachine)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"https://api.deepl.com", true},
+        {"HTTPS://libre.example.org:5000", true},
+        {"http://127.0.0.1:5000", true},
+        {"http://127.10.0.3/v1", true},
+        {"http://localhost:11434", true},
+        {"http://LocalHost", true},
+        {"http://[::1]:8080/v1", true},
+        {"http://bob:pw@127.0.0.1:5000", true},
+        {"http://192.168.1.20:5000", false},
+        {"http://libre.example.org", false},
+        {"http://127.0.0.1.example.org", false}, // a name that only starts like loopback
+        {"http://127.0.0.1@evil.example.org", false},
+        {"http://localhost.example.org", false},
+        {"http://[::2]", false},
+        {"ftp://127.0.0.1", false},
+        {"127.0.0.1:5000", false},
+    };
+    for (const auto& [url, allowed] : cases)
+        EXPECT_EQ(translation_client::key_may_go_to(url), allowed) << url;
+}
+
 TEST(Requests, AShortKeyShowsNoneOfItsCharacters)
 {
     EXPECT_EQ(translation_client::key_tail("abcd"), "\u2026");
