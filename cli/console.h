@@ -12,6 +12,24 @@ void prepare_console();
 // file, a pipe, or a Windows console that kept ENABLE_VIRTUAL_TERMINAL_PROCESSING off.
 [[nodiscard]] bool stderr_is_terminal();
 
+// Whether standard input is a terminal (a console on Windows), where a person types.
+[[nodiscard]] bool stdin_is_terminal();
+
+// While it lives, what is typed on the terminal of standard input is not shown; nothing when
+// standard input is not a terminal.
+class EchoOff
+{
+public:
+    EchoOff();
+    ~EchoOff();
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    unsigned long saved_ = 0; // the terminal's mode before
+    bool changed_ = false;
+};
+
 // Ctrl-C, SIGINT and SIGTERM (Ctrl-C and Ctrl-Break in a Windows console) ask `control` to stop
 // the run; a second one ends the program at once.
 void stop_on_interrupt(translation_client::RunControl& control);

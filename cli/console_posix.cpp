@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace cli {
@@ -29,6 +30,30 @@ void stop_on_interrupt(translation_client::RunControl& control)
     sigemptyset(&action.sa_mask);
     for (const int signal_number : {SIGINT, SIGTERM})
         sigaction(signal_number, &action, nullptr);
+}
+
+bool stdin_is_terminal()
+{
+    return isatty(STDIN_FILENO) != 0;
+}
+
+EchoOff::EchoOff()
+{
+    termios mode{};
+    if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &mode) != 0)
+        return;
+    saved_ = mode.c_lflag;
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    changed_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &mode) == 0;
+}
+
+EchoOff::~EchoOff()
+{
+    termios mode{};
+    if (!changed_ || tcgetattr(STDIN_FILENO, &mode) != 0)
+        return;
+    mode.c_lflag = static_cast<tcflag_t>(saved_);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &mode);
 }
 
 bool stderr_is_terminal()

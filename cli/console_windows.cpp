@@ -54,6 +54,28 @@ void stop_on_interrupt(translation_client::RunControl& control)
 }
 
 // A console that shows escape codes as text gets plain lines, with no progress line redrawn.
+bool stdin_is_terminal()
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+EchoOff::EchoOff()
+{
+    DWORD mode = 0;
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (GetConsoleMode(in, &mode) == 0)
+        return;
+    saved_ = mode;
+    changed_ = SetConsoleMode(in, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) != 0;
+}
+
+EchoOff::~EchoOff()
+{
+    if (changed_)
+        SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), static_cast<DWORD>(saved_));
+}
+
 bool stderr_is_terminal()
 {
     return escape_codes && _isatty(_fileno(stderr)) != 0;

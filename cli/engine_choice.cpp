@@ -1,11 +1,13 @@
 #include "cli/engine_choice.h"
 
 #include "cli/batch_cli.h"
+#include "cli/console.h"
 #include "secrets/credential_store.h"
 #include "secrets/keys.h"
 #include "text/unicode.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace cli {
 namespace {
@@ -94,10 +96,19 @@ int store_key_command(EngineId id, std::FILE* in, std::FILE* out, std::FILE* err
                      " takes no key");
         return EXIT_BAD_INPUT;
     }
-    // One line, without its line end; nothing of it is ever printed.
+    // One line, without its line end; nothing of it is ever printed, and a terminal does not
+    // show it as it is typed.
+    const bool typed = in == stdin && stdin_is_terminal();
     std::string key;
-    for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in))
-        key += static_cast<char>(c);
+    {
+        std::optional<EchoOff> quiet;
+        if (typed) {
+            quiet.emplace();
+            say(err, "The " + label + " key (not shown as you type it), then Enter:");
+        }
+        for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in))
+            key += static_cast<char>(c);
+    }
     key = std::string(text::trim_whitespace(key));
     if (key.empty()) {
         say(err, "velmoro-srt-batch: no key on standard input (give it as one line)");
