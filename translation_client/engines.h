@@ -38,6 +38,10 @@ inline constexpr EngineId ALL_ENGINES[] = {EngineId::GoogleWeb, EngineId::Google
 // A language model's default server: OpenAI's API, a local Ollama.
 [[nodiscard]] std::string default_chat_url(EngineId id);
 
+// The URL without the user and password it may carry ("http://bob:pw@host/" -> "http://host/"):
+// what may be shown or saved.
+[[nodiscard]] std::string without_userinfo(const std::string& url);
+
 // Whether the engine cannot run without a key (LibreTranslate's is optional).
 [[nodiscard]] bool engine_needs_key(EngineId id);
 // The environment variable a key is read from before the credential store; empty for google-web.

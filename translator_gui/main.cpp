@@ -47,6 +47,22 @@ int main(int argc, char** argv)
                 return secrets::forget_key(translation_client::engine_name(id));
             },
             std::string(secrets::store_name()),
+            [](translation_client::EngineId id, const std::string& url) {
+                const std::string name =
+                    std::string(translation_client::engine_name(id)) + "-server";
+                if (url.empty())
+                    (void)secrets::forget_key(name);
+                else
+                    secrets::store_key(name, url);
+            },
+            [](translation_client::EngineId id) -> std::optional<std::string> {
+                try {
+                    return secrets::read_key(std::string(translation_client::engine_name(id)) +
+                                             "-server");
+                } catch (const secrets::StoreUnavailable&) {
+                    return std::nullopt;
+                }
+            },
             [](const translation_client::EngineChoice& choice,
                const std::shared_ptr<translation_client::RunControl>& control) {
                 return translation_client::list_chat_models(choice, control);

@@ -1,6 +1,7 @@
 // What the chosen engine says of itself: its key kept or forgotten, the languages it translates
 // into, a language model's server's models. All of it is asked off the window's thread.
 #include "interface_texts/texts.h"
+#include "ui/run_engines.h"
 #include "ui/srt_translator_app.h"
 
 #include <QComboBox>
@@ -139,6 +140,7 @@ void SRTTranslatorApp::follow_engine_languages()
             choice.key = key.key;
             problem = key.problem;
         }
+        restore_server_login(choice, services);
         if (problem.empty()) {
             try {
                 if (chat)

@@ -21,6 +21,7 @@ Connected connect_checked(EngineChoice choice, const EngineServices& services,
                           const engine::CheckedRequest& checked,
                           const std::shared_ptr<translation_client::RunControl>& control)
 {
+    restore_server_login(choice, services);
     if (choice.key.empty()) {
         secrets::KeyLookup key = services.find_key(choice.id);
         if (!key.problem.empty())
@@ -34,6 +35,16 @@ Connected connect_checked(EngineChoice choice, const EngineServices& services,
 }
 
 } // namespace
+
+void restore_server_login(EngineChoice& choice, const EngineServices& services)
+{
+    if (!services.find_server_login || choice.url.empty() ||
+        translation_client::without_userinfo(choice.url) != choice.url)
+        return;
+    if (const auto stored = services.find_server_login(choice.id);
+        stored && translation_client::without_userinfo(*stored) == choice.url)
+        choice.url = *stored;
+}
 
 std::string connect_run_engines(RunEngines engines, const EngineServices& services,
                                 const engine::CheckedRequest& checked, engine::RunServices& run,

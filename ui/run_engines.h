@@ -19,6 +19,11 @@ struct RunEngines
     std::string glossary_file;                                // UTF-8 path; empty: none
 };
 
+// A server address kept without its user and password gets them back from the credential store,
+// when the stored address is that same server's. Off the window's thread: the store may block.
+void restore_server_login(translation_client::EngineChoice& choice,
+                          const EngineServices& services);
+
 // On the run's thread, before the tree is walked: finds the keys not typed (the store may show
 // an unlock prompt), reads the glossary for a language model, connects both engines and checks
 // every target against them. Sets the run's clients and fallback and the memory's engines;

@@ -382,6 +382,16 @@ void SRTTranslatorApp::closeEvent(QCloseEvent* event)
 
 void SRTTranslatorApp::on_close()
 {
+    // A server's user and password go to the credential store; config.json keeps the address
+    // without them.
+    std::vector<std::pair<translation_client::EngineId, std::string>> logins;
+    const auto kept_url = [&](translation_client::EngineId id) {
+        std::string url = utf8(*url_var(id));
+        std::string shown = translation_client::without_userinfo(url);
+        if (shown != url)
+            logins.emplace_back(id, std::move(url));
+        return shown;
+    };
     settings::Choices kept{
         utf8(current_lang),
         utf8(target_lang_var),
@@ -390,16 +400,28 @@ void SRTTranslatorApp::on_close()
         opt_bilingual,
         opt_guess_encoding,
         utf8(engine_var),
-        utf8(libretranslate_url_var)};
-    kept.openai_url = utf8(openai_url_var);
+        kept_url(translation_client::EngineId::LibreTranslate)};
+    kept.openai_url = kept_url(translation_client::EngineId::OpenAI);
     kept.openai_model = utf8(openai_model_var);
-    kept.ollama_url = utf8(ollama_url_var);
+    kept.ollama_url = kept_url(translation_client::EngineId::Ollama);
     kept.ollama_model = utf8(ollama_model_var);
     kept.glossary = utf8(glossary_var);
     kept.parallel = parallel_;
     if (translation_client::engine_by_name(utf8(on_block_var)))
         kept.on_block_engine = utf8(on_block_var);
     settings::save_config(context_.config, kept);
+    if (!logins.empty() && context_.engines.keep_server_login) {
+        // Waited for with the window's other jobs as it closes.
+        run_in_background([logins, keep = context_.engines.keep_server_login] {
+            for (const auto& [id, url] : logins) {
+                try {
+                    keep(id, url);
+                } catch (const std::exception&) {
+                    // No store: the user and password are not kept; nothing else is lost.
+                }
+            }
+        });
+    }
 }
 
 } // namespace ui

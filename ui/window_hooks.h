@@ -48,6 +48,10 @@ struct EngineServices
     std::function<void(translation_client::EngineId, const std::string& key)> store_key;
     std::function<bool(translation_client::EngineId)> forget_key; // false: there was none
     std::string store_name;                                       // for the window's messages
+    // A server address with a user and password in it, kept in the credential store rather than
+    // in config.json (one an engine; an empty text forgets it), and the one kept.
+    std::function<void(translation_client::EngineId, const std::string& url)> keep_server_login{};
+    std::function<std::optional<std::string>(translation_client::EngineId)> find_server_login{};
     // A language model's server: the names of its models, read with the choice's key; throws as
     // connect does.
     std::function<std::vector<std::string>(

@@ -18,6 +18,15 @@ TEST(Requests, AHostIsShownWithoutTheUserAndPasswordOfItsAddress)
     EXPECT_EQ(translation_client::host_of("http://bob:secret@host:5000/translate"), "host:5000");
     EXPECT_EQ(translation_client::host_of("https://user@example.org"), "example.org");
     EXPECT_EQ(translation_client::host_of("http://127.0.0.1:8080/v1"), "127.0.0.1:8080");
+    const std::pair<const char*, const char*> stripped[] = {
+        {"http://bob:secret@host:5000/translate", "http://host:5000/translate"},
+        {"https://user@example.org", "https://example.org"},
+        {"https://a@b:c@example.org/x@y", "https://example.org/x@y"},
+        {"http://127.0.0.1:8080/v1?to=a@b", "http://127.0.0.1:8080/v1?to=a@b"},
+        {"", ""},
+    };
+    for (const auto& [url, shown] : stripped)
+        EXPECT_EQ(translation_client::without_userinfo(url), shown) << url;
 }
 
 // A key goes over https anywhere, over plain http to this machine only.

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -713,6 +714,65 @@ private slots:
         QCOMPARE(child<QLineEdit>(again, "entry_engine_url")->text(),
                  QStringLiteral("http://10.0.0.5:11434"));
         QCOMPARE(child<QLineEdit>(again, "entry_glossary")->text(), glossary);
+    }
+
+    // A server address with a user and password: config.json keeps it without them, the store
+    // keeps the whole address, and the next start's run goes to it with them again.
+    void aServersPasswordIsKeptInTheStoreNotInTheSettings()
+    {
+        using translation_client::EngineId;
+        std::mutex asked;
+        std::map<EngineId, std::string> logins;
+        std::vector<std::string> connected;
+        const auto make = [&] {
+            ui::AppContext c = context();
+            c.engines.find_key = [](EngineId) { return secrets::KeyLookup{}; };
+            c.engines.keep_server_login = [&](EngineId id, const std::string& url) {
+                const std::lock_guard lock(asked);
+                logins[id] = url;
+            };
+            c.engines.find_server_login = [&](EngineId id) -> std::optional<std::string> {
+                const std::lock_guard lock(asked);
+                const auto it = logins.find(id);
+                return it == logins.end() ? std::nullopt : std::optional(it->second);
+            };
+            c.engines.connect = [&, factory = fake->factory()](
+                                    const translation_client::EngineChoice& choice,
+                                    const std::shared_ptr<translation_client::RunControl>&) {
+                const std::lock_guard lock(asked);
+                connected.push_back(choice.url);
+                translation_client::EngineConnection out;
+                out.factory = factory;
+                out.code_for = [](const std::string& code) { return std::optional(code); };
+                return out;
+            };
+            return c;
+        };
+        const std::string full = "http://bob:pa55word@libre.example.org:5000";
+        {
+            ui::SRTTranslatorApp w(make());
+            auto* engine = child<QComboBox>(w, "cb_engine");
+            engine->setCurrentIndex(engine->findData(QStringLiteral("libretranslate")));
+            child<QLineEdit>(w, "entry_engine_url")->setText(qs(full));
+            w.close();
+        }
+        const std::string config = tree->read("appdata/VelmoroBatchSRTTranslator/config.json");
+        QVERIFY2(config.find("pa55word") == std::string::npos, config.c_str());
+        QVERIFY(config.find("\"libretranslate_url\": \"http://libre.example.org:5000\"") !=
+                std::string::npos);
+        QCOMPARE(logins[EngineId::LibreTranslate], full);
+
+        ui::SRTTranslatorApp again(make());
+        QCOMPARE(child<QLineEdit>(again, "entry_engine_url")->text(),
+                 QStringLiteral("http://libre.example.org:5000"));
+        tree->write("in/a.srt", "1\nt\nHello");
+        child<QLineEdit>(again, "entry_input")
+            ->setText(qs(text::path_to_utf8(tree->root() / "in")));
+        again.start_processing();
+        wait_ready(again);
+        QVERIFY(tree->exists("in/a_vi.srt"));
+        const std::lock_guard lock(asked);
+        QCOMPARE(connected.back(), full);
     }
 
     // "When the service blocks" offers to go on with each other engine that is set up: DeepL
