@@ -1,0 +1,179 @@
+// --estimate: what a run would send, read from the tree as the run would read it.
+#include "cli/estimate_command.h"
+
+#include "cli/estimate.h"
+#include "cli/progress_line.h"
+#include "interface_texts/texts.h"
+#include "memory/memory_client.h"
+#include "session/guarded_run.h"
+#include "text/unicode.h"
+#include "text/utf8.h"
+#include "translation_client/service_gate.h"
+
+#include <atomic>
+#include <memory>
+#include <set>
+
+namespace cli {
+namespace {
+
+// Counts a request per distinct text, for a program built without a client.
+struct DefaultCounter final : translation_client::LocalClient
+{
+    std::vector<std::string> translate_batch(const std::vector<std::string>& texts) override
+    {
+        return texts;
+    }
+    std::string translate(const std::string& text) override { return text; }
+};
+
+// What a keyed engine would bill: the characters sent, once per target; for DeepL, against
+// what the key has left this period.
+std::string quota_line(const translation_client::EngineConnection& connection,
+                       translation_client::EngineId id, long long chars, long long targets)
+{
+    const long long billed = chars * targets;
+    std::string line = std::string(translation_client::engine_label(id)) + " would bill " +
+                       interface_texts::fill("{n}", billed) + " characters";
+    if (!connection.quota_limit || !connection.quota_used)
+        return line + ".";
+    const auto limit = static_cast<long long>(*connection.quota_limit);
+    const long long left = std::max(0LL, limit - static_cast<long long>(*connection.quota_used));
+    line += ", of the " + interface_texts::fill("{n}", left) + " the key has left this period (" +
+            interface_texts::fill("{n}", limit) + ")";
+    if (billed > left)
+        return line + ". Warning: the run would exceed the quota; it would stop when the quota "
+                      "runs out.";
+    const long long share = left == 0 ? 100 : billed * 100 / left;
+    return line + ": " + std::to_string(share) + "% of what is left.";
+}
+
+// Characters a language model is sent for one file's texts: each batch's cues and the up to 8
+// cues before it that go along as context, counted as the file is packed (repeats once).
+long long chat_characters(const std::vector<std::string>& texts,
+                          const translation_client::ChatOptions& options)
+{
+    std::vector<std::string> distinct;
+    std::set<std::string_view> seen;
+    for (const auto& t : texts)
+        if (!text::is_blank(t) && seen.insert(t).second)
+            distinct.push_back(t);
+    long long out = 0;
+    std::size_t in_batch = 0;
+    std::size_t batch_chars = 0;
+    for (std::size_t i = 0; i < distinct.size(); ++i) {
+        const std::size_t c = text::code_point_count(distinct[i]);
+        if (in_batch > 0 &&
+            (in_batch >= options.batch_cues || batch_chars + c > options.batch_chars))
+            in_batch = batch_chars = 0;
+        if (in_batch == 0)
+            for (std::size_t k = i >= 8 ? i - 8 : 0; k < i; ++k)
+                out += static_cast<long long>(text::code_point_count(distinct[k]));
+        ++in_batch;
+        batch_chars += c;
+        out += static_cast<long long>(c);
+    }
+    return out;
+}
+
+} // namespace
+
+// --estimate: reads the tree as a run would and prints what it would send; writes nothing,
+// the memory included.
+int run_estimate(const engine::CheckedRequest& checked,
+                 const std::optional<std::filesystem::path>& memory_file, const CliContext& context,
+                 const engine::RunServices& services,
+                 const std::optional<translation_client::EngineConnection>& connection,
+                 translation_client::EngineId engine_id, const std::string& model,
+                 const translation_client::ChatOptions& chat, long long rtt_ms)
+{
+    const interface_texts::UiTexts& english = interface_texts::texts_for("English");
+    engine::RunTally no_tally;
+    ProgressLine progress(context.err, context.err_is_terminal, no_tally);
+    try {
+        translation_client::ClientFactory factory = services.translation.make_client;
+        if (memory_file) {
+            std::string warning;
+            auto remembered = memory::TranslationMemory::open_read_only(*memory_file, &warning);
+            if (!warning.empty())
+                print_line(context.err, warning);
+            factory = memory::with_memory(factory, remembered, memory::MemoryMode::ReadWrite,
+                                          engine_id, model);
+        }
+        // A client per target, each counting with the memory's knowledge of that target.
+        std::vector<std::unique_ptr<translation_client::Client>> clients;
+        for (const auto& target : checked.targets) {
+            std::unique_ptr<translation_client::Client> client;
+            try {
+                client = factory("auto", target.code);
+            } catch (const std::exception&) {
+                // Without a client, the interface's own count stands in.
+            }
+            clients.push_back(client ? std::move(client) : std::make_unique<DefaultCounter>());
+        }
+        std::vector<std::atomic<long long>> per_target(clients.size());
+        std::atomic<long long> chat_chars{0};
+        const engine::RunPlan plan = engine::plan_run(
+            checked,
+            [&](long long found, bool walk_done) {
+                if (!walk_done)
+                    progress.show_text(interface_texts::fill(english.lbl_planning, found));
+            },
+            services.find_sources);
+        const auto folders = estimate_run(
+            plan,
+            [&](const auto& texts) {
+                std::size_t all = 0;
+                for (std::size_t i = 0; i < clients.size(); ++i) {
+                    const std::size_t n = clients[i]->requests_for(texts);
+                    per_target[i] += static_cast<long long>(n);
+                    all += n;
+                }
+                if (translation_client::is_chat_engine(engine_id))
+                    chat_chars +=
+                        chat_characters(texts, chat) * static_cast<long long>(clients.size());
+                return all;
+            },
+            [&](long long read, long long total) {
+                progress.show_text("Reading " + interface_texts::fill("{n} of {m}", read, total) +
+                                   " files\u2026");
+            });
+        progress.finish_quietly();
+        // Keyed engines are not paced between requests.
+        const auto gap = engine_id == translation_client::EngineId::GoogleWeb
+                             ? translation_client::GatePolicy{}.request_gap
+                             : std::chrono::milliseconds(0);
+        std::fputs(format_estimate(folders, std::chrono::milliseconds(rtt_ms), gap).c_str(),
+                   context.out);
+        if (translation_client::is_chat_engine(engine_id)) {
+            print_line(context.out,
+                       std::string(translation_client::engine_label(engine_id)) +
+                           " would be sent about " +
+                           interface_texts::fill("{n}", chat_chars.load()) +
+                           " characters, each batch's context included; a language model bills "
+                           "tokens, which this estimate cannot price.");
+        } else if (connection) {
+            long long chars = 0;
+            for (const auto& f : folders)
+                chars += f.characters;
+            print_line(context.out, quota_line(*connection, engine_id, chars,
+                                               static_cast<long long>(checked.targets.size())));
+        }
+        if (clients.size() > 1) {
+            std::string shares;
+            for (std::size_t i = 0; i < clients.size(); ++i)
+                shares += (i > 0 ? ", " : "") + checked.targets[i].code + " " +
+                          std::to_string(per_target[i].load());
+            print_line(context.out,
+                       "Requests per target: " + shares + "; the table counts them all.");
+        }
+        return EXIT_COMPLETED;
+    } catch (const std::exception& e) {
+        progress.finish_quietly();
+        print_line(context.err,
+                   "velmoro-srt-batch: " + std::string(english.err_msg) + " " + e.what());
+        return EXIT_RUN_FAILED;
+    }
+}
+
+} // namespace cli

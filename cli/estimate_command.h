@@ -1,0 +1,25 @@
+#pragma once
+
+#include "cli/batch_cli.h"
+#include "engine/run_plan.h"
+#include "translation_client/engine_connect.h"
+#include "translation_client/engines.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace cli {
+
+// --estimate: reads the tree as a run would and prints what it would send (requests, characters
+// and time per folder, what a keyed engine would bill); sends and writes nothing, the memory
+// included. Returns the exit code.
+[[nodiscard]] int
+run_estimate(const engine::CheckedRequest& checked,
+             const std::optional<std::filesystem::path>& memory_file, const CliContext& context,
+             const engine::RunServices& services,
+             const std::optional<translation_client::EngineConnection>& connection,
+             translation_client::EngineId engine_id, const std::string& model,
+             const translation_client::ChatOptions& chat, long long rtt_ms);
+
+} // namespace cli

@@ -1,0 +1,295 @@
+// The command line's options: its help and their parsing.
+#include "cli/options.h"
+
+#include "text/encodings.h"
+#include "text/unicode.h"
+
+namespace cli {
+namespace {
+
+constexpr std::string_view USAGE_HEAD =
+    "Usage: velmoro-srt-batch [options] FOLDER\n"
+    "Translates every .srt file below FOLDER and writes each output beside its source.\n"
+    "\n"
+    "  -t, --target LANG     a catalogue label (\"Vietnamese (vi)\") or a code (\"vi\", "
+    "\"zh-CN\");\n"
+    "                        default: the catalogue's default label; several, as vi,zh-CN,ja:\n"
+    "                        each file is read once and gets one output per target\n"
+    "      --num4 --num3 --num2\n"
+    "                        spell out 4-, 3- and 2-digit numbers as Vietnamese words\n"
+    "      --clean           collapse runs of whitespace\n"
+    "      --bilingual[=source-first]\n"
+    "                        keep each cue's source text, as it stands, under its translation\n"
+    "                        (or over it); the rules touch only the translation\n"
+    "      --source-encoding NAME\n"
+    "                        read files that are not UTF-8 from NAME, in any case, one of\n";
+
+constexpr std::string_view USAGE_TAIL =
+    "                        or with 'auto' from a guess that uchardet, ICU and the decoded\n"
+    "                        text agree on (refused otherwise); files with a\n"
+    "                        UTF-8, UTF-16 or UTF-32 byte-order mark are always read as such\n"
+    "      --estimate        read FOLDER as a run would and print, per folder and in total,\n"
+    "                        the files to translate and left out, cues, characters, requests\n"
+    "                        and time; sends nothing\n"
+    "      --rtt MS          the round trip per request that --estimate assumes (300)\n"
+    "      --on-block stop|wait|ENGINE\n"
+    "                        when the service blocks (or keeps failing): stop the run (default),\n"
+    "                        or wait 5, 15, 30, 60, 60 and 60 min, trying once after each, and go\n"
+    "                        on where it stood (at most 3 h 50 min), or go on with ENGINE (its\n"
+    "                        server, model and key from its variables or the credential store),\n"
+    "                        also when a quota is spent or a key refused; a lost network is\n"
+    "                        always waited for: 10 s, 30 s, 1, 2 and 5 min\n"
+    "      --block-waits LIST\n"
+    "                        the waits of --on-block wait, as 30s,2m,10m,1h\n"
+    "      --engine NAME     google-web (the free web service, the default), google-cloud\n"
+    "                        (Cloud Translation), deepl, libretranslate, or a language model:\n"
+    "                        openai (any OpenAI-compatible server) or ollama; the keyed ones\n"
+    "                        read their key from VELMORO_GOOGLE_CLOUD_KEY, VELMORO_DEEPL_KEY,\n"
+    "                        VELMORO_LIBRETRANSLATE_KEY or VELMORO_OPENAI_KEY (optional), else\n"
+    "                        from the system's credential store\n"
+    "      --engine-url URL  the LibreTranslate server (or VELMORO_LIBRETRANSLATE_URL); the\n"
+    "                        OpenAI-compatible server's base, ending in /v1 (VELMORO_OPENAI_URL,\n"
+    "                        default https://api.openai.com/v1), or Ollama's (VELMORO_OLLAMA_URL,\n"
+    "                        default http://127.0.0.1:11434)\n"
+    "      --model NAME      the language model (or VELMORO_OPENAI_MODEL, VELMORO_OLLAMA_MODEL)\n"
+    "      --glossary FILE   for the language models: UTF-8 lines of source<TAB>target ('#'\n"
+    "                        starts a comment); a target equal to its source keeps a name\n"
+    "      --batch-cues N    cues a language model is asked at once (40)\n"
+    "      --batch-chars N   characters of source a language model is asked at once (4000)\n"
+    "      --parallel N      requests in flight at once for google-cloud, deepl (4) and\n"
+    "                        libretranslate (1), from 1 to 16\n"
+    "      --store-key ENGINE\n"
+    "                        read a key for ENGINE from standard input (one line) into the\n"
+    "                        credential store; --forget-key ENGINE removes it\n"
+    "      --no-memory       neither read nor write the translation memory\n"
+    "      --refresh         send every text again and remember what comes back\n"
+    "      --list-languages  print the catalogue as label<TAB>code<TAB>suffix lines and exit\n"
+    "  -h, --help            show this help; --version: the version\n"
+    "\n"
+    "Exit codes: 0 completed, 1 the run stopped on an error, 2 bad usage or input,\n"
+    "3 no source files found, 4 completed, but folders could not be listed, files could not be\n"
+    "read or cues kept their source text (a summary line on standard error says how many),\n"
+    "130 stopped by Ctrl-C, SIGINT or SIGTERM (the file under way is not written).\n"
+    "Only regular files of at most 64 MiB are read; no source file is ever changed.\n"
+    "\n"
+    "Translation memory: every translation the service returns is kept (by exact text and\n"
+    "target) in memory.sqlite3 beside the settings file: "
+    "%LOCALAPPDATA%\\VelmoroBatchSRTTranslator\n"
+    "on Windows, ~/VelmoroBatchSRTTranslator elsewhere. A later run sends only what it does not\n"
+    "know. It holds at most about 200,000 entries (100 MB), dropping the least recently used;\n"
+    "delete the file to clear it. VELMORO_MEMORY=off turns it off for both programs.\n";
+
+// An engine's name as an option gives it; an error message for another.
+std::optional<std::string> engine_option(const std::string& option, const std::string& name,
+                                         translation_client::EngineId& out)
+{
+    if (const auto id = translation_client::engine_by_name(name)) {
+        out = *id;
+        return std::nullopt;
+    }
+    return option + " takes google-web, google-cloud, deepl or libretranslate, not '" + name + "'";
+}
+
+// "30s,2m,10m,1h": whole numbers with a unit each; none when the list makes no sense.
+std::optional<std::vector<std::chrono::milliseconds>> parse_waits(const std::string& list)
+{
+    std::vector<std::chrono::milliseconds> out;
+    for (const std::string& item : split_at_commas(list)) {
+        if (item.size() < 2 || item.size() > 7)
+            return std::nullopt;
+        const std::string digits = item.substr(0, item.size() - 1);
+        if (digits.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        const long long n = std::stoll(digits);
+        switch (item.back()) {
+        case 's':
+            out.emplace_back(std::chrono::seconds(n));
+            break;
+        case 'm':
+            out.emplace_back(std::chrono::minutes(n));
+            break;
+        case 'h':
+            out.emplace_back(std::chrono::hours(n));
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+// The value of `--name VALUE` or `--name=VALUE` at args[i] (moving i past a separate value), or
+// none when `arg` is not that option; `missing` is set when the value is not there.
+std::optional<std::string> option_value(const std::vector<std::string>& args, std::size_t& i,
+                                        std::string_view name, bool& missing)
+{
+    const std::string& arg = args[i];
+    if (arg == name) {
+        missing = i + 1 >= args.size();
+        return missing ? std::string() : args[++i];
+    }
+    if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=')
+        return arg.substr(name.size() + 1);
+    return std::nullopt;
+}
+
+} // namespace
+
+// The help, with the encoding names wrapped under the option descriptions.
+std::string usage()
+{
+    constexpr std::string_view indent = "                        ";
+    std::string out(USAGE_HEAD);
+    std::string line(indent);
+    for (const std::string_view name : text::SOURCE_ENCODINGS) {
+        if (line.size() > indent.size() && line.size() + name.size() + 2 > 92) {
+            out += line + "\n";
+            line = indent;
+        } else if (line.size() > indent.size()) {
+            line += ' ';
+        }
+        line += std::string(name) + ",";
+    }
+    return out + line + "\n" + std::string(USAGE_TAIL);
+}
+
+// "a,b,,c" -> "a", "b", "", "c".
+std::vector<std::string> split_at_commas(const std::string& list)
+{
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        items.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
+// Parses the arguments; an error message when they make no sense.
+std::optional<std::string> parse(const std::vector<std::string>& args, Arguments& a)
+{
+    bool options_done = false;
+    bool missing = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::optional<std::string> value;
+        if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
+            a.folders.push_back(arg);
+        } else if (arg == "--") {
+            options_done = true;
+        } else if (arg == "-t" || arg == "--target") {
+            if (i + 1 >= args.size())
+                return arg + " needs a language";
+            a.target = args[++i];
+        } else if (arg.starts_with("--target=")) {
+            a.target = arg.substr(9);
+        } else if (arg == "--source-encoding") {
+            if (i + 1 >= args.size())
+                return arg + " needs an encoding name";
+            a.source_encoding = args[++i];
+        } else if (arg.starts_with("--source-encoding=")) {
+            a.source_encoding = arg.substr(18);
+        } else if (arg == "--num4") {
+            a.options.num4 = true;
+        } else if (arg == "--num3") {
+            a.options.num3 = true;
+        } else if (arg == "--num2") {
+            a.options.num2 = true;
+        } else if (arg == "--clean") {
+            a.options.clean = true;
+        } else if (arg == "--bilingual" || arg == "--bilingual=translation-first") {
+            a.bilingual = engine::Bilingual::TranslationFirst;
+        } else if (arg == "--bilingual=source-first") {
+            a.bilingual = engine::Bilingual::SourceFirst;
+        } else if (arg.starts_with("--bilingual=")) {
+            return "--bilingual takes source-first or nothing, not '" + arg.substr(12) + "'";
+        } else if (arg == "--estimate") {
+            a.estimate = true;
+        } else if (arg == "--no-memory") {
+            a.no_memory = true;
+        } else if (arg == "--refresh") {
+            a.refresh = true;
+        } else if ((value = option_value(args, i, "--rtt", missing))) {
+            if (missing)
+                return arg + " needs milliseconds";
+            if (value->empty() || value->size() > 7 ||
+                value->find_first_not_of("0123456789") != std::string::npos)
+                return "--rtt takes whole milliseconds, not '" + *value + "'";
+            a.rtt_ms = std::stoll(*value);
+        } else if ((value = option_value(args, i, "--on-block", missing))) {
+            if (missing)
+                return arg + " needs stop, wait or an engine";
+            if (const auto other = translation_client::engine_by_name(*value))
+                a.on_block_engine = *other;
+            else if (value != "stop" && value != "wait")
+                return "--on-block takes stop, wait or an engine to go on with, not '" + *value +
+                       "'";
+            a.wait_on_block = value == "wait";
+        } else if ((value = option_value(args, i, "--block-waits", missing))) {
+            if (missing)
+                return arg + " needs a list of waits";
+            const auto waits = parse_waits(*value);
+            if (!waits)
+                return "--block-waits takes waits such as 30s,2m,10m,1h, not '" + *value + "'";
+            a.block_waits = *waits;
+        } else if ((value = option_value(args, i, "--engine", missing))) {
+            if (missing)
+                return arg + " needs an engine";
+            if (auto error = engine_option("--engine", *value, a.engine))
+                return error;
+        } else if ((value = option_value(args, i, "--engine-url", missing))) {
+            if (missing || value->empty())
+                return "--engine-url needs the server's URL";
+            a.engine_url = *value;
+        } else if ((value = option_value(args, i, "--model", missing))) {
+            if (missing || value->empty())
+                return "--model needs the model's name";
+            a.chat.model = *value;
+        } else if ((value = option_value(args, i, "--glossary", missing))) {
+            if (missing || value->empty())
+                return "--glossary needs a file";
+            a.glossary_file = *value;
+        } else if ((value = option_value(args, i, "--batch-cues", missing)) ||
+                   (value = option_value(args, i, "--batch-chars", missing))) {
+            const bool cues = arg.starts_with("--batch-cues");
+            const std::string name = cues ? "--batch-cues" : "--batch-chars";
+            if (missing || value->empty() || value->size() > 6 ||
+                value->find_first_not_of("0123456789") != std::string::npos ||
+                std::stoul(*value) == 0)
+                return name + " takes a whole number above 0";
+            (cues ? a.chat.options.batch_cues : a.chat.options.batch_chars) = std::stoul(*value);
+        } else if ((value = option_value(args, i, "--parallel", missing))) {
+            if (missing || value->empty() || value->size() > 2 ||
+                value->find_first_not_of("0123456789") != std::string::npos ||
+                std::stoul(*value) == 0 || std::stoul(*value) > translation_client::MAX_PARALLEL)
+                return "--parallel takes a whole number from 1 to 16";
+            a.parallel = std::stoul(*value);
+        } else if ((value = option_value(args, i, "--store-key", missing))) {
+            translation_client::EngineId id{};
+            if (missing)
+                return arg + " needs an engine";
+            if (auto error = engine_option("--store-key", *value, id))
+                return error;
+            a.store_key = id;
+        } else if ((value = option_value(args, i, "--forget-key", missing))) {
+            translation_client::EngineId id{};
+            if (missing)
+                return arg + " needs an engine";
+            if (auto error = engine_option("--forget-key", *value, id))
+                return error;
+            a.forget_key = id;
+        } else if (arg == "--list-languages") {
+            a.list_languages = true;
+        } else if (arg == "-h" || arg == "--help") {
+            a.help = true;
+        } else if (arg == "--version") {
+            a.version = true;
+        } else {
+            return "unknown option " + arg;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace cli

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "engine/batch_run.h"
+#include "interface_texts/texts.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace cli {
+
+// One line and its line end, flushed: a pipe sees each line as it is printed.
+inline void print_line(std::FILE* f, const std::string& line)
+{
+    std::fputs(line.c_str(), f);
+    std::fputc('\n', f);
+    std::fflush(f);
+}
+
+// The terminal's progress line, redrawn in place and kept below the log lines: files done of
+// total, cues per second and the time left at the pace so far.
+class ProgressLine
+{
+public:
+    ProgressLine(std::FILE* err, bool enabled, const engine::RunTally& tally)
+        : err_(err), enabled_(enabled), tally_(tally), start_(std::chrono::steady_clock::now())
+    {}
+
+    void show(long long current, long long total)
+    {
+        if (!enabled_)
+            return;
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        text_ = std::to_string(engine::progress_percent(current, total)) + "% (" +
+                std::to_string(current) + "/" + std::to_string(total) + " files";
+        if (elapsed > 0.0 && tally_.cues_done > 0)
+            text_ += ", " +
+                     std::to_string(static_cast<long long>(
+                         static_cast<double>(tally_.cues_done) / elapsed + 0.5)) +
+                     " cues/s";
+        if (current > 0 && current < total) {
+            const double left =
+                elapsed / static_cast<double>(current) * static_cast<double>(total - current);
+            text_ += ", about " + minutes_and_seconds(static_cast<long long>(left + 0.5)) + " left";
+        }
+        text_ += ")";
+        redraw();
+    }
+    // A line of its own while nothing is counted yet (the walk, --estimate's reading), at
+    // most ten times a second.
+    void show_text(std::string text)
+    {
+        if (!enabled_)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!text_.empty() && now - last_text_ < std::chrono::milliseconds(100))
+            return;
+        last_text_ = now;
+        text_ = std::move(text);
+        redraw();
+    }
+    // Takes the line away, leaving nothing behind.
+    void finish_quietly()
+    {
+        clear();
+        text_.clear();
+    }
+    void clear() const
+    {
+        if (enabled_ && !text_.empty())
+            std::fputs("\r\x1b[K", err_);
+    }
+    void redraw() const
+    {
+        if (enabled_ && !text_.empty()) {
+            std::fputs(("\r" + text_ + "\x1b[K").c_str(), err_);
+            std::fflush(err_);
+        }
+    }
+    void finish()
+    {
+        if (enabled_ && !text_.empty())
+            std::fputc('\n', err_);
+        text_.clear();
+    }
+
+private:
+    static std::string minutes_and_seconds(long long s)
+    {
+        const std::string seconds = (s % 60 < 10 ? "0" : "") + std::to_string(s % 60);
+        return std::to_string(s / 60) + ":" + seconds;
+    }
+
+    std::FILE* err_;
+    bool enabled_;
+    const engine::RunTally& tally_;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point last_text_{};
+    std::string text_;
+};
+
+} // namespace cli
