@@ -21,8 +21,7 @@ struct RunEngines
 
 // A server address kept without its user and password gets them back from the credential store,
 // when the stored address is that same server's. Off the window's thread: the store may block.
-void restore_server_login(translation_client::EngineChoice& choice,
-                          const EngineServices& services);
+void restore_server_login(translation_client::EngineChoice& choice, const EngineServices& services);
 
 // On the run's thread, before the tree is walked: finds the keys not typed (the store may show
 // an unlock prompt), reads the glossary for a language model, connects both engines and checks

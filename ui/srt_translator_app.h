@@ -61,7 +61,12 @@ private:
     // Keeps the log box within its line limit, saying how many lines went.
     void trim_log();
     void setup_styles();
+    // The window's parts (window_layout.cpp).
     void build_ui();
+    void build_header(QWidget* main_area, QVBoxLayout* column);
+    void build_input_card(QWidget* main_area, QVBoxLayout* column);
+    void build_options_card(QWidget* card, QVBoxLayout* card_column);
+    void build_run_area(QWidget* main_area, QVBoxLayout* column);
     void add_hover_effect(QPushButton* button, const QString& normal, const QString& hover);
     void set_start_background(const QString& background);
     void on_close();

@@ -1,0 +1,231 @@
+// The window's parts, built once: the header, the input card with the engine and the options,
+// and the run's button, progress and log.
+#include "interface_texts/texts.h"
+#include "ui/fonts.h"
+#include "ui/palette.h"
+#include "ui/srt_translator_app.h"
+#include "ui/widget_style.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ui {
+namespace {
+
+using P = Palette;
+
+} // namespace
+
+void SRTTranslatorApp::build_ui()
+{
+    auto* main_area = new QWidget(this);
+    main_area->setObjectName(QStringLiteral("main_area"));
+    main_area->setStyleSheet(
+        QStringLiteral("QWidget#main_area { background: %1; }").arg(c(P::BG_MAIN)));
+    setCentralWidget(main_area);
+    auto* column = new QVBoxLayout(main_area);
+    column->setContentsMargins(22, 16, 22, 16);
+    column->setSpacing(0);
+
+    build_header(main_area, column);
+    build_input_card(main_area, column);
+    build_run_area(main_area, column);
+
+    connect(btn_browse_in, &QPushButton::clicked, this, [this] { browse_input(); });
+    connect(btn_start, &QPushButton::clicked, this, [this] {
+        if (running_)
+            stop_processing();
+        else
+            start_processing();
+    });
+    connect(cb_lang, &QComboBox::currentTextChanged, this, [this](const QString& lang) {
+        current_lang = lang;
+        apply_language();
+    });
+    if (!context_.catalogue.empty()) {
+        connect(cb_target_lang, &QComboBox::currentTextChanged, this,
+                [this](const QString& label) { target_lang_var = label; });
+    }
+}
+
+void SRTTranslatorApp::build_header(QWidget* main_area, QVBoxLayout* column)
+{
+    // Header row: title on the left, interface language on the right.
+    auto* header = new QHBoxLayout;
+    lbl_header = make_label(main_area, "lbl_header", interface_font(16, true), P::ACCENT_BLUE);
+    header->addWidget(lbl_header);
+    header->addStretch(1);
+    auto* lang_box = new QFrame(main_area);
+    lang_box->setObjectName(QStringLiteral("lang_box"));
+    lang_box->setStyleSheet(QStringLiteral("QFrame#lang_box { background: %1; border: 1px outset "
+                                           "#4a4f73; }")
+                                .arg(c(P::LANG_BOX_BG)));
+    auto* lang_row = new QHBoxLayout(lang_box);
+    lang_row->setContentsMargins(8, 4, 8, 4);
+    lang_row->setSpacing(6);
+    lbl_lang = make_label(lang_box, "lbl_lang", interface_font(10, true), P::LANG_LABEL_FG);
+    cb_lang = new QComboBox(lang_box);
+    cb_lang->setObjectName(QStringLiteral("cb_lang"));
+    cb_lang->setFont(interface_font(10, true));
+    for (const auto& [name, texts] : interface_texts::LANGUAGES)
+        cb_lang->addItem(qs(name));
+    cb_lang->setMinimumContentsLength(10);
+    cb_lang->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cb_lang->setCurrentText(current_lang);
+    lang_row->addWidget(lbl_lang);
+    lang_row->addWidget(cb_lang);
+    header->addWidget(lang_box);
+    column->addLayout(header);
+    column->addSpacing(14);
+}
+
+void SRTTranslatorApp::build_input_card(QWidget* main_area, QVBoxLayout* column)
+{
+    // Input card.
+    auto* card = new QFrame(main_area);
+    card->setObjectName(QStringLiteral("input_card"));
+    card->setStyleSheet(QStringLiteral("QFrame#input_card { background: %1; border: 1px groove "
+                                       "#3a3a52; }")
+                            .arg(c(P::BG_CARD)));
+    auto* card_column = new QVBoxLayout(card);
+    card_column->setContentsMargins(16, 16, 16, 16);
+    card_column->setSpacing(0);
+
+    lbl_input = make_label(card, "lbl_input", interface_font(10, true), P::FG_TEXT);
+    card_column->addWidget(lbl_input);
+    card_column->addSpacing(5);
+
+    auto* input_row = new QHBoxLayout;
+    input_row->setSpacing(12);
+    entry_input = new QLineEdit(card);
+    entry_input->setObjectName(QStringLiteral("entry_input"));
+    entry_input->setFont(interface_font(10, false));
+    entry_input->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: none; "
+                       "padding: 6px 6px; selection-background-color: %3; }")
+            .arg(c(P::BG_INPUT), c(P::FG_TEXT), c(P::BTN_HOVER)));
+    btn_browse_in = new QPushButton(card);
+    btn_browse_in->setObjectName(QStringLiteral("btn_browse_in"));
+    btn_browse_in->setFont(interface_font(9, true));
+    btn_browse_in->setCursor(Qt::PointingHandCursor);
+    btn_browse_in->setStyleSheet(
+        button_style(c(P::BTN_BG), c(P::ACCENT_CYAN), c(P::BTN_HOVER), c(P::ACCENT_CYAN), 4, 12));
+    add_hover_effect(btn_browse_in, c(P::BTN_BG), c(P::BTN_HOVER));
+    input_row->addWidget(entry_input, 1);
+    input_row->addWidget(btn_browse_in);
+    card_column->addLayout(input_row);
+    card_column->addSpacing(12);
+
+    lbl_target_lang = make_label(card, "lbl_target_lang", interface_font(10, true), P::ACCENT_CYAN);
+    card_column->addWidget(lbl_target_lang);
+    card_column->addSpacing(5);
+    cb_target_lang = new QComboBox(card);
+    cb_target_lang->setObjectName(QStringLiteral("cb_target_lang"));
+    cb_target_lang->setFont(interface_font(10, true));
+    cb_target_lang->setMinimumContentsLength(32);
+    cb_target_lang->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    for (const auto& entry : context_.catalogue)
+        cb_target_lang->addItem(qs(entry.label));
+    if (context_.catalogue.empty()) {
+        // Nothing to offer: the saved label still shows, and is kept.
+        cb_target_lang->setEditable(true);
+        cb_target_lang->lineEdit()->setReadOnly(true);
+        cb_target_lang->setEditText(target_lang_var);
+    } else {
+        cb_target_lang->setCurrentText(target_lang_var);
+    }
+    card_column->addWidget(cb_target_lang, 0, Qt::AlignLeft);
+    card_column->addSpacing(14);
+    build_engine_row(card, card_column);
+
+    build_options_card(card, card_column);
+    column->addWidget(card);
+    column->addSpacing(14);
+}
+
+void SRTTranslatorApp::build_options_card(QWidget* card, QVBoxLayout* card_column)
+{
+    lbl_options_title =
+        make_label(card, "lbl_options_title", interface_font(10, true), P::ACCENT_GREEN);
+    card_column->addWidget(lbl_options_title);
+    card_column->addSpacing(6);
+    opt_card_frame = new QFrame(card);
+    opt_card_frame->setObjectName(QStringLiteral("opt_card_frame"));
+    opt_card_frame->setStyleSheet(QStringLiteral("QFrame#opt_card_frame { background: %1; border: "
+                                                 "1px ridge #45475a; }")
+                                      .arg(c(P::BG_OPT_CARD)));
+    auto* options = new QVBoxLayout(opt_card_frame);
+    options->setContentsMargins(16, 12, 16, 12);
+    options->setSpacing(8);
+    const std::pair<QCheckBox**, bool*> boxes[] = {
+        {&cb1, &opt_num4},  {&cb2, &opt_num3},      {&cb3, &opt_num2},
+        {&cb4, &opt_clean}, {&cb5, &opt_bilingual}, {&cb6, &opt_guess_encoding}};
+    int n = 0;
+    for (const auto& [box, value] : boxes) {
+        *box = new QCheckBox(opt_card_frame);
+        (*box)->setObjectName(QStringLiteral("cb%1").arg(++n));
+        (*box)->setFont(interface_font(10, false));
+        (*box)->setCursor(Qt::PointingHandCursor);
+        (*box)->setChecked(*value);
+        bool* target = value;
+        connect(*box, &QCheckBox::toggled, this, [target](bool on) { *target = on; });
+        options->addWidget(*box, 0, Qt::AlignLeft);
+    }
+    build_on_block_row(opt_card_frame, options);
+    card_column->addWidget(opt_card_frame);
+}
+
+void SRTTranslatorApp::build_run_area(QWidget* main_area, QVBoxLayout* column)
+{
+    btn_start = new QPushButton(main_area);
+    btn_start->setObjectName(QStringLiteral("btn_start"));
+    btn_start->setFont(interface_font(12, true));
+    btn_start->setCursor(Qt::PointingHandCursor);
+    set_start_background(c(P::ACCENT_GREEN));
+    add_hover_effect(btn_start, c(P::ACCENT_GREEN), c(P::ACCENT_GREEN_HOVER));
+    column->addWidget(btn_start);
+    column->addSpacing(12);
+
+    auto* progress_row = new QHBoxLayout;
+    progress_row->setSpacing(10);
+    progress_bar = new QProgressBar(main_area);
+    progress_bar->setObjectName(QStringLiteral("progress_bar"));
+    progress_bar->setRange(0, 100);
+    progress_bar->setValue(0);
+    progress_bar->setTextVisible(false);
+    progress_bar->setFixedHeight(18);
+    lbl_progress = make_label(main_area, "lbl_progress", interface_font(9, true), P::FG_TEXT);
+    lbl_progress->setText(QStringLiteral("0%"));
+    lbl_progress->setAlignment(Qt::AlignCenter);
+    // Wide enough for "100% (999/999)"; a wait's countdown or the walk's count widens it.
+    lbl_progress->setMinimumWidth(lbl_progress->fontMetrics().horizontalAdvance(QLatin1Char('0')) *
+                                  15);
+    progress_row->addWidget(progress_bar, 1);
+    progress_row->addWidget(lbl_progress);
+    column->addLayout(progress_row);
+    column->addSpacing(10);
+
+    lbl_log = make_label(main_area, "lbl_log", interface_font(9, true), P::FG_TEXT);
+    column->addWidget(lbl_log);
+    column->addSpacing(5);
+    log_box = new QPlainTextEdit(main_area);
+    log_box->setObjectName(QStringLiteral("log_box"));
+    log_box->setFont(log_font(9));
+    log_box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    log_box->setWordWrapMode(QTextOption::WordWrap);
+    log_box->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: none; "
+                       "padding: 4px; selection-background-color: %3; }")
+            .arg(c(P::BG_INPUT), c(P::FG_TEXT), c(P::BTN_HOVER)));
+    column->addWidget(log_box, 1);
+}
+
+} // namespace ui
