@@ -22,7 +22,7 @@ namespace {
 std::string relative_name(const fs::path& folder, const fs::path& root)
 {
     const fs::path rel = folder.lexically_relative(root);
-    return rel.empty() ? "." : text::path_to_utf8(rel);
+    return rel.empty() ? "." : text::printable(text::path_to_utf8(rel));
 }
 
 std::string duration_text(std::chrono::milliseconds d)

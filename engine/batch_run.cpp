@@ -3,6 +3,7 @@
 #include "engine/run_plan.h"
 #include "interface_texts/texts.h"
 #include "text/unicode.h"
+#include "text/utf8.h"
 
 #include <exception>
 #include <filesystem>
@@ -14,11 +15,17 @@ namespace {
 
 const std::string RULE_EQUALS(60, '=');
 
+// A path as the log shows it.
+std::string shown(const std::filesystem::path& path)
+{
+    return text::printable(text::path_to_utf8(path));
+}
+
 std::string left_out_names(const EarlierOutputs& earlier)
 {
     std::string out;
     for (const auto& name : earlier.first_names)
-        out += (out.empty() ? "" : ", ") + name;
+        out += (out.empty() ? "" : ", ") + text::printable(name);
     const long long more = earlier.count - static_cast<long long>(earlier.first_names.size());
     if (more > 0)
         out += " and " + std::to_string(more) + " more";
@@ -54,17 +61,17 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
             observer.on_tally(tally);
     };
     for (const auto& u : plan.unlisted) {
-        log("\u274C Cannot list folder " + text::path_to_utf8(u.folder) + ": " + u.reason);
+        log("\u274C Cannot list folder " + shown(u.folder) + ": " + text::printable(u.reason));
         ++tally.unlisted_folders;
     }
     const auto log_left_out_elsewhere = [&](const PlannedFolder& folder) {
-        log("\n  Left out as outputs of earlier runs in " + text::path_to_utf8(folder.folder) +
-            ": " + left_out_names(folder.earlier));
+        log("\n  Left out as outputs of earlier runs in " + shown(folder.folder) + ": " +
+            left_out_names(folder.earlier));
     };
     if (plan.total_files == 0) {
         for (const auto& folder : plan.folders)
             log_left_out_elsewhere(folder);
-        log("No SRT files found in: " + request.root);
+        log("No SRT files found in: " + text::printable(request.root));
         report_tally();
         observer.on_no_files(request.root);
         observer.on_finished();
@@ -87,8 +94,8 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
         }
         ++folder_idx;
         log("\n[Subfolder " + std::to_string(folder_idx) + "/" + subfolders + "] " +
-            text::path_to_utf8(folder.folder.filename()));
-        log("  \U0001F4C1 Path: " + text::path_to_utf8(folder.folder));
+            shown(folder.folder.filename()));
+        log("  \U0001F4C1 Path: " + shown(folder.folder));
         if (folder.earlier.count > 0)
             log("  Left out as outputs of earlier runs: " + left_out_names(folder.earlier));
 
@@ -101,11 +108,13 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
                 throw StoppedAfter{files_done, plan.total_files};
             ++file_idx;
             ++processed_file_count;
-            log("\n  (" + std::to_string(file_idx) + "/" + count + ") Checking: " + file.name);
+            log("\n  (" + std::to_string(file_idx) + "/" + count +
+                ") Checking: " + text::printable(file.name));
             // Read now, not when planned: what is written comes from the file as it is.
             FileVisit visit = visit_file(file, request.source_encoding, seen_contents);
             if (visit.decision == FileDecision::Unreadable) {
-                log("    \u274C Error reading file " + file.name + ": " + visit.reason);
+                log("    \u274C Error reading file " + text::printable(file.name) + ": " +
+                    text::printable(visit.reason));
                 ++tally.unreadable_files;
                 ++files_done;
                 report_tally();
@@ -127,7 +136,7 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
             bool kept_in_file = false;
             for (const auto& target : targets) {
                 const std::string out_name = output_name(file.name, target.suffix);
-                log("    \u25B6 Translating -> " + out_name + "...");
+                log("    \u25B6 Translating -> " + text::printable(out_name) + "...");
                 TranslatedFile translated;
                 try {
                     translated =
@@ -148,7 +157,8 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
                     // output (a folder in its place, a folder that refuses it) fails it alone.
                     if (files::is_out_of_space(e))
                         throw;
-                    log("    \u274C Error writing file " + out_name + ": " + e.what());
+                    log("    \u274C Error writing file " + text::printable(out_name) + ": " +
+                        text::printable(e.what()));
                     ++tally.unwritable_files;
                     report_tally();
                     continue;
@@ -163,7 +173,7 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
                     tally.kept_by_target[target.code] +=
                         static_cast<long long>(translated.counts.kept);
                 report_tally();
-                log("    \u2714 Saved: " + out_name);
+                log("    \u2714 Saved: " + text::printable(out_name));
             }
             ++files_done;
             observer.prog_cb(processed_file_count, plan.total_files);

@@ -1,6 +1,7 @@
 #include "engine/patient_calls.h"
 
 #include "text/unicode.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 
@@ -30,7 +31,7 @@ bool PatientCalls::go_over(const translation_client::ServiceUnavailable& cause,
         return false;
     if (!fallback->taken->exchange(true))
         log_("      " + std::string(cause.what()) + "; the rest of the run goes to " +
-             fallback->label + ", from " + std::string(place_.name) + ", cue " +
+             fallback->label + ", from " + text::printable(place_.name) + ", cue " +
              std::to_string(first_cue + 1) + ".");
     client_ = std::move(next);
     // What is left of the file, in as few requests as the new engine can.

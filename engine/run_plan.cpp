@@ -5,6 +5,7 @@
 #include "files/file_io.h"
 #include "interface_texts/texts.h"
 #include "text/unicode.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <chrono>
@@ -57,7 +58,7 @@ CheckedRequest check_request(const RunRequest& request, const Catalogue& catalog
     const auto& t = interface_texts::texts_for(request.interface_language);
     out.header_lines = {
         std::string(t.log_start),
-        "  Input Root Folder: " + out.root,
+        "  Input Root Folder: " + text::printable(out.root),
     };
     for (const auto& target : out.targets)
         out.header_lines.push_back("  Target Language  : " + target.label + " (code: '" +

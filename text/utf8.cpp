@@ -156,4 +156,32 @@ std::size_t code_point_count(std::string_view utf8)
     return n;
 }
 
+std::string printable(std::string_view name)
+{
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t pos = 0; pos < name.size();) {
+        const char32_t c = next_code_point(name, pos);
+        if (c == U'\n') {
+            out += "\\n";
+        } else if (c == U'\r') {
+            out += "\\r";
+        } else if (c == U'\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += HEX[(c >> 4) & 0xF];
+            out += HEX[c & 0xF];
+        } else if ((c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += HEX[(c >> shift) & 0xF];
+        } else {
+            append_utf8(out, c);
+        }
+    }
+    return out;
+}
+
 } // namespace text

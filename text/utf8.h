@@ -30,6 +30,11 @@ char32_t previous_code_point(std::string_view bytes, std::size_t& pos);
 
 void append_utf8(std::string& out, char32_t cp);
 
+// A name as it may be shown on a line of the log or a terminal: control characters escaped
+// ("\n", "\t", "\x1b", "\u0085"), line and paragraph separators too ("\u2028"), and bytes that
+// are not UTF-8 as U+FFFD, so that no name can start a line or an escape sequence of its own.
+[[nodiscard]] std::string printable(std::string_view name);
+
 // Number of code points in valid UTF-8.
 [[nodiscard]] std::size_t code_point_count(std::string_view utf8);
 

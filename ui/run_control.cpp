@@ -2,6 +2,7 @@
 #include "interface_texts/texts.h"
 #include "session/guarded_run.h"
 #include "text/unicode.h"
+#include "text/utf8.h"
 #include "ui/palette.h"
 #include "ui/run_engines.h"
 #include "ui/srt_translator_app.h"
@@ -174,7 +175,7 @@ engine::RunObserver SRTTranslatorApp::make_observer()
             post([=](SRTTranslatorApp& app) { app.update_progress(current, total); });
         },
         [post](const std::string& root) {
-            post([r = qs(root)](SRTTranslatorApp& app) {
+            post([r = qs(text::printable(root))](SRTTranslatorApp& app) {
                 QString text = QStringLiteral("No SRT files found in: ") + r;
                 if (app.last_tally_.earlier_outputs > 0)
                     text += QLatin1Char('\n') +

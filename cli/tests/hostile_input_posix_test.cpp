@@ -63,6 +63,29 @@ TEST_F(HostileInputPosix, AFolderWhoseNameEndsInABlankIsUsedAsGiven)
     EXPECT_EQ(tree.read("Season/a_vi.srt"), cue("[vi] Sibling"));
 }
 
+// A name holding a line feed and an escape sequence, and one not UTF-8, cannot fake a line of
+// the log or colour the terminal: each is shown escaped.
+TEST_F(HostileInputPosix, NamesWithControlCharactersOrBadBytesAreShownEscaped)
+{
+    const std::string faked = "Ep1\n    \u2714 Saved: all_vi.srt\x1b[2J.srt";
+    tree.write("Sea\nson/" + faked, cue("Hello"));
+    tree.write("Sea\nson/bad\xff.srt", cue("Bye"));
+    const Result r = run({path("Sea\nson")});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(tree.read("Sea\nson/Ep1\n    \u2714 Saved: all_vi.srt\x1b[2J_vi.srt"),
+              cue("[vi] Hello"));
+    for (const std::string* stream : {&r.out, &r.err}) {
+        EXPECT_EQ(stream->find('\x1b'), std::string::npos);
+        EXPECT_EQ(stream->find("\n    \u2714 Saved: all"), std::string::npos) << *stream;
+        EXPECT_EQ(stream->find('\xff'), std::string::npos);
+    }
+    EXPECT_NE(r.out.find("Checking: Ep1\\n    \u2714 Saved: all_vi.srt\\x1b[2J.srt\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Sea\\nson"), std::string::npos);
+    EXPECT_NE(r.out.find("Checking: bad\uFFFD.srt\n"), std::string::npos) << r.out;
+}
+
 TEST_F(HostileInputPosix, OnlyRegularFilesAreOpenedAndNothingIsChanged)
 {
     tree.write("in/a.srt", cue("Hello"));

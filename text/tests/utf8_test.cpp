@@ -61,4 +61,23 @@ TEST(Utf8Iteration, WalksCodePointsBothWaysAndSurvivesBadBytes)
     EXPECT_EQ(text::code_point_count(s), 3U);
 }
 
+// A name as shown: nothing in it can start a line or an escape sequence.
+TEST(Utf8Printable, EscapesControlsSeparatorsAndBadBytes)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Movie.srt", "Movie.srt"},
+        {"Phim t\u1EADp 1.srt", "Phim t\u1EADp 1.srt"},
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {"\x1b[31mred", "\\x1b[31mred"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"del\x7f", "del\\x7f"},
+        {"c1\u0085", "c1\\u0085"},
+        {"ls\u2028ps\u2029", "ls\\u2028ps\\u2029"},
+        {"bad\xff\xc3", "bad\uFFFD\uFFFD"},
+        {"C:\\Films\\a.srt", "C:\\Films\\a.srt"},
+    };
+    for (const auto& [name, shown] : cases)
+        EXPECT_EQ(text::printable(name), shown) << name;
+}
+
 } // namespace
