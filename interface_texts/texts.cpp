@@ -32,7 +32,7 @@ const std::array<std::pair<std::string_view, UiTexts>, 3> LANGUAGES = {{
          .engine_openai = "OpenAI-compatible server",
          .url_default_placeholder = "Server address (empty: {url})",
          .model_placeholder = "Model, e.g. llama3.1",
-         .engine_models = "The server offers {n} models.",
+         .engine_models = "The server offers {n} {n|model|models}.",
          .model_missing = "Choose the model {engine} is to use.",
          .glossary_placeholder = "Glossary file (optional): source<TAB>target on each line",
          .btn_glossary = "Glossary…",
@@ -48,13 +48,15 @@ const std::array<std::pair<std::string_view, UiTexts>, 3> LANGUAGES = {{
          .browse_in_title = "Select Input Folder",
          .log_start = "Starting batch subtitle translation for folder:",
          .warn_incomplete = "The run completed, but not everything was translated:",
-         .sum_unlisted = "{n} folders could not be listed",
-         .sum_unreadable = "{n} files could not be read",
-         .sum_unwritable = "{n} outputs could not be written",
-         .log_trimmed = "… {n} earlier lines were removed from the log",
-         .sum_kept = "{n} cues in {m} files kept their source text because the service refused "
-                     "them",
-         .sum_left_out = "{n} files were left out as outputs of earlier runs",
+         .sum_unlisted = "{n} {n|folder|folders} could not be listed",
+         .sum_unreadable = "{n} {n|file|files} could not be read",
+         .sum_unwritable = "{n} {n|output|outputs} could not be written",
+         .log_trimmed = "… {n} earlier {n|line was|lines were} removed from the log",
+         .sum_kept =
+             "{n} {n|cue|cues} in {m} {m|file|files} kept {n|its|their} source text because "
+             "the service refused {n|it|them}",
+         .sum_left_out = "{n} {n|file was|files were} left out as {n|the output of an earlier "
+                         "run|outputs of earlier runs}",
          .lbl_planning = "Looking for subtitle files: {n} found…",
          .wait_blocked = "Blocked by the service: next try in {time} ({n} of {m})",
          .wait_busy = "The service is not answering: next try in {time} ({n} of {m})",
@@ -215,12 +217,24 @@ std::string fill(std::string_view pattern, long long n, long long m)
 {
     std::string out;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern.substr(i, 3) == "{n}" || pattern.substr(i, 3) == "{m}") {
-            out += grouped(pattern[i + 1] == 'n' ? n : m);
+        const std::string_view rest = pattern.substr(i);
+        const bool counted =
+            rest.size() >= 3 && rest[0] == '{' && (rest[1] == 'n' || rest[1] == 'm');
+        if (counted && rest[2] == '}') {
+            out += grouped(rest[1] == 'n' ? n : m);
             i += 2;
-        } else {
-            out += pattern[i];
+            continue;
         }
+        // "{n|one|other}": the English forms, the first for exactly one.
+        const auto close = rest.find('}');
+        const auto bar = rest.find('|', 3);
+        if (counted && rest[2] == '|' && close != std::string_view::npos && bar < close) {
+            const bool one = (rest[1] == 'n' ? n : m) == 1;
+            out += one ? rest.substr(3, bar - 3) : rest.substr(bar + 1, close - bar - 1);
+            i += close;
+            continue;
+        }
+        out += pattern[i];
     }
     return out;
 }

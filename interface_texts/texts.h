@@ -78,7 +78,9 @@ struct UiTexts
     std::string_view on_block_go_on; // "{engine}": another engine takes the rest of the run
 };
 
-// `pattern` with "{n}" and "{m}" replaced by the counts, written with thousands separators.
+// `pattern` with "{n}" and "{m}" replaced by the counts, written with thousands separators, and
+// "{n|one|other}" by the form for the count: English has one for exactly 1 and other for the
+// rest; Vietnamese and Chinese have one form and write none of these.
 [[nodiscard]] std::string fill(std::string_view pattern, long long n, long long m = 0);
 
 // The interface languages in drop-down order, with their texts.

@@ -73,8 +73,6 @@ echo "opens $root/usr/share/velmoro-batch-srt-translator/icon/icon.ico"
 
 echo "== desktop-file-validate, appstreamcli, lintian"
 desktop-file-validate "$root/usr/share/applications/velmoro-batch-srt-translator.desktop"
-appstreamcli validate --no-net --pedantic "$root"/usr/share/metainfo/*.metainfo.xml || {
-    appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
-}
+appstreamcli validate --no-net --pedantic "$root"/usr/share/metainfo/*.metainfo.xml
 lintian --fail-on error,warning --pedantic "$cli_deb" "$gui_deb" || exit 1
 echo "package checks passed: $cli_deb $gui_deb"

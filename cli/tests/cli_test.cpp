@@ -100,7 +100,7 @@ TEST_F(Cli, ExitCodesForEachOutcome)
     // The description between is the platform's own.
     EXPECT_NE(unwritable.out.find("    \u274C Error writing file a_vi.srt: "), std::string::npos)
         << unwritable.out;
-    EXPECT_NE(unwritable.err.find("1 outputs could not be written"), std::string::npos)
+    EXPECT_NE(unwritable.err.find("1 output could not be written"), std::string::npos)
         << unwritable.err;
 
     tree.write("empty/readme.txt", "x");
@@ -222,8 +222,8 @@ TEST_F(Cli, RealWorldFilesAndAnHonestEnd)
 
     const Result first = run({path("in")});
     EXPECT_EQ(first.code, 4) << first.out;
-    EXPECT_EQ(first.err, "1 files could not be read; 1 cues in 1 files kept their source text "
-                         "because the service refused them\n");
+    EXPECT_EQ(first.err, "1 file could not be read; 1 cue in 1 file kept its source text "
+                         "because the service refused it\n");
     EXPECT_NE(first.out.find("    \u274C Error reading file Old.srt: not UTF-8 (byte 0xB0 at "
                              "line 3, column 10)"),
               std::string::npos)

@@ -120,7 +120,7 @@ TEST_F(HostileInputPosix, AFolderThatCannotBeListedIsNamedAndCounted)
         r.out.find("\u274C Cannot list folder " + path("in/locked") + ": Permission denied\n"),
         std::string::npos)
         << r.out;
-    EXPECT_EQ(r.err, "1 folders could not be listed\n");
+    EXPECT_EQ(r.err, "1 folder could not be listed\n");
     EXPECT_EQ(tree.read("in/a_vi.srt"), cue("[vi] Hello"));
     EXPECT_EQ(tree.read("in/locked/b.srt"), cue("Hidden"));
     EXPECT_FALSE(tree.exists("in/locked/b_vi.srt"));

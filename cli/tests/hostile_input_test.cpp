@@ -42,7 +42,7 @@ TEST_F(HostileInput, AFileAboveTheSizeCapIsRefusedBeforeItIsRead)
                          path("in/Huge.srt") + "'\n"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(r.err, "1 files could not be read\n");
+    EXPECT_EQ(r.err, "1 file could not be read\n");
     EXPECT_TRUE(tree.exists("in/Good_vi.srt"));
     EXPECT_FALSE(tree.exists("in/Huge_vi.srt"));
     EXPECT_EQ(fs::file_size(huge), files::MAX_TEXT_FILE_BYTES + 1);

@@ -144,7 +144,7 @@ TEST_F(BatchRun, AnOutputItsPathRefusesIsLeftOutAndTheRunGoesOn)
     EXPECT_EQ(events[events.size() - 2], "#success");
     EXPECT_EQ(tally.unwritable_files, 1);
     EXPECT_TRUE(tally.incomplete()); // the command line's exit 4
-    EXPECT_EQ(engine::tally_summary(tally, "English"), "1 outputs could not be written");
+    EXPECT_EQ(engine::tally_summary(tally, "English"), "1 output could not be written");
     EXPECT_EQ(tree.listing(), "1.srt\n1_vi.srt\n2.srt\n2_vi.srt\n3.srt\nsub/4.srt\nsub/4_vi.srt\n");
 }
 
@@ -285,7 +285,7 @@ TEST(TallySummary, CountsInEachInterfaceLanguage)
                                  .files_with_kept_cues = 3,
                                  .earlier_outputs = 5};
     EXPECT_EQ(engine::tally_summary(tally, "English"),
-              "1 folders could not be listed; 2 files could not be read; 1,234 cues in 3 files "
+              "1 folder could not be listed; 2 files could not be read; 1,234 cues in 3 files "
               "kept their source text because the service refused them; 5 files were left out "
               "as outputs of earlier runs");
     EXPECT_EQ(

@@ -38,7 +38,13 @@ std::vector<std::string_view> all_texts(const interface_texts::UiTexts& t)
             t.glossary_placeholder,
             t.btn_glossary,
             t.glossary_title,
-            t.on_block_go_on};
+            t.on_block_go_on,
+            t.sum_unlisted,
+            t.sum_unreadable,
+            t.sum_unwritable,
+            t.log_trimmed,
+            t.sum_kept,
+            t.sum_left_out};
 }
 
 bool is_nfc(std::string_view s)
@@ -95,6 +101,25 @@ TEST(InterfaceTexts, SpecialCharactersAreExact)
         EXPECT_EQ(text.find("\uFF1A"), std::string_view::npos) << text; // colons are ASCII
         EXPECT_EQ(text.find("\uFF08"), std::string_view::npos) << text; // and parentheses
     }
+}
+
+// Counts with their words: English one for exactly 1, other for the rest; Vietnamese and
+// Chinese have one form, and no text of theirs chooses.
+TEST(InterfaceTexts, CountsTakeTheFormOfTheirNumber)
+{
+    using interface_texts::fill;
+    const auto& en = interface_texts::texts_for("English");
+    EXPECT_EQ(fill(en.sum_left_out, 1), "1 file was left out as the output of an earlier run");
+    EXPECT_EQ(fill(en.sum_left_out, 2), "2 files were left out as outputs of earlier runs");
+    EXPECT_EQ(fill(en.sum_kept, 1, 1),
+              "1 cue in 1 file kept its source text because the service refused it");
+    EXPECT_EQ(fill(en.sum_kept, 1'200, 3),
+              "1,200 cues in 3 files kept their source text because the service refused them");
+    EXPECT_EQ(fill(en.sum_unreadable, 0), "0 files could not be read");
+    EXPECT_EQ(fill("{m|one|other} {n}", 5, 1), "one 5");
+    for (const char* lang : {"VietNam", "China"})
+        for (const auto text : all_texts(interface_texts::texts_for(lang)))
+            EXPECT_EQ(text.find("{n|"), std::string_view::npos) << text;
 }
 
 } // namespace

@@ -379,7 +379,7 @@ private slots:
         QCOMPARE(dialogs[0].title, QStringLiteral("OK"));
         QCOMPARE(dialogs[0].text,
                  QStringLiteral("Batch subtitle translation completed successfully!\n"
-                                "1 files were left out as outputs of earlier runs"));
+                                "1 file was left out as the output of an earlier run"));
     }
 
     void planningThatThrowsEndsWithTheFailureDialog()
