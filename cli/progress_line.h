@@ -4,6 +4,7 @@
 #include "interface_texts/texts.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -36,13 +37,12 @@ public:
                 std::to_string(current) + "/" + std::to_string(total) + " files";
         if (elapsed > 0.0 && tally_.cues_done > 0)
             text_ += ", " +
-                     std::to_string(static_cast<long long>(
-                         static_cast<double>(tally_.cues_done) / elapsed + 0.5)) +
+                     std::to_string(std::llround(static_cast<double>(tally_.cues_done) / elapsed)) +
                      " cues/s";
         if (current > 0 && current < total) {
             const double left =
                 elapsed / static_cast<double>(current) * static_cast<double>(total - current);
-            text_ += ", about " + minutes_and_seconds(static_cast<long long>(left + 0.5)) + " left";
+            text_ += ", about " + minutes_and_seconds(std::llround(left)) + " left";
         }
         text_ += ")";
         redraw();

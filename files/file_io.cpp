@@ -33,7 +33,7 @@ std::string errno_text(const fs::path& path)
 
 std::string too_large(const fs::path& path)
 {
-    return "larger than " + std::to_string(MAX_TEXT_FILE_BYTES / (1024 * 1024)) +
+    return "larger than " + std::to_string(MAX_TEXT_FILE_BYTES / (std::uintmax_t{1024} * 1024)) +
            " MiB, far above any subtitle file: '" + text::path_to_utf8(path) + "'";
 }
 

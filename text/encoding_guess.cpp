@@ -143,6 +143,8 @@ Plausibility judge_text(std::string_view utf8)
                     i + 1 < cps.size() && is_letter_or_mark(static_cast<UChar32>(cps[i + 1]));
                 const bool between_letters =
                     before_letter && i > 0 && is_letter_or_mark(static_cast<UChar32>(cps[i - 1]));
+                // Each branch is its own reason for a character to be odd.
+                // NOLINTNEXTLINE(bugprone-branch-clone)
                 if (cp == 0xFFFD ||
                     (gc & (U_GC_CC_MASK | U_GC_CN_MASK | U_GC_CO_MASK | U_GC_CS_MASK)) != 0)
                     ++out.odd;

@@ -1,16 +1,36 @@
 #!/usr/bin/env bash
-# clang-tidy (.clang-tidy: the project's naming and a few bug-prone checks) over every source file
-# outside the tests, benchmarks and fuzzers, with the asan build's compile commands. The Windows
-# files are left to the Windows build.
+# clang-tidy (.clang-tidy: the project's naming, bugprone-* and concurrency-*) over every source
+# file outside the tests, benchmarks and fuzzers, with the asan build's compile commands.
+# --windows: the Windows-only files instead, with the Windows build's compile commands (run by
+# tools/test-windows.sh once that build is configured); the window's Windows file is built only
+# with the static Qt of tools/windows-window.sh and is left to that build's compiler.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-db=build/asan
-[ -f "$db/compile_commands.json" ] || cmake --preset asan >/dev/null
+windows_only='_windows\.cpp$|http_winhttp\.cpp$'
+args=()
+if [ "${1:-}" = "--windows" ]; then
+    db=build/windows
+    [ -f "$db/compile_commands.json" ] || { echo "lint: configure the windows preset first" >&2; exit 1; }
+    # clang reads mingw's own C++ headers, as its g++ does.
+    compiler=$(sed -n -E 's/.*"command": "([^ ]*mingw32-g\+\+[^ ]*) .*/\1/p' "$db/compile_commands.json" | head -1)
+    args+=(--extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-Wno-unknown-warning-option
+        --extra-arg=-nostdinc++)
+    while read -r dir; do
+        case "$dir" in */include/c++*) args+=("--extra-arg=-isystem$dir") ;; esac
+    done < <("$compiler" -E -x c++ - -v </dev/null 2>&1 |
+        sed -n '/#include <...> search starts here/,/End of search list/p' | sed 's/^ *//')
+    files=$(git ls-files '*.cpp' | grep -vE '(^|/)(tests|bench|fuzz)/|^ui/' | grep -E "$windows_only")
+else
+    db=build/asan
+    [ -f "$db/compile_commands.json" ] || cmake --preset asan >/dev/null
+    files=$(git ls-files '*.cpp' | grep -vE '(^|/)(tests|bench|fuzz)/' | grep -vE "$windows_only")
+fi
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 status=0
-git ls-files '*.cpp' | grep -vE '(^|/)(tests|bench|fuzz)/|_windows\.cpp$|http_winhttp\.cpp$' |
-    xargs -P "$(nproc)" -n 4 clang-tidy -p "$db" --quiet >"$out" 2>&1 || status=$?
+# shellcheck disable=SC2086 # one file name a word: the repository's sources have no blanks
+printf '%s\n' $files | xargs -P "$(nproc)" -n 4 clang-tidy -p "$db" --quiet "${args[@]}" >"$out" 2>&1 ||
+    status=$?
 if grep -E ': (warning|error): ' "$out"; then
     echo "lint: findings above" >&2
     exit 1
@@ -21,4 +41,4 @@ if [ "$status" -ne 0 ]; then
     echo "lint: clang-tidy failed (exit $status)" >&2
     exit 1
 fi
-echo "lint: clean"
+echo "lint: clean ($(printf '%s\n' $files | wc -l) files)"

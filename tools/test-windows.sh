@@ -11,6 +11,9 @@ echo "== build (windows)"
 cmake --preset windows -DVELMORO_WINDOWS_PREFIX="$prefix" >/dev/null
 cmake --build --preset windows
 
+echo "== lint of the Windows-only files (clang-tidy, the Windows build's compile commands)"
+tools/lint.sh --windows
+
 echo "== tests under wine"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
