@@ -144,7 +144,7 @@ Plausibility judge_text(std::string_view utf8)
                 const bool between_letters =
                     before_letter && i > 0 && is_letter_or_mark(static_cast<UChar32>(cps[i - 1]));
                 // Each branch is its own reason for a character to be odd.
-                // NOLINTNEXTLINE(bugprone-branch-clone)
+                // NOLINTBEGIN(bugprone-branch-clone)
                 if (cp == 0xFFFD ||
                     (gc & (U_GC_CC_MASK | U_GC_CN_MASK | U_GC_CO_MASK | U_GC_CS_MASK)) != 0)
                     ++out.odd;
@@ -158,6 +158,7 @@ Plausibility judge_text(std::string_view utf8)
                 else if (between_letters && !cjk && !joins_words(cp) &&
                          (gc & (U_GC_P_MASK | U_GC_S_MASK | U_GC_NO_MASK)) != 0)
                     ++out.odd;
+                // NOLINTEND(bugprone-branch-clone)
             }
             ++i;
             continue;
