@@ -3,7 +3,7 @@
 // between requests: the film's distinct texts go out packed by the service's character limit.
 // And what one refused text costs a 47-cue film, and a 1,500-cue film through Google Cloud and
 // DeepL against the keyed fake answering after 500 ms, one request at a time and four at once.
-#include "engine/srt_translation.h"
+#include "batch/srt_translation.h"
 #include "tests/fake_service/fake_keyed_service.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/films.h"
@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The real client, with its real waits and a fresh gate per run, talking to the fake.
-engine::TranslationServices real_client_of(const test_support::FakeService& service)
+batch::TranslationServices real_client_of(const test_support::FakeService& service)
 {
     return {[&service](const std::string& source, const std::string& target) {
         translation_client::ClientOptions options;
@@ -41,14 +41,14 @@ void BM_Film(benchmark::State& state)
     const std::string content = test_support::film(script, 1500);
     std::size_t characters = 0;
     std::set<std::string> distinct;
-    for (const auto& t : engine::cue_texts(content)) {
+    for (const auto& t : batch::cue_texts(content)) {
         if (distinct.insert(t).second)
             characters += text::code_point_count(t);
     }
     for (auto _ : state) {
         service.clear_requests();
-        const engine::TranslationServices services = real_client_of(service);
-        benchmark::DoNotOptimize(engine::translate_srt_content(
+        const batch::TranslationServices services = real_client_of(service);
+        benchmark::DoNotOptimize(batch::translate_srt_content(
             content, "vi", {}, [](const std::string&) {}, services));
     }
     const auto requests = static_cast<double>(service.request_count());
@@ -81,9 +81,9 @@ void BM_OneRefusedText(benchmark::State& state)
     std::string ending = "completed";
     for (auto _ : state) {
         service.clear_requests();
-        const engine::TranslationServices services = real_client_of(service);
+        const batch::TranslationServices services = real_client_of(service);
         try {
-            benchmark::DoNotOptimize(engine::translate_srt_content(
+            benchmark::DoNotOptimize(batch::translate_srt_content(
                 content, "vi", {}, [](const std::string&) {}, services));
         } catch (const std::exception& e) {
             ending = e.what();
@@ -118,15 +118,15 @@ void BM_KeyedFilm(benchmark::State& state)
         service.clear_requests();
         auto gate = std::make_shared<translation_client::ServiceGate>(
             translation_client::GatePolicy{.request_gap = 0ms});
-        const engine::TranslationServices services{[&, gate](const std::string&,
-                                                             const std::string&) {
+        const batch::TranslationServices services{[&, gate](const std::string&,
+                                                            const std::string&) {
             translation_client::KeyedOptions options;
             options.gate = gate;
             options.parallel = parallel;
             return std::make_unique<translation_client::KeyedClient>(engine, deepl ? "VI" : "vi",
                                                                      options);
         }};
-        benchmark::DoNotOptimize(engine::translate_srt_content(
+        benchmark::DoNotOptimize(batch::translate_srt_content(
             content, "vi", {}, [](const std::string&) {}, services));
     }
     const auto requests = static_cast<double>(service.requests().size());

@@ -1,7 +1,7 @@
 // find_batch_srt_targets over a generated tree of 20,000 files in 2,000 folders.
 // With an argument, the tree is left at that path (for comparing with `find DIR -type f`).
-#include "engine/catalogue.h"
-#include "engine/discovery.h"
+#include "batch/catalogue.h"
+#include "batch/discovery.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -31,10 +31,10 @@ void make_tree(const fs::path& root)
 
 void BM_FindBatchSrtTargets(benchmark::State& state)
 {
-    const auto suffixes = engine::all_suffixes(engine::fallback_catalogue());
+    const auto suffixes = batch::all_suffixes(batch::fallback_catalogue());
     std::size_t files = 0;
     for (auto _ : state) {
-        const auto groups = engine::find_batch_srt_targets(tree_root, suffixes);
+        const auto groups = batch::find_batch_srt_targets(tree_root, suffixes);
         files = 0;
         for (const auto& g : groups)
             files += g.files.size();

@@ -1,6 +1,6 @@
 // translate_srt_content on a 5,000-cue file with an instant in-process client and no pause:
 // the local cost per cue, to set against a network round trip.
-#include "engine/srt_translation.h"
+#include "batch/srt_translation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,11 +32,11 @@ std::string subtitle_file(int cues)
 void BM_TranslateSrtContent(benchmark::State& state)
 {
     const std::string content = subtitle_file(5000);
-    const engine::TranslationServices services{
+    const batch::TranslationServices services{
         [](const std::string&, const std::string&) { return std::make_unique<InstantClient>(); }};
     const normalize::RunOptions all{.num4 = true, .num3 = true, .num2 = true, .clean = true};
     for (auto _ : state) {
-        benchmark::DoNotOptimize(engine::translate_srt_content(
+        benchmark::DoNotOptimize(batch::translate_srt_content(
             content, "vi", all, [](const std::string&) {}, services));
     }
     state.counters["cues/s"] = benchmark::Counter(5000.0 * static_cast<double>(state.iterations()),

@@ -1,11 +1,11 @@
 // The command: its arguments checked, the engines connected, and the run.
 #include "cli/batch_cli.h"
 
+#include "batch/run_plan.h"
 #include "cli/engine_choice.h"
 #include "cli/estimate_command.h"
 #include "cli/options.h"
 #include "cli/progress_line.h"
-#include "engine/run_plan.h"
 #include "files/file_io.h"
 #include "interface_texts/texts.h"
 #include "memory/memory_client.h"
@@ -61,9 +61,9 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     // "vi,zh-CN,ja": the first is the run's target, the others come along.
     const std::vector<std::string> targets =
         a.target ? split_at_commas(*a.target) : std::vector<std::string>{};
-    const engine::RunRequest request{
+    const batch::RunRequest request{
         .folder = a.folders.front(),
-        .target = targets.empty() ? engine::default_target_label(context.catalogue).value_or("")
+        .target = targets.empty() ? batch::default_target_label(context.catalogue).value_or("")
                                   : targets.front(),
         .options = a.options,
         .source_encoding = a.source_encoding,
@@ -74,12 +74,12 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
                              ? std::vector<std::string>(targets.begin() + 1, targets.end())
                              : std::vector<std::string>{},
     };
-    const engine::CheckedRequest checked = engine::check_request(request, context.catalogue);
-    if (checked.problem == engine::RequestProblem::MissingFolder) {
+    const batch::CheckedRequest checked = batch::check_request(request, context.catalogue);
+    if (checked.problem == batch::RequestProblem::MissingFolder) {
         print_line(context.err, std::string(english.err_invalid_input));
         return EXIT_BAD_INPUT;
     }
-    if (checked.problem == engine::RequestProblem::NotAFolder) {
+    if (checked.problem == batch::RequestProblem::NotAFolder) {
         print_line(context.err, std::string(english.err_not_a_folder) + " (" + checked.root + ")");
         return EXIT_BAD_INPUT;
     }
@@ -135,7 +135,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     }
     // A keyed engine: its key found and checked, each target among its languages, before the
     // tree is walked; nothing is written when it refuses.
-    engine::RunServices services = context.services;
+    batch::RunServices services = context.services;
     std::optional<translation_client::EngineConnection> connection;
     std::string chosen_model;
     if (a.engine != translation_client::EngineId::GoogleWeb) {
@@ -163,7 +163,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
             print_line(context.err, "velmoro-srt-batch: --on-block names the run's own engine");
             return EXIT_BAD_INPUT;
         }
-        engine::Fallback fallback;
+        batch::Fallback fallback;
         fallback.label = std::string(translation_client::engine_label(*a.on_block_engine));
         if (*a.on_block_engine == translation_client::EngineId::GoogleWeb) {
             fallback.make_client = context.services.translation.make_client;
@@ -183,7 +183,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
             if (!other.model.empty())
                 fallback.label += " (model " + other.model + ")";
         }
-        services.translation.fallback = std::make_shared<engine::Fallback>(std::move(fallback));
+        services.translation.fallback = std::make_shared<batch::Fallback>(std::move(fallback));
     }
     if (a.estimate)
         return run_estimate(checked, a.refresh ? std::nullopt : memory_file, context, services,
@@ -194,7 +194,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     }
 
     std::FILE* out = context.out;
-    engine::RunTally tally;
+    batch::RunTally tally;
     ProgressLine progress(context.err, context.err_is_terminal, tally);
     const auto log = [&](const std::string& line) {
         progress.clear();
@@ -208,7 +208,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
 
     int exit_code = EXIT_COMPLETED;
     std::string failure;
-    const engine::RunObserver observer{
+    const batch::RunObserver observer{
         log,
         [&](long long current, long long total) { progress.show(current, total); },
         [&](const std::string&) { exit_code = EXIT_NO_FILES; },
@@ -219,7 +219,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
             exit_code = EXIT_RUN_FAILED;
         },
         [&] { progress.finish(); },
-        [&](const engine::RunTally& now) { tally = now; },
+        [&](const batch::RunTally& now) { tally = now; },
         [&](long long found, bool walk_done) {
             if (walk_done)
                 progress.finish_quietly();
@@ -227,12 +227,12 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
                 progress.show_text(interface_texts::fill(english.lbl_planning, found));
         },
         [&] { exit_code = EXIT_STOPPED; },
-        [&](const engine::WaitState& state) {
+        [&](const batch::WaitState& state) {
             // The log has a line per wait; a terminal also sees it count down.
             if (state.left.count() == 0)
                 progress.finish_quietly();
             else
-                progress.show_text(engine::wait_text(state, "English"));
+                progress.show_text(batch::wait_text(state, "English"));
         },
     };
     session::run_request(
@@ -245,7 +245,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
                    "velmoro-srt-batch: " + std::string(english.err_msg) + " " + failure);
         return exit_code;
     }
-    if (const std::string summary = engine::tally_summary(tally, "English"); !summary.empty())
+    if (const std::string summary = batch::tally_summary(tally, "English"); !summary.empty())
         print_line(context.err, summary);
     if (exit_code != EXIT_COMPLETED)
         return exit_code;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/batch_run.h"
-#include "engine/catalogue.h"
+#include "batch/batch_run.h"
+#include "batch/catalogue.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -25,9 +25,9 @@ enum ExitCode : int
 // the run's collaborators.
 struct CliContext
 {
-    engine::Catalogue catalogue;
+    batch::Catalogue catalogue;
     bool client_available = false;
-    engine::RunServices services;
+    batch::RunServices services;
     std::FILE* out = stdout;
     std::FILE* err = stderr;
     bool err_is_terminal = false;                       // draw a progress line on err

@@ -1,7 +1,7 @@
 #include "cli/estimate.h"
 
-#include "engine/discovery.h"
-#include "engine/srt_translation.h"
+#include "batch/discovery.h"
+#include "batch/srt_translation.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 
@@ -40,30 +40,30 @@ std::string duration_text(std::chrono::milliseconds d)
 namespace {
 
 // One folder's files, read one at a time: the duplicate check is a folder's own.
-FolderEstimate estimate_folder(const engine::PlannedFolder& folder, const fs::path& root,
+FolderEstimate estimate_folder(const batch::PlannedFolder& folder, const fs::path& root,
                                std::string_view source_encoding, const RequestCounter& requests_for,
                                const std::function<void()>& file_read)
 {
     FolderEstimate e;
     e.folder = relative_name(folder.folder, root);
     e.earlier_outputs = folder.earlier.count;
-    engine::SeenContents seen_contents;
+    batch::SeenContents seen_contents;
     for (const auto& file : folder.files) {
-        const engine::FileVisit visit = engine::visit_file(file, source_encoding, seen_contents);
+        const batch::FileVisit visit = batch::visit_file(file, source_encoding, seen_contents);
         file_read();
-        if (visit.decision == engine::FileDecision::Unreadable) {
+        if (visit.decision == batch::FileDecision::Unreadable) {
             ++e.unreadable;
             continue;
         }
-        if (visit.decision == engine::FileDecision::Duplicate) {
+        if (visit.decision == batch::FileDecision::Duplicate) {
             ++e.duplicates;
             continue;
         }
         ++e.files_to_translate;
-        const std::vector<std::string> texts = engine::cue_texts(visit.content);
+        const std::vector<std::string> texts = batch::cue_texts(visit.content);
         e.cues += static_cast<long long>(texts.size());
         e.slices +=
-            static_cast<long long>((texts.size() + engine::batch_size - 1) / engine::batch_size);
+            static_cast<long long>((texts.size() + batch::batch_size - 1) / batch::batch_size);
         std::unordered_set<std::string_view> distinct;
         distinct.reserve(texts.size());
         for (const auto& t : texts) {
@@ -77,11 +77,11 @@ FolderEstimate estimate_folder(const engine::PlannedFolder& folder, const fs::pa
 
 } // namespace
 
-std::vector<FolderEstimate> estimate_run(const engine::RunPlan& plan,
+std::vector<FolderEstimate> estimate_run(const batch::RunPlan& plan,
                                          const RequestCounter& requests_for,
                                          const ReadProgress& progress)
 {
-    const fs::path root = engine::absolute_normalized(text::utf8_to_path(plan.request.root));
+    const fs::path root = batch::absolute_normalized(text::utf8_to_path(plan.request.root));
     std::vector<FolderEstimate> folders(plan.folders.size());
     // Folders are independent: one per core at a time, each thread holding one file.
     std::mutex mutex;

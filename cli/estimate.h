@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/run_plan.h"
+#include "batch/run_plan.h"
 
 #include <chrono>
 #include <cstddef>
@@ -34,7 +34,7 @@ using ReadProgress = std::function<void(long long read, long long total)>;
 // One entry per folder of the plan, in its order. Reads the files as a run would, a folder per
 // core at a time, and keeps nothing of a file once it is counted; sends nothing. `progress` is
 // called from one thread at a time.
-[[nodiscard]] std::vector<FolderEstimate> estimate_run(const engine::RunPlan& plan,
+[[nodiscard]] std::vector<FolderEstimate> estimate_run(const batch::RunPlan& plan,
                                                        const RequestCounter& requests_for,
                                                        const ReadProgress& progress = {});
 

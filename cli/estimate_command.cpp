@@ -80,15 +80,15 @@ long long chat_characters(const std::vector<std::string>& texts,
 
 // --estimate: reads the tree as a run would and prints what it would send; writes nothing,
 // the memory included.
-int run_estimate(const engine::CheckedRequest& checked,
+int run_estimate(const batch::CheckedRequest& checked,
                  const std::optional<std::filesystem::path>& memory_file, const CliContext& context,
-                 const engine::RunServices& services,
+                 const batch::RunServices& services,
                  const std::optional<translation_client::EngineConnection>& connection,
                  translation_client::EngineId engine_id, const std::string& model,
                  const translation_client::ChatOptions& chat, long long rtt_ms)
 {
     const interface_texts::UiTexts& english = interface_texts::texts_for("English");
-    engine::RunTally no_tally;
+    batch::RunTally no_tally;
     ProgressLine progress(context.err, context.err_is_terminal, no_tally);
     try {
         translation_client::ClientFactory factory = services.translation.make_client;
@@ -113,7 +113,7 @@ int run_estimate(const engine::CheckedRequest& checked,
         }
         std::vector<std::atomic<long long>> per_target(clients.size());
         std::atomic<long long> chat_chars{0};
-        const engine::RunPlan plan = engine::plan_run(
+        const batch::RunPlan plan = batch::plan_run(
             checked,
             [&](long long found, bool walk_done) {
                 if (!walk_done)

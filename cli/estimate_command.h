@@ -1,7 +1,7 @@
 #pragma once
 
+#include "batch/run_plan.h"
 #include "cli/batch_cli.h"
-#include "engine/run_plan.h"
 #include "translation_client/engine_connect.h"
 #include "translation_client/engines.h"
 
@@ -15,9 +15,9 @@ namespace cli {
 // and time per folder, what a keyed engine would bill); sends and writes nothing, the memory
 // included. Returns the exit code.
 [[nodiscard]] int
-run_estimate(const engine::CheckedRequest& checked,
+run_estimate(const batch::CheckedRequest& checked,
              const std::optional<std::filesystem::path>& memory_file, const CliContext& context,
-             const engine::RunServices& services,
+             const batch::RunServices& services,
              const std::optional<translation_client::EngineConnection>& connection,
              translation_client::EngineId engine_id, const std::string& model,
              const translation_client::ChatOptions& chat, long long rtt_ms);

@@ -47,7 +47,7 @@ try {
     cli::stop_on_interrupt(*translation_client::RunControl::process());
     const bool available = translation_client::client_available();
     const cli::CliContext context{
-        engine::get_all_target_languages(available, translation_client::supported_languages),
+        batch::get_all_target_languages(available, translation_client::supported_languages),
         available,
         {{translation_client::default_client_factory()}},
         stdout,

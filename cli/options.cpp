@@ -199,9 +199,9 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
         } else if (arg == "--clean") {
             a.options.clean = true;
         } else if (arg == "--bilingual" || arg == "--bilingual=translation-first") {
-            a.bilingual = engine::Bilingual::TranslationFirst;
+            a.bilingual = batch::Bilingual::TranslationFirst;
         } else if (arg == "--bilingual=source-first") {
-            a.bilingual = engine::Bilingual::SourceFirst;
+            a.bilingual = batch::Bilingual::SourceFirst;
         } else if (arg.starts_with("--bilingual=")) {
             return "--bilingual takes source-first or nothing, not '" + arg.substr(12) + "'";
         } else if (arg == "--estimate") {

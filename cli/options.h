@@ -1,7 +1,7 @@
 #pragma once
 
+#include "batch/batch_run.h"
 #include "cli/engine_choice.h"
-#include "engine/batch_run.h"
 #include "normalize/run_options.h"
 #include "translation_client/engines.h"
 #include "translation_client/schedules.h"
@@ -29,7 +29,7 @@ struct Arguments
     bool version = false;
     bool wait_on_block = false;
     std::vector<std::chrono::milliseconds> block_waits = translation_client::schedules::BLOCK_WAITS;
-    engine::Bilingual bilingual = engine::Bilingual::Off;
+    batch::Bilingual bilingual = batch::Bilingual::Off;
     translation_client::EngineId engine = translation_client::EngineId::GoogleWeb;
     std::optional<std::string> engine_url;
     ChatChoice chat;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/batch_run.h"
+#include "batch/batch_run.h"
 #include "interface_texts/texts.h"
 
 #include <chrono>
@@ -23,7 +23,7 @@ inline void print_line(std::FILE* f, const std::string& line)
 class ProgressLine
 {
 public:
-    ProgressLine(std::FILE* err, bool enabled, const engine::RunTally& tally)
+    ProgressLine(std::FILE* err, bool enabled, const batch::RunTally& tally)
         : err_(err), enabled_(enabled), tally_(tally), start_(std::chrono::steady_clock::now())
     {}
 
@@ -33,7 +33,7 @@ public:
             return;
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        text_ = std::to_string(engine::progress_percent(current, total)) + "% (" +
+        text_ = std::to_string(batch::progress_percent(current, total)) + "% (" +
                 std::to_string(current) + "/" + std::to_string(total) + " files";
         if (elapsed > 0.0 && tally_.cues_done > 0)
             text_ += ", " +
@@ -94,7 +94,7 @@ private:
 
     std::FILE* err_;
     bool enabled_;
-    const engine::RunTally& tally_;
+    const batch::RunTally& tally_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point last_text_{};
     std::string text_;

@@ -1,7 +1,7 @@
 // Block splitting and translate_srt_content over an in-process client that echoes, and fails on
 // some texts: an answer that adds lines and empty lines gives an output of exactly the lines and
 // blocks that a plain echo gives.
-#include "engine/srt_translation.h"
+#include "batch/srt_translation.h"
 #include "fuzz/fuzz_check.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
@@ -42,10 +42,10 @@ private:
 std::string translate(std::string_view content, const normalize::RunOptions& options,
                       bool add_lines)
 {
-    const engine::TranslationServices services{[add_lines](const std::string&, const std::string&) {
+    const batch::TranslationServices services{[add_lines](const std::string&, const std::string&) {
         return std::make_unique<EchoClient>(add_lines);
     }};
-    return engine::translate_srt_content(
+    return batch::translate_srt_content(
         content, "vi", options, [](const std::string&) {}, services);
 }
 
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!text::find_utf8_error(padded).has_value());
     FUZZ_CHECK(std::count(padded.begin(), padded.end(), '\n') ==
                std::count(echoed.begin(), echoed.end(), '\n'));
-    FUZZ_CHECK(engine::split_blocks(padded).size() == engine::split_blocks(echoed).size());
-    FUZZ_CHECK(engine::split_blocks(echoed).size() >= engine::split_blocks(content).size());
+    FUZZ_CHECK(batch::split_blocks(padded).size() == batch::split_blocks(echoed).size());
+    FUZZ_CHECK(batch::split_blocks(echoed).size() >= batch::split_blocks(content).size());
     return 0;
 }

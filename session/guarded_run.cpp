@@ -10,14 +10,14 @@
 namespace session {
 namespace {
 
-void run_unguarded(const engine::RunRequest& request, const engine::Catalogue& catalogue,
-                   const engine::RunObserver& observer, engine::RunServices services,
+void run_unguarded(const batch::RunRequest& request, const batch::Catalogue& catalogue,
+                   const batch::RunObserver& observer, batch::RunServices services,
                    const MemorySetup& setup)
 {
-    const engine::CheckedRequest checked = engine::check_request(request, catalogue);
-    if (checked.problem != engine::RequestProblem::None) {
+    const batch::CheckedRequest checked = batch::check_request(request, catalogue);
+    if (checked.problem != batch::RequestProblem::None) {
         const auto& t = interface_texts::texts_for(request.interface_language);
-        throw std::runtime_error(std::string(checked.problem == engine::RequestProblem::NotAFolder
+        throw std::runtime_error(std::string(checked.problem == batch::RequestProblem::NotAFolder
                                                  ? t.err_not_a_folder
                                                  : t.err_invalid_input));
     }
@@ -31,7 +31,7 @@ void run_unguarded(const engine::RunRequest& request, const engine::Catalogue& c
         services.translation.make_client = memory::with_memory(
             services.translation.make_client, remembered, setup.mode, setup.engine, setup.model);
         if (services.translation.fallback) {
-            auto remembering = std::make_shared<engine::Fallback>(*services.translation.fallback);
+            auto remembering = std::make_shared<batch::Fallback>(*services.translation.fallback);
             remembering->make_client =
                 memory::with_memory(remembering->make_client, remembered, setup.mode,
                                     setup.fallback_engine, setup.fallback_model);
@@ -48,7 +48,7 @@ void run_unguarded(const engine::RunRequest& request, const engine::Catalogue& c
                             " of " + std::to_string(remembered->lookups.load()) +
                             " distinct texts came from memory.");
     };
-    engine::RunObserver ending = observer;
+    batch::RunObserver ending = observer;
     ending.on_success = [&] {
         memory_lines();
         observer.on_success();
@@ -64,10 +64,10 @@ void run_unguarded(const engine::RunRequest& request, const engine::Catalogue& c
         };
 
     const auto control = services.translation.control;
-    std::optional<engine::RunPlan> plan;
+    std::optional<batch::RunPlan> plan;
     try {
-        plan = engine::plan_run(checked, observer.plan_cb, services.find_sources,
-                                [&control] { return control->stop_requested(); });
+        plan = batch::plan_run(checked, observer.plan_cb, services.find_sources,
+                               [&control] { return control->stop_requested(); });
     } catch (const translation_client::Stopped&) {
         // Stopped during the walk: nothing was translated or written.
         observer.log_cb("\n\u23F9 Run stopped after 0 of 0 files.");
@@ -78,14 +78,14 @@ void run_unguarded(const engine::RunRequest& request, const engine::Catalogue& c
         observer.on_finished();
         return;
     }
-    engine::run_task(*plan, ending, services);
+    batch::run_task(*plan, ending, services);
 }
 
 } // namespace
 
 std::optional<std::string>
 missing_engine_target(const translation_client::EngineConnection& connection,
-                      translation_client::EngineId engine, const engine::CheckedRequest& checked)
+                      translation_client::EngineId engine, const batch::CheckedRequest& checked)
 {
     for (const auto& target : checked.targets) {
         if (!connection.code_for(target.code))
@@ -95,8 +95,8 @@ missing_engine_target(const translation_client::EngineConnection& connection,
     return std::nullopt;
 }
 
-void run_request(const engine::RunRequest& request, const engine::Catalogue& catalogue,
-                 const engine::RunObserver& observer, const engine::RunServices& services,
+void run_request(const batch::RunRequest& request, const batch::Catalogue& catalogue,
+                 const batch::RunObserver& observer, const batch::RunServices& services,
                  const MemorySetup& memory) noexcept
 {
     // An ending that itself fails (no memory left to say it) leaves nothing more to try.

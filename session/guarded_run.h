@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/batch_run.h"
-#include "engine/catalogue.h"
-#include "engine/run_plan.h"
+#include "batch/batch_run.h"
+#include "batch/catalogue.h"
+#include "batch/run_plan.h"
 #include "memory/memory_client.h"
 #include "translation_client/engine_connect.h"
 
@@ -27,13 +27,13 @@ struct MemorySetup
 // named with the engine ("DeepL does not translate into Korean (ko)"); none when it takes them all.
 [[nodiscard]] std::optional<std::string>
 missing_engine_target(const translation_client::EngineConnection& connection,
-                      translation_client::EngineId engine, const engine::CheckedRequest& checked);
+                      translation_client::EngineId engine, const batch::CheckedRequest& checked);
 
 // One whole run on the calling thread: checks the request, opens the memory, walks the tree and
 // translates. Never throws: any failure, bad_alloc included, ends through on_failure and then
 // on_finished. The memory's lines (a warning, what it answered) come before the ending.
-void run_request(const engine::RunRequest& request, const engine::Catalogue& catalogue,
-                 const engine::RunObserver& observer, const engine::RunServices& services,
+void run_request(const batch::RunRequest& request, const batch::Catalogue& catalogue,
+                 const batch::RunObserver& observer, const batch::RunServices& services,
                  const MemorySetup& memory) noexcept;
 
 } // namespace session

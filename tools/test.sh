@@ -29,9 +29,9 @@ echo "== the batch core, the session and the window under ThreadSanitizer"
 # Each test program runs whole: no filter can pick nothing. Qt is not instrumented; see the
 # suppressions for what that hides.
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan --target engine_tests session_tests window_tests
+cmake --build --preset tsan --target batch_tests session_tests window_tests
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tools/tsan.supp"
-for program in engine/tests/engine_tests session/tests/session_tests ui/tests/window_tests; do
+for program in batch/tests/batch_tests session/tests/session_tests ui/tests/window_tests; do
     echo "-- $program"
     build/tsan/$program >build/tsan/last-run.log 2>&1 || {
         tail -n 80 build/tsan/last-run.log

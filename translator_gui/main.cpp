@@ -1,5 +1,5 @@
-#include "engine/catalogue.h"
-#include "engine/srt_translation.h"
+#include "batch/catalogue.h"
+#include "batch/srt_translation.h"
 #include "memory/translation_memory.h"
 #include "secrets/credential_store.h"
 #include "secrets/keys.h"
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     const bool available = translation_client::client_available();
     const settings::ConfigLocation config = settings::config_location_from_environment();
     ui::AppContext context{
-        engine::get_all_target_languages(available, translation_client::supported_languages),
+        batch::get_all_target_languages(available, translation_client::supported_languages),
         available,
         config,
         {{translation_client::default_client_factory()}},

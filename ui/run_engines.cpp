@@ -18,7 +18,7 @@ struct Connected
 };
 
 Connected connect_checked(EngineChoice choice, const EngineServices& services,
-                          const engine::CheckedRequest& checked,
+                          const batch::CheckedRequest& checked,
                           const std::shared_ptr<translation_client::RunControl>& control)
 {
     restore_server_login(choice, services);
@@ -47,7 +47,7 @@ void restore_server_login(EngineChoice& choice, const EngineServices& services)
 }
 
 std::string connect_run_engines(RunEngines engines, const EngineServices& services,
-                                const engine::CheckedRequest& checked, engine::RunServices& run,
+                                const batch::CheckedRequest& checked, batch::RunServices& run,
                                 session::MemorySetup& memory)
 {
     if (!engines.glossary_file.empty()) {
@@ -63,7 +63,7 @@ std::string connect_run_engines(RunEngines engines, const EngineServices& servic
             if (*choice && translation_client::is_chat_engine((*choice)->id))
                 (*choice)->chat.glossary = glossary;
     }
-    engine::RunServices connected = run;
+    batch::RunServices connected = run;
     session::MemorySetup remembered = memory;
     std::string header;
     if (engines.engine) {
@@ -76,7 +76,7 @@ std::string connect_run_engines(RunEngines engines, const EngineServices& servic
     }
     if (engines.fallback) {
         const EngineId id = engines.fallback->id;
-        engine::Fallback fallback;
+        batch::Fallback fallback;
         fallback.label = std::string(translation_client::engine_label(id));
         if (id == EngineId::GoogleWeb) {
             fallback.make_client = run.translation.make_client; // the free service's, as given
@@ -89,7 +89,7 @@ std::string connect_run_engines(RunEngines engines, const EngineServices& servic
             remembered.fallback_model = other.model;
         }
         remembered.fallback_engine = id;
-        connected.translation.fallback = std::make_shared<engine::Fallback>(std::move(fallback));
+        connected.translation.fallback = std::make_shared<batch::Fallback>(std::move(fallback));
     }
     run = std::move(connected);
     memory = std::move(remembered);

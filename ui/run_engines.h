@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/batch_run.h"
-#include "engine/run_plan.h"
+#include "batch/batch_run.h"
+#include "batch/run_plan.h"
 #include "session/guarded_run.h"
 #include "translation_client/engines.h"
 #include "ui/window_hooks.h"
@@ -29,8 +29,8 @@ void restore_server_login(translation_client::EngineChoice& choice, const Engine
 // returns the log's engine line (empty for the free service). Throws with the reason, naming
 // no key, and leaves everything as it was.
 [[nodiscard]] std::string connect_run_engines(RunEngines engines, const EngineServices& services,
-                                              const engine::CheckedRequest& checked,
-                                              engine::RunServices& run,
+                                              const batch::CheckedRequest& checked,
+                                              batch::RunServices& run,
                                               session::MemorySetup& memory);
 
 } // namespace ui

@@ -71,8 +71,8 @@ SRTTranslatorApp::SRTTranslatorApp(AppContext context, QWidget* parent)
         current_lang = qs(interface_texts::DEFAULT_LANGUAGE);
     target_lang_var = qs(saved.target_lang);
     if (target_lang_var.isEmpty() ||
-        !engine::contains_label(context_.catalogue, saved.target_lang)) {
-        if (auto label = engine::default_target_label(context_.catalogue))
+        !batch::contains_label(context_.catalogue, saved.target_lang)) {
+        if (auto label = batch::default_target_label(context_.catalogue))
             target_lang_var = qs(*label);
     }
     opt_num4 = saved.options.num4;

@@ -97,7 +97,7 @@ private:
     void apply_on_block_texts();
     void find_fallback_keys();
     void show_on_block_choices();
-    [[nodiscard]] engine::RunObserver make_observer();
+    [[nodiscard]] batch::RunObserver make_observer();
     // The end of a run that completed: the success box, or a warning with what was left undone.
     void show_success();
 
@@ -122,9 +122,9 @@ private:
     std::size_t parallel_ = 0; // config.json's "parallel", kept as it was read
     // The keyed engines a key was found for, as the last look in the background saw them.
     std::vector<translation_client::EngineId> keys_found_;
-    int engine_generation_ = 0;   // which engine change a language list answers
-    engine::RunTally last_tally_; // of the run under way, as its worker last reported it
-    bool running_ = false;        // from Start until the run has ended
+    int engine_generation_ = 0;  // which engine change a language list answers
+    batch::RunTally last_tally_; // of the run under way, as its worker last reported it
+    bool running_ = false;       // from Start until the run has ended
     std::pair<long long, long long> last_progress_{0, 0}; // shown again after a wait
     QThread* worker_ = nullptr;                           // the run's thread, owned
     std::vector<QPointer<QThread>> helpers_;              // background jobs, deleted when done

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/batch_run.h"
-#include "engine/catalogue.h"
+#include "batch/batch_run.h"
+#include "batch/catalogue.h"
 #include "secrets/keys.h"
 #include "settings/settings.h"
 #include "translation_client/engine_connect.h"
@@ -63,10 +63,10 @@ struct EngineServices
 // Everything the window is built from, fixed at start-up.
 struct AppContext
 {
-    engine::Catalogue catalogue;
+    batch::Catalogue catalogue;
     bool client_available = false;
     settings::ConfigLocation config;
-    engine::RunServices run_services;
+    batch::RunServices run_services;
     WindowHooks hooks;
     // The translation memory's file (none: off), opened by each run on its own thread.
     std::optional<std::filesystem::path> memory_file{};

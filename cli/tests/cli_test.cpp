@@ -1,6 +1,6 @@
+#include "batch/catalogue.h"
 #include "cli/batch_cli.h"
 #include "cli/tests/cli_fixture.h"
-#include "engine/catalogue.h"
 #include "files/file_io.h"
 #include "interface_texts/texts.h"
 #include "tests/fake_service/fake_service.h"
@@ -367,7 +367,7 @@ TEST(CliProgress, ShowsFilesCuesPerSecondAndTimeLeftOnATerminal)
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     const cli::CliContext context{
-        engine::fallback_catalogue(), true, {{fake.factory()}, {}}, out, err, true};
+        batch::fallback_catalogue(), true, {{fake.factory()}, {}}, out, err, true};
     EXPECT_EQ(cli::run_cli({text::path_to_utf8(tree.root())}, context), 0);
     const std::string shown = read_all(err);
     std::fclose(out);
@@ -383,16 +383,16 @@ TEST(CliEnding, AnExceptionWhilePlanningEndsWithExitOneAndItsReasonOnStandardErr
     TempTree tree;
     tree.write("a.srt", "1\nt\nA");
     test_support::FakeTranslator fake;
-    engine::RunServices services{{fake.factory()}, "\n"};
+    batch::RunServices services{{fake.factory()}, "\n"};
     services.find_sources = [](const auto&, const auto&, auto*,
-                               const auto&) -> std::vector<engine::SourceGroup> {
+                               const auto&) -> std::vector<batch::SourceGroup> {
         throw std::bad_alloc();
     };
     for (const bool estimate : {false, true}) {
         SCOPED_TRACE(estimate ? "--estimate" : "run");
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
-        const cli::CliContext context{engine::fallback_catalogue(), true, services, out, err};
+        const cli::CliContext context{batch::fallback_catalogue(), true, services, out, err};
         std::vector<std::string> args{text::path_to_utf8(tree.root())};
         if (estimate)
             args.insert(args.begin(), "--estimate");

@@ -15,13 +15,13 @@ using Lines = std::vector<std::string>;
 class GuardedRun : public ::testing::Test
 {
 protected:
-    Lines run(const engine::RunServices& services, const session::MemorySetup& memory = {})
+    Lines run(const batch::RunServices& services, const session::MemorySetup& memory = {})
     {
         session::run_request({.folder = text::path_to_utf8(tree.root()), .target = "vi"},
-                             engine::fallback_catalogue(), recorder.observer(), services, memory);
+                             batch::fallback_catalogue(), recorder.observer(), services, memory);
         return recorder.events;
     }
-    engine::RunServices services() { return {{fake.factory()}, "\n"}; }
+    batch::RunServices services() { return {{fake.factory()}, "\n"}; }
 
     test_support::TempTree tree;
     test_support::FakeTranslator fake;
@@ -45,10 +45,10 @@ TEST_F(GuardedRun, AnyExceptionWhilePlanningEndsThroughTheFailure)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failure);
         recorder.events.clear();
-        engine::RunServices s = services();
+        batch::RunServices s = services();
         s.find_sources = [&](const auto&, const auto&, auto*, const auto&) {
             c.thrower();
-            return std::vector<engine::SourceGroup>{};
+            return std::vector<batch::SourceGroup>{};
         };
         EXPECT_EQ(run(s), (Lines{c.failure, "#finished"}));
     }
@@ -60,7 +60,7 @@ TEST_F(GuardedRun, AFolderGoneSinceTheCheckEndsThroughTheFailure)
     session::run_request({.folder = text::path_to_utf8(tree.root() / "gone"),
                           .target = "vi",
                           .interface_language = "VietNam"},
-                         engine::fallback_catalogue(), recorder.observer(), services(), {});
+                         batch::fallback_catalogue(), recorder.observer(), services(), {});
     EXPECT_EQ(recorder.events,
               (Lines{"#failure Vui lòng chọn một thư mục Input hợp lệ!", "#finished"}));
 }
@@ -72,7 +72,7 @@ TEST_F(GuardedRun, TheMemoryIsOpenedByTheRunAndItsLineComesBeforeTheEnding)
     const auto run_in = [&] {
         recorder.events.clear();
         session::run_request({.folder = text::path_to_utf8(tree.root() / "in"), .target = "vi"},
-                             engine::fallback_catalogue(), recorder.observer(), services(), {file});
+                             batch::fallback_catalogue(), recorder.observer(), services(), {file});
         return recorder.events;
     };
     Lines first = run_in();

@@ -1,8 +1,8 @@
 // A keyed engine's requests several at once, against the loopback fake answering after a
 // while: the same outputs and log as one at a time, backing off from 429s, and a stop.
-#include "engine/batch_run.h"
-#include "engine/catalogue.h"
-#include "engine/srt_translation.h"
+#include "batch/batch_run.h"
+#include "batch/catalogue.h"
+#include "batch/srt_translation.h"
 #include "memory/memory_client.h"
 #include "memory/translation_memory.h"
 #include "tests/fake_service/fake_keyed_service.h"
@@ -59,11 +59,10 @@ protected:
                                           memory::TranslationMemory::open(memory_file(), nullptr),
                                           memory::MemoryMode::ReadWrite, EngineId::DeepL);
         test_support::RecordingObserver recorder;
-        const engine::RunRequest request{.folder = text::path_to_utf8(tree.root() / "in"),
-                                         .target = "vi"};
-        engine::run_task(
-            engine::plan_run(engine::check_request(request, engine::fallback_catalogue())),
-            recorder.observer(), {{factory, time}, "\n"});
+        const batch::RunRequest request{.folder = text::path_to_utf8(tree.root() / "in"),
+                                        .target = "vi"};
+        batch::run_task(batch::plan_run(batch::check_request(request, batch::fallback_catalogue())),
+                        recorder.observer(), {{factory, time}, "\n"});
         return recorder.events;
     }
 
@@ -147,7 +146,7 @@ TEST_F(ParallelRequests, AStopAbandonsEveryRequestInFlightAndTheRerunSendsOnlyWh
     EXPECT_FALSE(tree.exists("in/Alpha_vi.srt"));
 
     std::set<std::string> alpha; // the texts that go out: blank cues never do
-    for (auto& t : engine::cue_texts(tree.read("in/Alpha.srt")))
+    for (auto& t : batch::cue_texts(tree.read("in/Alpha.srt")))
         if (t.find_first_not_of(" \t\n") != std::string::npos)
             alpha.insert(std::move(t));
     auto memory = memory::TranslationMemory::open(memory_file(), nullptr);

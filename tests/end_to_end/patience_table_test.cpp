@@ -1,8 +1,8 @@
 // Every engine, with the memory on or off, waits out a block and a lost network and goes on, and
 // one text that never gets an answer costs only that text: through the real clients and the
 // loopback fakes, with time that passes only when the run sleeps.
-#include "engine/batch_run.h"
-#include "engine/catalogue.h"
+#include "batch/batch_run.h"
+#include "batch/catalogue.h"
 #include "memory/memory_client.h"
 #include "memory/translation_memory.h"
 #include "tests/fake_service/fake_keyed_service.h"
@@ -69,21 +69,20 @@ public:
 
     void run()
     {
-        engine::RunRequest request{.folder = text::path_to_utf8(tree.root()),
-                                   .target = "vi",
-                                   .wait_on_block = true,
-                                   .block_waits = {30s, 2min, 5min}};
-        engine::RunObserver observer = recorder.observer();
+        batch::RunRequest request{.folder = text::path_to_utf8(tree.root()),
+                                  .target = "vi",
+                                  .wait_on_block = true,
+                                  .block_waits = {30s, 2min, 5min}};
+        batch::RunObserver observer = recorder.observer();
         const auto record_wait = observer.wait_cb;
-        observer.wait_cb = [this, record_wait](const engine::WaitState& w) {
+        observer.wait_cb = [this, record_wait](const batch::WaitState& w) {
             record_wait(w);
             if (w.left.count() == 0)
                 after_waits.push_back(requests_seen());
         };
-        observer.on_tally = [this](const engine::RunTally& t) { tally = t; };
-        engine::run_task(
-            engine::plan_run(engine::check_request(request, engine::fallback_catalogue())),
-            observer, {{factory(), time}, "\n"});
+        observer.on_tally = [this](const batch::RunTally& t) { tally = t; };
+        batch::run_task(batch::plan_run(batch::check_request(request, batch::fallback_catalogue())),
+                        observer, {{factory(), time}, "\n"});
     }
 
     // Whether the request the fake saw at `index` is a probe.
@@ -111,7 +110,7 @@ public:
     test_support::RecordingObserver recorder;
     std::shared_ptr<test_support::VirtualTime> time = std::make_shared<test_support::VirtualTime>();
     std::vector<std::size_t> after_waits; // requests seen when each wait was over
-    engine::RunTally tally;
+    batch::RunTally tally;
 
 private:
     [[nodiscard]] std::size_t requests_seen() const

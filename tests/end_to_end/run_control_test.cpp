@@ -1,7 +1,7 @@
 // The real client and the loopback fake through blocks, lost networks and stops, with time that
 // passes only when the run sleeps.
-#include "engine/batch_run.h"
-#include "engine/catalogue.h"
+#include "batch/batch_run.h"
+#include "batch/catalogue.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/recording_observer.h"
 #include "tests/support/temp_tree.h"
@@ -53,14 +53,13 @@ protected:
             options.control = time;
             return std::make_unique<translation_client::GoogleClient>(source, target, options);
         };
-        engine::RunRequest request{.folder = text::path_to_utf8(tree.root()),
-                                   .target = "vi",
-                                   .wait_on_block = wait_on_block};
+        batch::RunRequest request{.folder = text::path_to_utf8(tree.root()),
+                                  .target = "vi",
+                                  .wait_on_block = wait_on_block};
         if (!block_waits.empty())
             request.block_waits = block_waits;
-        engine::run_task(
-            engine::plan_run(engine::check_request(request, engine::fallback_catalogue())),
-            recorder.observer(), {{factory, time}, "\n"});
+        batch::run_task(batch::plan_run(batch::check_request(request, batch::fallback_catalogue())),
+                        recorder.observer(), {{factory, time}, "\n"});
     }
     std::string ending() const { return recorder.events[recorder.events.size() - 2]; }
     long long waits() const
@@ -175,8 +174,8 @@ TEST_F(RunControl, OneTextWhoseRequestsNeverGetAnAnswerCostsThatTextOnly)
             std::filesystem::remove(tree.root() / name);
         recorder.events.clear();
         service.set_poison_text("Beta line 7.", poison);
-        engine::RunTally tally;
-        recorder.on_tally = [&](const engine::RunTally& t) { tally = t; };
+        batch::RunTally tally;
+        recorder.on_tally = [&](const batch::RunTally& t) { tally = t; };
         run(false);
         EXPECT_EQ(ending(), "#success");
         EXPECT_EQ(tally.kept_cues, 1);

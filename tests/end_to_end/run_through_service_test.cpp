@@ -1,5 +1,5 @@
-#include "engine/batch_run.h"
-#include "engine/catalogue.h"
+#include "batch/batch_run.h"
+#include "batch/catalogue.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/recording_observer.h"
 #include "tests/support/temp_tree.h"
@@ -33,11 +33,11 @@ TEST(EndToEnd, RunThroughTheRealClientWritesExactFiles)
         options.gate = gate;
         return std::make_unique<translation_client::GoogleClient>(source, target, options);
     };
-    engine::RunServices services{{factory}, "\r\n"};
+    batch::RunServices services{{factory}, "\r\n"};
     test_support::RecordingObserver recorder;
-    engine::run_task(test_support::plan_for(text::path_to_utf8(tree.root()),
-                                            {.num4 = true, .num2 = true, .clean = true}),
-                     recorder.observer(), services);
+    batch::run_task(test_support::plan_for(text::path_to_utf8(tree.root()),
+                                           {.num4 = true, .num2 = true, .clean = true}),
+                    recorder.observer(), services);
     ASSERT_EQ(recorder.events.back(), "#finished");
     ASSERT_EQ(recorder.events[recorder.events.size() - 2], "#success");
 

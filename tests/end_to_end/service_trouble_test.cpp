@@ -1,5 +1,5 @@
-#include "engine/batch_run.h"
-#include "engine/catalogue.h"
+#include "batch/batch_run.h"
+#include "batch/catalogue.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/recording_observer.h"
 #include "tests/support/temp_tree.h"
@@ -32,13 +32,13 @@ protected:
             options.gate = gate;
             return std::make_unique<translation_client::GoogleClient>(source, target, options);
         };
-        engine::RunServices services{{factory}, "\n"};
+        batch::RunServices services{{factory}, "\n"};
         tally = {};
         recorder.events.clear();
-        engine::RunObserver observer = recorder.observer();
-        observer.on_tally = [this](const engine::RunTally& now) { tally = now; };
-        engine::run_task(test_support::plan_for(text::path_to_utf8(tree.root())), observer,
-                         services);
+        batch::RunObserver observer = recorder.observer();
+        observer.on_tally = [this](const batch::RunTally& now) { tally = now; };
+        batch::run_task(test_support::plan_for(text::path_to_utf8(tree.root())), observer,
+                        services);
         return recorder.events;
     }
 
@@ -67,7 +67,7 @@ protected:
     FakeService service;
     test_support::TempTree tree;
     test_support::RecordingObserver recorder;
-    engine::RunTally tally;
+    batch::RunTally tally;
     std::shared_ptr<translation_client::ServiceGate> gate =
         std::make_shared<translation_client::ServiceGate>(
             translation_client::GatePolicy{.cooldown_steps = {5ms},

@@ -1,6 +1,6 @@
 // Opens the real window in each interface language and once in the middle of a run, and saves
 // each as a PNG: tools/screenshots.sh runs it under Xvfb.
-#include "engine/catalogue.h"
+#include "batch/catalogue.h"
 #include "tests/support/fake_client.h"
 #include "tests/support/temp_tree.h"
 #include "text/unicode.h"
@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     test_support::TempTree tree;
     test_support::FakeTranslator fake;
     fake.batch_delay = std::chrono::milliseconds(400); // the busy state stays long enough to see
-    const engine::Catalogue catalogue = engine::fallback_catalogue();
+    const batch::Catalogue catalogue = batch::fallback_catalogue();
     const auto config = tree.root() / "appdata";
     ui::AppContext context{
         catalogue, true, {config, config / "config.json"}, {{fake.factory()}}, ui::default_hooks(),

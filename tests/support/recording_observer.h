@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/batch_run.h"
-#include "engine/catalogue.h"
-#include "engine/run_plan.h"
+#include "batch/batch_run.h"
+#include "batch/catalogue.h"
+#include "batch/run_plan.h"
 
 #include <chrono>
 #include <functional>
@@ -18,9 +18,9 @@ struct RecordingObserver
 {
     std::vector<std::string> events;
     std::chrono::seconds last_left{0};
-    std::function<void(const engine::RunTally&)> on_tally{};
+    std::function<void(const batch::RunTally&)> on_tally{};
 
-    engine::RunObserver observer()
+    batch::RunObserver observer()
     {
         return {
             [this](const std::string& m) { events.push_back(m); },
@@ -31,13 +31,13 @@ struct RecordingObserver
             [this] { events.push_back("#success"); },
             [this](const std::string& e) { events.push_back("#failure " + e); },
             [this] { events.push_back("#finished"); },
-            [this](const engine::RunTally& t) {
+            [this](const batch::RunTally& t) {
                 if (on_tally)
                     on_tally(t);
             },
             {},
             [this] { events.push_back("#stopped"); },
-            [this](const engine::WaitState& w) {
+            [this](const batch::WaitState& w) {
                 // A wait's first second only: the countdown would fill the record.
                 if (w.left.count() > 0 && last_left.count() == 0)
                     events.push_back("#wait " + std::to_string(w.left.count()) + "s " +
@@ -49,10 +49,10 @@ struct RecordingObserver
 };
 
 // The plan of a run over `root` into Vietnamese, as either program would make it.
-inline engine::RunPlan plan_for(const std::string& root, const normalize::RunOptions& options = {})
+inline batch::RunPlan plan_for(const std::string& root, const normalize::RunOptions& options = {})
 {
-    return engine::plan_run(engine::check_request(
-        {.folder = root, .target = "vi", .options = options}, engine::fallback_catalogue()));
+    return batch::plan_run(batch::check_request(
+        {.folder = root, .target = "vi", .options = options}, batch::fallback_catalogue()));
 }
 
 } // namespace test_support

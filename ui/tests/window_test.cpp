@@ -1,4 +1,4 @@
-#include "engine/catalogue.h"
+#include "batch/catalogue.h"
 #include "interface_texts/texts.h"
 #include "tests/support/fake_client.h"
 #include "tests/support/temp_tree.h"
@@ -54,7 +54,7 @@ private:
     std::vector<Dialog> dialogs;
     QString chosen_folder;
 
-    ui::AppContext context(engine::Catalogue catalogue = engine::fallback_catalogue(),
+    ui::AppContext context(batch::Catalogue catalogue = batch::fallback_catalogue(),
                            bool available = true)
     {
         const auto dir = tree->root() / "appdata" / "VelmoroBatchSRTTranslator";
@@ -146,7 +146,7 @@ private slots:
 
     void firstStartPreselectsVietnameseInEnglish()
     {
-        ui::SRTTranslatorApp w(context(engine::fallback_catalogue(), false));
+        ui::SRTTranslatorApp w(context(batch::fallback_catalogue(), false));
         QCOMPARE(child<QComboBox>(w, "cb_target_lang")->currentText(),
                  QStringLiteral("Vietnamese (vi)"));
         QCOMPARE(child<QComboBox>(w, "cb_target_lang")->count(), 10);
@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(log_lines(w), QStringList{QStringLiteral("earlier line")});
         QVERIFY(child<QPushButton>(w, "btn_start")->isEnabled());
 
-        ui::SRTTranslatorApp offline(context(engine::fallback_catalogue(), false));
+        ui::SRTTranslatorApp offline(context(batch::fallback_catalogue(), false));
         child<QComboBox>(offline, "cb_lang")->setCurrentText(QStringLiteral("VietNam"));
         child<QLineEdit>(offline, "entry_input")->setText(qs(text::path_to_utf8(tree->root())));
         dialogs.clear();
@@ -387,7 +387,7 @@ private slots:
         tree->write("in/a.srt", "1\nt\nA");
         ui::AppContext c = context();
         c.run_services.find_sources = [](const auto&, const auto&, auto*,
-                                         const auto&) -> std::vector<engine::SourceGroup> {
+                                         const auto&) -> std::vector<batch::SourceGroup> {
             throw std::bad_alloc();
         };
         ui::SRTTranslatorApp w(std::move(c));

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine {
+namespace batch {
 
 using LogFn = std::function<void(const std::string&)>;
 
@@ -127,4 +127,4 @@ translate_srt_file(std::string_view content, const std::string& target_code,
                    const TranslationServices& services, Bilingual bilingual = Bilingual::Off,
                    std::string_view file_name = {});
 
-} // namespace engine
+} // namespace batch

@@ -1,4 +1,4 @@
-#include "engine/markup.h"
+#include "batch/markup.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ TEST(Markup, OnlyMarkupThatWrapsTheWholeTextIsSetAside)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        const engine::Wrapped w = engine::unwrap(c.in);
+        const batch::Wrapped w = batch::unwrap(c.in);
         EXPECT_EQ(w.prefix, c.prefix);
         EXPECT_EQ(w.inner, c.inner);
         EXPECT_EQ(w.suffix, c.suffix);

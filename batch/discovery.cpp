@@ -1,10 +1,10 @@
-#include "engine/discovery.h"
+#include "batch/discovery.h"
 
 #include "text/unicode.h"
 
 #include <algorithm>
 
-namespace engine {
+namespace batch {
 namespace fs = std::filesystem;
 
 namespace {
@@ -193,4 +193,4 @@ std::vector<SourceGroup> find_batch_srt_targets(const fs::path& root_dir,
     return groups;
 }
 
-} // namespace engine
+} // namespace batch

@@ -1,5 +1,5 @@
-#include "engine/catalogue.h"
-#include "engine/discovery.h"
+#include "batch/catalogue.h"
+#include "batch/discovery.h"
 #include "tests/support/temp_tree.h"
 #include "text/unicode.h"
 
@@ -9,11 +9,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using engine::find_batch_srt_targets;
-using engine::is_output_file;
+using batch::find_batch_srt_targets;
+using batch::is_output_file;
 using test_support::TempTree;
 
-const std::vector<std::string> FALLBACK = engine::all_suffixes(engine::fallback_catalogue());
+const std::vector<std::string> FALLBACK = batch::all_suffixes(batch::fallback_catalogue());
 
 TEST(OutputNames, RecognisesEveryCatalogueSuffixAndNew)
 {
@@ -37,7 +37,7 @@ TEST(OutputNames, RecognisesEveryCatalogueSuffixAndNew)
     EXPECT_TRUE(is_output_file("clip_it.srt", {"it"}));
 }
 
-std::string describe(const std::vector<engine::SourceGroup>& groups, const fs::path& root)
+std::string describe(const std::vector<batch::SourceGroup>& groups, const fs::path& root)
 {
     std::string out;
     for (const auto& g : groups) {
@@ -98,7 +98,7 @@ TEST(Discovery, RootIsMadeAbsoluteAndNormalised)
     ASSERT_EQ(relative.size(), 1U);
     EXPECT_EQ(relative[0].folder, tree.root() / "sub");
     // "/" on Linux, the current drive's root ("C:\\") on Windows.
-    EXPECT_EQ(engine::absolute_normalized("/"), fs::absolute("/"));
+    EXPECT_EQ(batch::absolute_normalized("/"), fs::absolute("/"));
 }
 
 TEST(Discovery, MissingRootOrFileRootGivesNothing)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/srt_translation.h"
+#include "batch/srt_translation.h"
 #include "translation_client/client.h"
 
 #include <chrono>
@@ -12,7 +12,7 @@
 
 // A file's calls to its client while the service is out of reach: waited out, or handed to the
 // fallback engine.
-namespace engine {
+namespace batch {
 
 inline constexpr const char* EMPTY_TRANSLATION =
     "unexpected answer from the service: an empty translation";
@@ -82,4 +82,4 @@ translate_one_by_one(std::unique_ptr<translation_client::Client>& client, Patien
                      const std::vector<std::string>& texts, std::size_t first_cue,
                      std::vector<bool>& kept);
 
-} // namespace engine
+} // namespace batch

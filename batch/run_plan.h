@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/catalogue.h"
-#include "engine/discovery.h"
-#include "engine/srt_translation.h"
+#include "batch/catalogue.h"
+#include "batch/discovery.h"
+#include "batch/srt_translation.h"
 #include "normalize/run_options.h"
 #include "translation_client/schedules.h"
 
@@ -15,7 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace engine {
+namespace batch {
 
 // What a user asks for, as typed in either program.
 struct RunRequest
@@ -119,4 +119,4 @@ using SeenContents = std::unordered_set<std::uint64_t>;
 [[nodiscard]] FileVisit visit_file(const PlannedFile& file, std::string_view source_encoding,
                                    SeenContents& seen_contents);
 
-} // namespace engine
+} // namespace batch

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/discovery.h"
-#include "engine/srt_translation.h"
+#include "batch/discovery.h"
+#include "batch/srt_translation.h"
 #include "files/file_io.h"
 #include "normalize/run_options.h"
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace batch {
 
 // What a run did and could not do, as it goes.
 struct RunTally
@@ -91,4 +91,4 @@ struct RunPlan;
 void run_task(const RunPlan& plan, const RunObserver& observer,
               const RunServices& services) noexcept;
 
-} // namespace engine
+} // namespace batch

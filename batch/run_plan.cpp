@@ -1,7 +1,7 @@
-#include "engine/run_plan.h"
+#include "batch/run_plan.h"
 
-#include "engine/batch_run.h"
-#include "engine/srt_translation.h"
+#include "batch/batch_run.h"
+#include "batch/srt_translation.h"
 #include "files/file_io.h"
 #include "interface_texts/texts.h"
 #include "text/unicode.h"
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace engine {
+namespace batch {
 namespace fs = std::filesystem;
 
 CheckedRequest check_request(const RunRequest& request, const Catalogue& catalogue)
@@ -140,4 +140,4 @@ FileVisit visit_file(const PlannedFile& file, std::string_view source_encoding,
     return visit;
 }
 
-} // namespace engine
+} // namespace batch

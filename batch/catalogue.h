@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine {
+namespace batch {
 
 struct TargetLanguage
 {
@@ -45,4 +45,4 @@ struct CodeAndSuffix
 
 [[nodiscard]] bool contains_label(const Catalogue& catalogue, std::string_view label);
 
-} // namespace engine
+} // namespace batch

@@ -1,4 +1,4 @@
-#include "engine/run_plan.h"
+#include "batch/run_plan.h"
 #include "interface_texts/texts.h"
 #include "session/guarded_run.h"
 #include "text/unicode.h"
@@ -30,19 +30,19 @@ const QString TITLE_WARNING = QStringLiteral("Warning");
 void SRTTranslatorApp::start_processing()
 {
     const interface_texts::UiTexts& t = interface_texts::texts_for(utf8(current_lang));
-    const engine::RunRequest request{
+    const batch::RunRequest request{
         .folder = utf8(entry_input->text()),
         .target = utf8(target_lang_var),
         .options = {.num4 = opt_num4, .num3 = opt_num3, .num2 = opt_num2, .clean = opt_clean},
         .source_encoding = opt_guess_encoding ? "auto" : "",
         .interface_language = utf8(current_lang),
         .wait_on_block = on_block_var == QStringLiteral("wait"),
-        .bilingual = opt_bilingual ? engine::Bilingual::TranslationFirst : engine::Bilingual::Off,
+        .bilingual = opt_bilingual ? batch::Bilingual::TranslationFirst : batch::Bilingual::Off,
     };
-    const engine::CheckedRequest checked = engine::check_request(request, context_.catalogue);
-    if (checked.problem != engine::RequestProblem::None) {
+    const batch::CheckedRequest checked = batch::check_request(request, context_.catalogue);
+    if (checked.problem != batch::RequestProblem::None) {
         context_.hooks.show_error(this, TITLE_ERROR,
-                                  qs(checked.problem == engine::RequestProblem::NotAFolder
+                                  qs(checked.problem == batch::RequestProblem::NotAFolder
                                          ? t.err_not_a_folder
                                          : t.err_invalid_input));
         return;
@@ -130,7 +130,7 @@ void SRTTranslatorApp::update_progress(long long current, long long total)
         lbl_progress->setText(QStringLiteral("0%"));
         return;
     }
-    const int pct = engine::progress_percent(current, total);
+    const int pct = batch::progress_percent(current, total);
     progress_bar->setValue(pct);
     lbl_progress->setText(QStringLiteral("%1% (%2/%3)").arg(pct).arg(current).arg(total));
 }
@@ -138,7 +138,7 @@ void SRTTranslatorApp::update_progress(long long current, long long total)
 void SRTTranslatorApp::show_success()
 {
     const auto& t = interface_texts::texts_for(utf8(current_lang));
-    const std::string summary = engine::tally_summary(last_tally_, utf8(current_lang));
+    const std::string summary = batch::tally_summary(last_tally_, utf8(current_lang));
     if (last_tally_.incomplete()) {
         // Not the success box: a file left untranslated is not a success.
         const auto& warn =
@@ -159,7 +159,7 @@ void SRTTranslatorApp::reset_button()
     btn_start->setText(button_text(interface_texts::texts_for(utf8(current_lang)).btn_start));
 }
 
-engine::RunObserver SRTTranslatorApp::make_observer()
+batch::RunObserver SRTTranslatorApp::make_observer()
 {
     // Every call crosses to the UI thread in order; the application object outlives the window,
     // and a window already gone drops the call.
@@ -179,7 +179,7 @@ engine::RunObserver SRTTranslatorApp::make_observer()
                 QString text = QStringLiteral("No SRT files found in: ") + r;
                 if (app.last_tally_.earlier_outputs > 0)
                     text += QLatin1Char('\n') +
-                            qs(engine::tally_summary(app.last_tally_, utf8(app.current_lang)));
+                            qs(batch::tally_summary(app.last_tally_, utf8(app.current_lang)));
                 app.context_.hooks.show_info(&app, TITLE_INFO, text);
             });
         },
@@ -193,7 +193,7 @@ engine::RunObserver SRTTranslatorApp::make_observer()
             });
         },
         [post] { post([](SRTTranslatorApp& app) { app.reset_button(); }); },
-        [post](const engine::RunTally& tally) {
+        [post](const batch::RunTally& tally) {
             post([tally](SRTTranslatorApp& app) { app.last_tally_ = tally; });
         },
         [post](long long found, bool walk_done) {
@@ -210,10 +210,10 @@ engine::RunObserver SRTTranslatorApp::make_observer()
                 app.context_.hooks.show_info(&app, TITLE_INFO, qs(t.stopped_msg));
             });
         },
-        [post](const engine::WaitState& state) {
+        [post](const batch::WaitState& state) {
             post([state](SRTTranslatorApp& app) {
                 if (state.left.count() > 0) {
-                    app.lbl_progress->setText(qs(engine::wait_text(state, utf8(app.current_lang))));
+                    app.lbl_progress->setText(qs(batch::wait_text(state, utf8(app.current_lang))));
                 } else {
                     // The wait is over: the label shows the progress again.
                     app.update_progress(app.last_progress_.first, app.last_progress_.second);

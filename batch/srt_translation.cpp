@@ -1,7 +1,7 @@
-#include "engine/srt_translation.h"
+#include "batch/srt_translation.h"
 
-#include "engine/markup.h"
-#include "engine/patient_calls.h"
+#include "batch/markup.h"
+#include "batch/patient_calls.h"
 #include "interface_texts/texts.h"
 #include "normalize/number_words.h"
 #include "text/unicode.h"
@@ -10,7 +10,7 @@
 #include <exception>
 #include <thread>
 
-namespace engine {
+namespace batch {
 namespace {
 
 struct Cue
@@ -296,4 +296,4 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
     return result;
 }
 
-} // namespace engine
+} // namespace batch

@@ -1,6 +1,6 @@
-#include "engine/batch_run.h"
+#include "batch/batch_run.h"
 
-#include "engine/run_plan.h"
+#include "batch/run_plan.h"
 #include "interface_texts/texts.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
@@ -8,7 +8,7 @@
 #include <exception>
 #include <filesystem>
 
-namespace engine {
+namespace batch {
 namespace fs = std::filesystem;
 
 namespace {
@@ -260,4 +260,4 @@ void run_task(const RunPlan& plan, const RunObserver& observer,
     }
 }
 
-} // namespace engine
+} // namespace batch

@@ -1,8 +1,8 @@
-#include "engine/markup.h"
+#include "batch/markup.h"
 
 #include <array>
 
-namespace engine {
+namespace batch {
 namespace {
 
 char lower(char c)
@@ -106,4 +106,4 @@ Wrapped unwrap(std::string_view cue_text)
     return out;
 }
 
-} // namespace engine
+} // namespace batch

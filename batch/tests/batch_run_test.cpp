@@ -1,5 +1,5 @@
-#include "engine/batch_run.h"
-#include "engine/catalogue.h"
+#include "batch/batch_run.h"
+#include "batch/catalogue.h"
 #include "tests/support/fake_client.h"
 #include "tests/support/recording_observer.h"
 #include "tests/support/temp_tree.h"
@@ -22,8 +22,8 @@ class BatchRun : public ::testing::Test
 protected:
     Lines run(const std::string& root, normalize::RunOptions options = {})
     {
-        engine::RunServices services{{fake.factory()}, "\r\n"};
-        engine::run_task(test_support::plan_for(root, options), recorder.observer(), services);
+        batch::RunServices services{{fake.factory()}, "\r\n"};
+        batch::run_task(test_support::plan_for(root, options), recorder.observer(), services);
         return recorder.events;
     }
     std::string root() const { return text::path_to_utf8(tree.root()); }
@@ -35,11 +35,11 @@ protected:
 
 TEST(OutputName, KeepsTheExtensionCaseAndHandlesDots)
 {
-    EXPECT_EQ(engine::output_name("Movie.SRT", "vi"), "Movie_vi.SRT");
-    EXPECT_EQ(engine::output_name("a.b.srt", "vi"), "a.b_vi.srt");
-    EXPECT_EQ(engine::output_name(".srt", "vi"), ".srt_vi");
-    EXPECT_EQ(engine::output_name("..srt", "zhtw"), "..srt_zhtw");
-    EXPECT_EQ(engine::output_name("noext", "en"), "noext_en");
+    EXPECT_EQ(batch::output_name("Movie.SRT", "vi"), "Movie_vi.SRT");
+    EXPECT_EQ(batch::output_name("a.b.srt", "vi"), "a.b_vi.srt");
+    EXPECT_EQ(batch::output_name(".srt", "vi"), ".srt_vi");
+    EXPECT_EQ(batch::output_name("..srt", "zhtw"), "..srt_zhtw");
+    EXPECT_EQ(batch::output_name("noext", "en"), "noext_en");
 }
 
 TEST_F(BatchRun, TranscriptOfTwoFoldersWithDuplicateUnreadableAndEarlierOutput)
@@ -131,8 +131,8 @@ TEST_F(BatchRun, AnOutputItsPathRefusesIsLeftOutAndTheRunGoesOn)
     for (const char* name : {"1.srt", "2.srt", "3.srt", "sub/4.srt"})
         tree.write(name, std::string("1\nt\n") + name);
     tree.mkdir("3_vi.srt"); // a folder stands where the third output goes
-    engine::RunTally tally;
-    recorder.on_tally = [&](const engine::RunTally& t) { tally = t; };
+    batch::RunTally tally;
+    recorder.on_tally = [&](const batch::RunTally& t) { tally = t; };
     const Lines events = run(root());
     const auto failed =
         std::find(events.begin(), events.end(), "    \u25B6 Translating -> 3_vi.srt...");
@@ -144,7 +144,7 @@ TEST_F(BatchRun, AnOutputItsPathRefusesIsLeftOutAndTheRunGoesOn)
     EXPECT_EQ(events[events.size() - 2], "#success");
     EXPECT_EQ(tally.unwritable_files, 1);
     EXPECT_TRUE(tally.incomplete()); // the command line's exit 4
-    EXPECT_EQ(engine::tally_summary(tally, "English"), "1 output could not be written");
+    EXPECT_EQ(batch::tally_summary(tally, "English"), "1 output could not be written");
     EXPECT_EQ(tree.listing(), "1.srt\n1_vi.srt\n2.srt\n2_vi.srt\n3.srt\nsub/4.srt\nsub/4_vi.srt\n");
 }
 
@@ -152,7 +152,7 @@ TEST_F(BatchRun, AFullDiskEndsTheRunAfterEarlierOutputs)
 {
     for (const char* name : {"1.srt", "2.srt", "3.srt"})
         tree.write(name, std::string("1\nt\n") + name);
-    engine::RunServices services{{fake.factory()}, "\n"};
+    batch::RunServices services{{fake.factory()}, "\n"};
     const auto write = services.write_output;
     services.write_output = [&](const std::filesystem::path& path, std::string_view text,
                                 std::string_view ending) {
@@ -161,7 +161,7 @@ TEST_F(BatchRun, AFullDiskEndsTheRunAfterEarlierOutputs)
                                    std::make_error_code(std::errc::no_space_on_device));
         write(path, text, ending);
     };
-    engine::run_task(test_support::plan_for(root()), recorder.observer(), services);
+    batch::run_task(test_support::plan_for(root()), recorder.observer(), services);
     const Lines& events = recorder.events;
     EXPECT_EQ(events[events.size() - 2], "#failure No space left on device");
     EXPECT_EQ(tree.listing(), "1.srt\n1_vi.srt\n2.srt\n3.srt\n");
@@ -173,13 +173,13 @@ TEST_F(BatchRun, AFileThatKeptCuesForSeveralTargetsIsCountedOnce)
     tree.write("b.srt", "1\nt\nFine");
     fake.fail_every_batch = true;
     fake.failing_singles = {"Hello"};
-    engine::RunTally tally;
-    recorder.on_tally = [&](const engine::RunTally& t) { tally = t; };
-    engine::RunServices services{{fake.factory()}, "\n"};
-    engine::run_task(engine::plan_run(engine::check_request(
-                         {.folder = root(), .target = "vi", .extra_targets = {"zh-CN"}},
-                         engine::fallback_catalogue())),
-                     recorder.observer(), services);
+    batch::RunTally tally;
+    recorder.on_tally = [&](const batch::RunTally& t) { tally = t; };
+    batch::RunServices services{{fake.factory()}, "\n"};
+    batch::run_task(batch::plan_run(batch::check_request(
+                        {.folder = root(), .target = "vi", .extra_targets = {"zh-CN"}},
+                        batch::fallback_catalogue())),
+                    recorder.observer(), services);
     EXPECT_EQ(tally.kept_cues, 2);
     EXPECT_EQ(tally.files_with_kept_cues, 1);
     EXPECT_EQ(tally.kept_by_target, (std::map<std::string, long long>{{"vi", 1}, {"zh-CN", 1}}));
@@ -222,10 +222,10 @@ TEST_F(BatchRun, EarlierOutputsAreNamedPerFolderAndCounted)
          {"g_en.srt", "c_vi.srt", "a_en.srt", "f_zh.srt", "b_new.srt", "e_vi.SRT", "d_en.srt"})
         tree.write(std::string("in/") + name, "an output");
     tree.write("in/English/Episode_en.srt", "an English source, as the user thinks of it");
-    engine::RunTally last;
-    engine::RunObserver observer = recorder.observer();
-    observer.on_tally = [&](const engine::RunTally& t) { last = t; };
-    engine::run_task(test_support::plan_for(root()), observer, {{fake.factory()}, "\n"});
+    batch::RunTally last;
+    batch::RunObserver observer = recorder.observer();
+    observer.on_tally = [&](const batch::RunTally& t) { last = t; };
+    batch::run_task(test_support::plan_for(root()), observer, {{fake.factory()}, "\n"});
 
     const std::string in = text::path_to_utf8(tree.root() / "in");
     const Lines& events = recorder.events;
@@ -241,7 +241,7 @@ TEST_F(BatchRun, EarlierOutputsAreNamedPerFolderAndCounted)
               events.end());
     EXPECT_EQ(last.earlier_outputs, 8);
     EXPECT_FALSE(last.incomplete());
-    EXPECT_EQ(engine::tally_summary(last, "English"),
+    EXPECT_EQ(batch::tally_summary(last, "English"),
               "8 files were left out as outputs of earlier runs");
 }
 
@@ -258,11 +258,11 @@ TEST_F(BatchRun, AFileChangedOrGoneSincePlanningIsTakenAsItIsAtItsTurn)
     tree.write("a.srt", "1\nt\nOld text");
     tree.write("b.srt", "1\nt\nOther");
     tree.write("c.srt", "1\nt\nSoon gone");
-    const engine::RunPlan plan = test_support::plan_for(root());
+    const batch::RunPlan plan = test_support::plan_for(root());
     tree.write("a.srt", "1\nt\nNew text");
     tree.write("b.srt", "1\nt\nNew   text\n");
     std::filesystem::remove(tree.root() / "c.srt");
-    engine::run_task(plan, recorder.observer(), {{fake.factory()}, "\n"});
+    batch::run_task(plan, recorder.observer(), {{fake.factory()}, "\n"});
 
     EXPECT_EQ(tree.read("a_vi.srt"), "1\nt\n<New text>\n");
     const Lines& events = recorder.events;
@@ -279,21 +279,21 @@ TEST_F(BatchRun, AFileChangedOrGoneSincePlanningIsTakenAsItIsAtItsTurn)
 
 TEST(TallySummary, CountsInEachInterfaceLanguage)
 {
-    const engine::RunTally tally{.unreadable_files = 2,
-                                 .unlisted_folders = 1,
-                                 .kept_cues = 1234,
-                                 .files_with_kept_cues = 3,
-                                 .earlier_outputs = 5};
-    EXPECT_EQ(engine::tally_summary(tally, "English"),
+    const batch::RunTally tally{.unreadable_files = 2,
+                                .unlisted_folders = 1,
+                                .kept_cues = 1234,
+                                .files_with_kept_cues = 3,
+                                .earlier_outputs = 5};
+    EXPECT_EQ(batch::tally_summary(tally, "English"),
               "1 folder could not be listed; 2 files could not be read; 1,234 cues in 3 files "
               "kept their source text because the service refused them; 5 files were left out "
               "as outputs of earlier runs");
     EXPECT_EQ(
-        engine::tally_summary(tally, "China"),
+        batch::tally_summary(tally, "China"),
         "1 个文件夹无法列出; 2 个文件无法读取; 3 个文件中的 1,234 条字幕因翻译服务拒绝而保留原文; "
         "5 个文件是之前运行的输出, 已跳过");
-    EXPECT_TRUE(engine::tally_summary(tally, "VietNam").starts_with("1 thư mục"));
-    EXPECT_EQ(engine::tally_summary({}, "English"), "");
+    EXPECT_TRUE(batch::tally_summary(tally, "VietNam").starts_with("1 thư mục"));
+    EXPECT_EQ(batch::tally_summary({}, "English"), "");
 }
 
 } // namespace
@@ -305,14 +305,14 @@ TEST(PlanRun, AStopEndsTheWalkBetweenFolders)
     test_support::TempTree tree;
     for (const char* name : {"a/1.srt", "b/2.srt", "c/3.srt"})
         tree.write(name, "1\nt\nHello");
-    const auto request = engine::check_request(
-        {.folder = text::path_to_utf8(tree.root()), .target = "vi"}, engine::fallback_catalogue());
+    const auto request = batch::check_request(
+        {.folder = text::path_to_utf8(tree.root()), .target = "vi"}, batch::fallback_catalogue());
     int asked = 0;
-    EXPECT_THROW((void)engine::plan_run(request, {}, engine::find_batch_srt_targets,
-                                        [&] { return ++asked >= 2; }),
+    EXPECT_THROW((void)batch::plan_run(request, {}, batch::find_batch_srt_targets,
+                                       [&] { return ++asked >= 2; }),
                  translation_client::Stopped);
     EXPECT_EQ(asked, 2); // after the second folder, not at the end of the walk
-    EXPECT_EQ(engine::plan_run(request, {}, engine::find_batch_srt_targets, [] { return false; })
+    EXPECT_EQ(batch::plan_run(request, {}, batch::find_batch_srt_targets, [] { return false; })
                   .total_files,
               3);
 }

@@ -1,10 +1,10 @@
-#include "engine/catalogue.h"
+#include "batch/catalogue.h"
 
 #include "text/unicode.h"
 
 #include <algorithm>
 
-namespace engine {
+namespace batch {
 
 Catalogue fallback_catalogue()
 {
@@ -85,4 +85,4 @@ bool contains_label(const Catalogue& catalogue, std::string_view label)
                        [&](const auto& e) { return e.label == label; });
 }
 
-} // namespace engine
+} // namespace batch

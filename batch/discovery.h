@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine {
+namespace batch {
 
 struct SourceFile
 {
@@ -79,4 +79,4 @@ using SourceFinder = std::function<std::vector<SourceGroup>(
     const std::filesystem::path& root, const std::vector<std::string>& suffixes,
     DiscoveryReport* report, const WalkProgress& progress)>;
 
-} // namespace engine
+} // namespace batch

@@ -1,11 +1,11 @@
-#include "engine/catalogue.h"
+#include "batch/catalogue.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using engine::Catalogue;
-using engine::get_all_target_languages;
+using batch::Catalogue;
+using batch::get_all_target_languages;
 using translation_client::LanguageList;
 
 std::vector<std::string> labels(const Catalogue& c)
@@ -24,13 +24,13 @@ translation_client::LanguageSource answering(LanguageList list)
 TEST(Catalogue, UnavailableOrFailingClientGivesTheFallbackTableInItsOrder)
 {
     const Catalogue fallback = get_all_target_languages(false, answering({{"thai", "th"}}));
-    EXPECT_EQ(fallback, engine::fallback_catalogue());
+    EXPECT_EQ(fallback, batch::fallback_catalogue());
     ASSERT_EQ(fallback.size(), 10U);
     EXPECT_EQ(fallback.front().label, "Vietnamese (vi)");
-    EXPECT_EQ(fallback[2], (engine::TargetLanguage{"Chinese (Simplified) (zh-CN)", "zh-CN", "zh"}));
+    EXPECT_EQ(fallback[2], (batch::TargetLanguage{"Chinese (Simplified) (zh-CN)", "zh-CN", "zh"}));
 
     const auto failing = []() -> LanguageList { throw std::runtime_error("offline"); };
-    EXPECT_EQ(get_all_target_languages(true, failing), engine::fallback_catalogue());
+    EXPECT_EQ(get_all_target_languages(true, failing), batch::fallback_catalogue());
 }
 
 TEST(Catalogue, LiveAnswerIsTitleCasedSuffixedAndSortedByCodePoint)
@@ -64,18 +64,18 @@ TEST(Catalogue, DuplicateLabelTakesTheLaterValueAndEmptyAnswerStaysEmpty)
 
 TEST(Catalogue, LookupsAndDefaultLabel)
 {
-    const Catalogue fallback = engine::fallback_catalogue();
-    EXPECT_EQ(engine::lookup_target(fallback, "Chinese (Traditional) (zh-TW)").suffix, "zhtw");
-    const auto missing = engine::lookup_target(fallback, "Klingon (tlh)");
+    const Catalogue fallback = batch::fallback_catalogue();
+    EXPECT_EQ(batch::lookup_target(fallback, "Chinese (Traditional) (zh-TW)").suffix, "zhtw");
+    const auto missing = batch::lookup_target(fallback, "Klingon (tlh)");
     EXPECT_EQ(missing.code, "vi");
     EXPECT_EQ(missing.suffix, "vi");
 
-    EXPECT_EQ(engine::default_target_label(fallback), "Vietnamese (vi)");
+    EXPECT_EQ(batch::default_target_label(fallback), "Vietnamese (vi)");
     const Catalogue no_vietnamese{{"Thai (th)", "th", "th"}, {"Zulu (zu)", "zu", "zu"}};
-    EXPECT_EQ(engine::default_target_label(no_vietnamese), "Thai (th)");
+    EXPECT_EQ(batch::default_target_label(no_vietnamese), "Thai (th)");
     const Catalogue upper{{"A (a)", "a", "a"}, {"VIETNAMESE (x)", "x", "x"}};
-    EXPECT_EQ(engine::default_target_label(upper), "VIETNAMESE (x)");
-    EXPECT_EQ(engine::default_target_label({}), std::nullopt);
+    EXPECT_EQ(batch::default_target_label(upper), "VIETNAMESE (x)");
+    EXPECT_EQ(batch::default_target_label({}), std::nullopt);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // What a run does while the service is out of reach, and when it is stopped: with time that
 // passes only when the run sleeps, so hour-long schedules take milliseconds.
-#include "engine/batch_run.h"
+#include "batch/batch_run.h"
 #include "tests/support/fake_client.h"
 #include "tests/support/recording_observer.h"
 #include "tests/support/temp_tree.h"
@@ -20,15 +20,14 @@ class Patience : public ::testing::Test
 protected:
     Lines run(bool wait_on_block, std::vector<std::chrono::milliseconds> block_waits = {})
     {
-        engine::RunRequest request{.folder = text::path_to_utf8(tree.root()),
-                                   .target = "vi",
-                                   .wait_on_block = wait_on_block};
+        batch::RunRequest request{.folder = text::path_to_utf8(tree.root()),
+                                  .target = "vi",
+                                  .wait_on_block = wait_on_block};
         if (!block_waits.empty())
             request.block_waits = block_waits;
-        engine::RunServices services{{fake.factory(), time}, "\n"};
-        engine::run_task(
-            engine::plan_run(engine::check_request(request, engine::fallback_catalogue())),
-            recorder.observer(), services);
+        batch::RunServices services{{fake.factory(), time}, "\n"};
+        batch::run_task(batch::plan_run(batch::check_request(request, batch::fallback_catalogue())),
+                        recorder.observer(), services);
         return recorder.events;
     }
     // The events that are not log lines of the files' own progress.

@@ -1,11 +1,11 @@
-#include "engine/patient_calls.h"
+#include "batch/patient_calls.h"
 
 #include "text/unicode.h"
 #include "text/utf8.h"
 
 #include <algorithm>
 
-namespace engine {
+namespace batch {
 
 bool is_answer(std::string_view text, std::string_view translation)
 {
@@ -111,4 +111,4 @@ std::vector<std::string> translate_one_by_one(std::unique_ptr<translation_client
     return out;
 }
 
-} // namespace engine
+} // namespace batch
