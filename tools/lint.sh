@@ -2,8 +2,9 @@
 # clang-tidy (.clang-tidy: the project's naming, bugprone-* and concurrency-*) over every source
 # file outside the tests, benchmarks and fuzzers, with the asan build's compile commands.
 # --windows: the Windows-only files instead, with the Windows build's compile commands (run by
-# tools/test-windows.sh once that build is configured); the window's Windows file is built only
-# with the static Qt of tools/windows-window.sh and is left to that build's compiler.
+# tools/test-windows.sh once that build is configured). The window's Windows files are built
+# only with the static Qt of tools/windows-window.sh: they are read with this machine's Qt
+# headers for the mingw target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 windows_only='_windows\.cpp$|http_winhttp\.cpp$'
@@ -20,6 +21,7 @@ if [ "${1:-}" = "--windows" ]; then
     done < <("$compiler" -E -x c++ - -v </dev/null 2>&1 |
         sed -n '/#include <...> search starts here/,/End of search list/p' | sed 's/^ *//')
     files=$(git ls-files '*.cpp' | grep -vE '(^|/)(tests|bench|fuzz)/|^ui/' | grep -E "$windows_only")
+    window_files=$(git ls-files 'ui/*.cpp' | grep -E "$windows_only")
 else
     db=build/asan
     [ -f "$db/compile_commands.json" ] || cmake --preset asan >/dev/null
@@ -31,6 +33,15 @@ status=0
 # shellcheck disable=SC2086 # one file name a word: the repository's sources have no blanks
 printf '%s\n' $files | xargs -P "$(nproc)" -n 4 clang-tidy -p "$db" --quiet "${args[@]}" >"$out" 2>&1 ||
     status=$?
+if [ -n "${window_files:-}" ]; then
+    qt_flags=$(pkg-config --cflags Qt6Widgets | sed 's|-I/|-isystem/|g')
+    # shellcheck disable=SC2086 # the flags and the file names are words
+    for file in $window_files; do
+        clang-tidy --quiet "$file" -- -std=c++20 -I. $qt_flags -DQT_NO_CAST_FROM_ASCII \
+            -DQT_NO_CAST_TO_ASCII "${args[@]/#--extra-arg=/}" >>"$out" 2>&1 || status=$?
+    done
+    files="$files $window_files"
+fi
 if grep -E ': (warning|error): ' "$out"; then
     echo "lint: findings above" >&2
     exit 1
