@@ -19,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t pos = 0; pos < bytes.size();)
         text::append_utf8(again, text::next_code_point(bytes, pos));
     FUZZ_CHECK((again == bytes) == valid);
+    // A name as shown: valid UTF-8 with no control character left to start a line or an escape.
+    const std::string shown = text::printable(bytes);
+    FUZZ_CHECK(!text::find_utf8_error(shown).has_value());
+    for (const char c : shown)
+        FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
     try {
         if (const auto unicode = text::decode_marked_unicode(bytes))
             FUZZ_CHECK(!text::find_utf8_error(*unicode).has_value() &&
