@@ -244,8 +244,9 @@ void run_task(const RunPlan& plan, const RunObserver& observer,
     try {
         run(plan, observer, services);
     } catch (const StoppedAfter& stopped) {
-        observer.log_cb("\n\u23F9 Run stopped after " + std::to_string(stopped.files_done) +
-                        " of " + std::to_string(stopped.total_files) + " files.");
+        observer.log_cb(
+            interface_texts::fill("\n\u23F9 Run stopped after {n} of {m} {m|file|files}.",
+                                  stopped.files_done, stopped.total_files));
         if (observer.on_stopped)
             observer.on_stopped();
         else

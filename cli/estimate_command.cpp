@@ -135,8 +135,8 @@ int run_estimate(const batch::CheckedRequest& checked,
                 return all;
             },
             [&](long long read, long long total) {
-                progress.show_text("Reading " + interface_texts::fill("{n} of {m}", read, total) +
-                                   " files\u2026");
+                progress.show_text(
+                    interface_texts::fill("Reading {n} of {m} {m|file|files}\u2026", read, total));
             });
         progress.finish_quietly();
         // Keyed engines are not paced between requests.

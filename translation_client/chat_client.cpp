@@ -178,7 +178,8 @@ Results ChatClient::send_chunk(const Texts& chunk)
         if (!engine_->cut_off_said->exchange(true))
             notice("      The model's answer was cut off at its length; batches now carry at "
                    "most " +
-                   std::to_string(engine_->batch_cues->load()) + " cues.");
+                   std::to_string(engine_->batch_cues->load()) +
+                   (engine_->batch_cues->load() == 1 ? " cue." : " cues."));
         throw Failure("the model's answer was cut off at its length", FailureKind::TooLarge);
     }
     Results out;
@@ -275,9 +276,9 @@ EngineConnection connect_chat_engine(const EngineChoice& choice,
         throw EngineRefused(label + " needs a model: give one with --model NAME");
     const std::vector<std::string> models = read_models(*engine, control);
     if (!model_offered(models, engine->model))
-        throw EngineRefused("the model '" + engine->model + "' is not among the " +
-                            std::to_string(models.size()) + " models of " + label + " at " +
-                            engine->host());
+        throw EngineRefused(
+            "the model '" + engine->model + "' is not among the " + std::to_string(models.size()) +
+            (models.size() == 1 ? " model" : " models") + " of " + label + " at " + engine->host());
 
     EngineConnection out;
     // A model is asked for any language by its name.
