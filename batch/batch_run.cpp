@@ -133,6 +133,9 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
             }
 
             // One read, one output per target.
+            const subtitles::Document document = subtitles::read(visit.format, visit.content);
+            const std::string line_end =
+                subtitles::keeps_line_ends(visit.format) ? "\n" : services.line_end;
             bool kept_in_file = false;
             for (const auto& target : targets) {
                 const std::string out_name = output_name(file.name, target.suffix);
@@ -140,7 +143,7 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
                 TranslatedFile translated;
                 try {
                     translated =
-                        translate_srt_file(visit.content, target.code, request.options, log,
+                        translate_document(document, target.code, request.options, log,
                                            services.translation, request.bilingual, file.name);
                     // A stop that came during the last request: the file is not written either.
                     control.check();
@@ -151,7 +154,7 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
                 std::error_code ec;
                 fs::create_directories(folder.folder, ec);
                 try {
-                    services.write_output(out_path, translated.text, services.line_end);
+                    services.write_output(out_path, translated.text, line_end);
                 } catch (const files::FileError& e) {
                     // A full disk fails every file alike; a path that cannot take this one
                     // output (a folder in its place, a folder that refuses it) fails it alone.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "batch/discovery.h"
-#include "batch/srt_translation.h"
+#include "batch/file_translation.h"
 #include "files/file_io.h"
 #include "normalize/run_options.h"
 

@@ -1,5 +1,6 @@
 #include "batch/discovery.h"
 
+#include "subtitles/document.h"
 #include "text/unicode.h"
 
 #include <algorithm>
@@ -37,25 +38,40 @@ std::string lower(std::string_view s)
     return out;
 }
 
+// The subtitle extension the lowered name ends with, or none.
+std::string_view extension_of(std::string_view lowered)
+{
+    for (const std::string_view extension : subtitles::EXTENSIONS) {
+        if (lowered.ends_with(extension))
+            return extension;
+    }
+    return {};
+}
+
 bool is_output_lowered(std::string_view name, const std::vector<std::string>& suffixes)
 {
+    const std::string_view extension = extension_of(name);
+    if (extension.empty())
+        return false;
+    const std::string_view stem = name.substr(0, name.size() - extension.size());
     for (const auto& suffix : suffixes) {
-        const std::size_t tail = suffix.size() + 5; // "_" + suffix + ".srt"
-        if (name.size() >= tail && name.compare(name.size() - 4, 4, ".srt") == 0 &&
-            name[name.size() - tail] == '_' &&
-            name.compare(name.size() - tail + 1, suffix.size(), suffix) == 0)
+        if (stem.size() > suffix.size() && stem.ends_with(suffix) &&
+            stem[stem.size() - suffix.size() - 1] == '_')
             return true;
     }
-    return name.ends_with("_new.srt");
+    return stem.ends_with("_new");
 }
 
 bool is_source_name(std::string_view name, const std::vector<std::string>& suffixes)
 {
     // ASCII names, the common case, are settled without a case-mapping call.
-    if (is_ascii(name) && !ends_with_ascii_ci(name, ".srt"))
+    if (is_ascii(name) && std::none_of(subtitles::EXTENSIONS.begin(), subtitles::EXTENSIONS.end(),
+                                       [&](std::string_view extension) {
+                                           return ends_with_ascii_ci(name, extension);
+                                       }))
         return false;
     const std::string lowered = lower(name);
-    return lowered.ends_with(".srt") && !is_output_lowered(lowered, suffixes);
+    return !extension_of(lowered).empty() && !is_output_lowered(lowered, suffixes);
 }
 
 // Directory entries are listed once; files and subfolders split by kind.

@@ -26,7 +26,7 @@ struct SourceGroup
 };
 
 // True when the name marks an output of an earlier run: "_{suffix}.srt" for any catalogue
-// suffix, or "_new.srt", after full lower-casing.
+// suffix, or "_new.srt", after full lower-casing; the same with .ass, .ssa and .vtt.
 [[nodiscard]] bool is_output_file(std::string_view filename,
                                   const std::vector<std::string>& suffixes);
 
@@ -66,7 +66,7 @@ struct DiscoveryReport
 // Called after each folder of the walk with the report so far; may throw to end the walk.
 using WalkProgress = std::function<void(const DiscoveryReport& so_far)>;
 
-// Every ".srt" below root that is not an output, grouped by folder in pre-order walk order,
+// Every subtitle file (".srt", ".ass", ".ssa", ".vtt") below root that is not an output, grouped by folder in pre-order walk order,
 // subfolders in listing order. Links to folders are not entered; folders that cannot be listed
 // are skipped. `report`, when given, receives those folders and the earlier outputs.
 [[nodiscard]] std::vector<SourceGroup>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/srt_translation.h"
+#include "batch/file_translation.h"
 #include "translation_client/client.h"
 
 #include <chrono>

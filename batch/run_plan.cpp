@@ -1,7 +1,7 @@
 #include "batch/run_plan.h"
 
 #include "batch/batch_run.h"
-#include "batch/srt_translation.h"
+#include "batch/file_translation.h"
 #include "files/file_io.h"
 #include "interface_texts/texts.h"
 #include "text/unicode.h"
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace batch {
 namespace fs = std::filesystem;
@@ -122,17 +123,26 @@ FileVisit visit_file(const PlannedFile& file, std::string_view source_encoding,
                      SeenContents& seen_contents)
 {
     FileVisit visit;
+    visit.format = subtitles::format_of(file.name).value_or(subtitles::Format::SubRip);
+    const bool as_read = subtitles::keeps_line_ends(visit.format);
     try {
-        files::DecodedFile decoded = files::read_text_file(file.path, source_encoding);
+        files::DecodedFile decoded = files::read_text_file(
+            file.path, source_encoding, as_read ? files::LineEnds::Keep : files::LineEnds::MakeLf);
         visit.legacy_encoding = std::move(decoded.legacy_encoding);
         visit.encoding_guessed = decoded.guessed;
-        visit.content = std::string(text::trim_whitespace(decoded.text));
+        visit.content =
+            as_read ? std::move(decoded.text) : std::string(text::trim_whitespace(decoded.text));
     } catch (const std::exception& e) {
         visit.decision = FileDecision::Unreadable;
         visit.reason = e.what();
         return visit;
     }
-    const std::uint64_t key = text::collapsed_hash(visit.content);
+    // Movie.ass and Movie.ssa may hold the same events: each is its own format's source.
+    const auto dot = file.name.rfind('.');
+    const std::string extension =
+        text::to_lower_full(dot == std::string::npos ? "" : file.name.substr(dot));
+    const std::uint64_t key =
+        text::collapsed_hash(visit.content) ^ (std::hash<std::string>{}(extension) * 31U);
     if (!seen_contents.insert(key).second) {
         visit.decision = FileDecision::Duplicate;
         visit.content.clear();

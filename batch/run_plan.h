@@ -2,7 +2,8 @@
 
 #include "batch/catalogue.h"
 #include "batch/discovery.h"
-#include "batch/srt_translation.h"
+#include "batch/file_translation.h"
+#include "subtitles/document.h"
 #include "normalize/run_options.h"
 #include "translation_client/schedules.h"
 
@@ -108,11 +109,14 @@ struct FileVisit
     std::string reason;          // Unreadable: why
     std::string legacy_encoding; // the encoding it was read from; empty for Unicode
     bool encoding_guessed = false;
-    std::string content; // Translate: the text, trimmed
+    subtitles::Format format = subtitles::Format::SubRip; // by the file's extension
+    // Translate: the text; a SubRip text trimmed with LF line ends, the others as they were.
+    std::string content;
 };
 
 // The comparison keys of the files of one folder read so far, as hashes of the text with every
-// run of whitespace made one blank.
+// run of whitespace made one blank and of the extension: only files of one format repeat each
+// other.
 using SeenContents = std::unordered_set<std::uint64_t>;
 
 // Reads a planned file as it is now and decides it against the folder's files read before it.

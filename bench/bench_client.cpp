@@ -3,7 +3,8 @@
 // between requests: the film's distinct texts go out packed by the service's character limit.
 // And what one refused text costs a 47-cue film, and a 1,500-cue film through Google Cloud and
 // DeepL against the keyed fake answering after 500 ms, one request at a time and four at once.
-#include "batch/srt_translation.h"
+#include "batch/file_translation.h"
+#include "subtitles/document.h"
 #include "tests/fake_service/fake_keyed_service.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/films.h"
@@ -41,7 +42,7 @@ void BM_Film(benchmark::State& state)
     const std::string content = test_support::film(script, 1500);
     std::size_t characters = 0;
     std::set<std::string> distinct;
-    for (const auto& t : batch::cue_texts(content)) {
+    for (const auto& t : subtitles::texts_to_send(subtitles::read(subtitles::Format::SubRip, content))) {
         if (distinct.insert(t).second)
             characters += text::code_point_count(t);
     }

@@ -1,6 +1,6 @@
 // translate_srt_content on a 5,000-cue file with an instant in-process client and no pause:
 // the local cost per cue, to set against a network round trip.
-#include "batch/srt_translation.h"
+#include "batch/file_translation.h"
 
 #include <benchmark/benchmark.h>
 

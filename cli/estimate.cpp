@@ -1,7 +1,8 @@
 #include "cli/estimate.h"
 
 #include "batch/discovery.h"
-#include "batch/srt_translation.h"
+#include "batch/file_translation.h"
+#include "subtitles/document.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 
@@ -60,10 +61,11 @@ FolderEstimate estimate_folder(const batch::PlannedFolder& folder, const fs::pat
             continue;
         }
         ++e.files_to_translate;
-        const std::vector<std::string> texts = batch::cue_texts(visit.content);
+        const std::vector<std::string> texts =
+            subtitles::texts_to_send(subtitles::read(visit.format, visit.content));
         e.cues += static_cast<long long>(texts.size());
         e.slices +=
-            static_cast<long long>((texts.size() + batch::batch_size - 1) / batch::batch_size);
+            static_cast<long long>((texts.size() + batch::CUES_PER_SLICE - 1) / batch::CUES_PER_SLICE);
         std::unordered_set<std::string_view> distinct;
         distinct.reserve(texts.size());
         for (const auto& t : texts) {

@@ -90,7 +90,8 @@ std::string read_text_file(const fs::path& path)
     return read_text_file(path, {}).text;
 }
 
-DecodedFile read_text_file(const fs::path& path, std::string_view legacy_encoding)
+DecodedFile read_text_file(const fs::path& path, std::string_view legacy_encoding,
+                           LineEnds line_ends)
 {
     // Only a regular file (directly or through a link) is opened: a pipe or a device would
     // block the open or never end.
@@ -144,7 +145,7 @@ DecodedFile read_text_file(const fs::path& path, std::string_view legacy_encodin
         out.text = text::decode_legacy(bytes, legacy_encoding);
         out.legacy_encoding = legacy_encoding;
     }
-    if (out.text.find('\r') != std::string::npos)
+    if (line_ends == LineEnds::MakeLf && out.text.find('\r') != std::string::npos)
         out.text = text::normalize_line_ends(out.text);
     return out;
 }

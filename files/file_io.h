@@ -33,12 +33,20 @@ struct DecodedFile
     bool guessed = false;        // legacy_encoding was guessed ("auto"), not named
 };
 
+// Whether CR LF and lone CR become LF as a file is read, or stay as they are.
+enum class LineEnds
+{
+    MakeLf,
+    Keep,
+};
+
 // As read_text_file, but bytes that are not UTF-8 are decoded from `legacy_encoding` (an ICU
 // converter name, or "auto" for a guess that uchardet, ICU and the decoded text agree on)
 // instead of refused. An
 // empty `legacy_encoding` reads exactly as read_text_file.
 [[nodiscard]] DecodedFile read_text_file(const std::filesystem::path& path,
-                                         std::string_view legacy_encoding);
+                                         std::string_view legacy_encoding,
+                                         LineEnds line_ends = LineEnds::MakeLf);
 
 // Whether write_text_file first removes the temporary files that gone processes left in the
 // folder, or the caller did that already (once per folder, not once per file).

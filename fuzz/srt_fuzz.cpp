@@ -1,7 +1,8 @@
 // Block splitting and translate_srt_content over an in-process client that echoes, and fails on
 // some texts: an answer that adds lines and empty lines gives an output of exactly the lines and
 // blocks that a plain echo gives.
-#include "batch/srt_translation.h"
+#include "batch/file_translation.h"
+#include "subtitles/subrip.h"
 #include "fuzz/fuzz_check.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!text::find_utf8_error(padded).has_value());
     FUZZ_CHECK(std::count(padded.begin(), padded.end(), '\n') ==
                std::count(echoed.begin(), echoed.end(), '\n'));
-    FUZZ_CHECK(batch::split_blocks(padded).size() == batch::split_blocks(echoed).size());
-    FUZZ_CHECK(batch::split_blocks(echoed).size() >= batch::split_blocks(content).size());
+    FUZZ_CHECK(subtitles::split_blocks(padded).size() == subtitles::split_blocks(echoed).size());
+    FUZZ_CHECK(subtitles::split_blocks(echoed).size() >= subtitles::split_blocks(content).size());
     return 0;
 }

@@ -1,5 +1,5 @@
 #include "batch/catalogue.h"
-#include "batch/srt_translation.h"
+#include "batch/file_translation.h"
 #include "memory/translation_memory.h"
 #include "secrets/credential_store.h"
 #include "secrets/keys.h"

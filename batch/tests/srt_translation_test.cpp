@@ -1,4 +1,4 @@
-#include "batch/srt_translation.h"
+#include "batch/file_translation.h"
 #include "tests/support/fake_client.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 // while: the same outputs and log as one at a time, backing off from 429s, and a stop.
 #include "batch/batch_run.h"
 #include "batch/catalogue.h"
-#include "batch/srt_translation.h"
+#include "batch/file_translation.h"
+#include "subtitles/document.h"
 #include "memory/memory_client.h"
 #include "memory/translation_memory.h"
 #include "tests/fake_service/fake_keyed_service.h"
@@ -146,7 +147,8 @@ TEST_F(ParallelRequests, AStopAbandonsEveryRequestInFlightAndTheRerunSendsOnlyWh
     EXPECT_FALSE(tree.exists("in/Alpha_vi.srt"));
 
     std::set<std::string> alpha; // the texts that go out: blank cues never do
-    for (auto& t : batch::cue_texts(tree.read("in/Alpha.srt")))
+    for (auto& t : subtitles::texts_to_send(
+             subtitles::read(subtitles::Format::SubRip, tree.read("in/Alpha.srt"))))
         if (t.find_first_not_of(" \t\n") != std::string::npos)
             alpha.insert(std::move(t));
     auto memory = memory::TranslationMemory::open(memory_file(), nullptr);

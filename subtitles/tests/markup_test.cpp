@@ -1,4 +1,4 @@
-#include "batch/markup.h"
+#include "subtitles/markup.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ TEST(Markup, OnlyMarkupThatWrapsTheWholeTextIsSetAside)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        const batch::Wrapped w = batch::unwrap(c.in);
+        const subtitles::Wrapped w = subtitles::unwrap(c.in);
         EXPECT_EQ(w.prefix, c.prefix);
         EXPECT_EQ(w.inner, c.inner);
         EXPECT_EQ(w.suffix, c.suffix);

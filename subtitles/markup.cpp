@@ -1,8 +1,8 @@
-#include "batch/markup.h"
+#include "subtitles/markup.h"
 
 #include <array>
 
-namespace batch {
+namespace subtitles {
 namespace {
 
 char lower(char c)
@@ -106,4 +106,4 @@ Wrapped unwrap(std::string_view cue_text)
     return out;
 }
 
-} // namespace batch
+} // namespace subtitles

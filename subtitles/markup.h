@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace batch {
+namespace subtitles {
 
 // A cue text cut into the markup that wraps it and the text inside, which alone is translated:
 // prefix + inner + suffix is the cue text, up to the blank that joins lines which each carried
@@ -20,4 +20,4 @@ struct Wrapped
 // "</x> <x...>" of that very tag is joined into one blank. Anything else stays in the inner text.
 [[nodiscard]] Wrapped unwrap(std::string_view cue_text);
 
-} // namespace batch
+} // namespace subtitles

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "normalize/run_options.h"
+#include "subtitles/document.h"
 #include "translation_client/client.h"
 #include "translation_client/run_control.h"
 #include "translation_client/schedules.h"
@@ -18,8 +19,10 @@ namespace batch {
 
 using LogFn = std::function<void(const std::string&)>;
 
-// Cue blocks per batch translation.
-inline constexpr std::size_t batch_size = 20;
+// Cues a file's translation takes at a time from the answers its client prepared for the whole
+// file: a failed slice is retried cue by cue, and a stop lands between slices. How many texts go
+// in one request is the client's affair (translation_client/requests.h).
+inline constexpr std::size_t CUES_PER_SLICE = 20;
 
 // Why a run waits, and how far it is.
 struct WaitState
@@ -82,22 +85,7 @@ struct FileCounts
     std::size_t kept = 0;
 };
 
-// The blocks of a subtitle text: pieces between "\n\n" separators, scanned left to right.
-[[nodiscard]] std::vector<std::string_view> split_blocks(std::string_view content);
-
-// The cue blocks of a subtitle text: its blocks, each cut again before a text line that holds
-// only digits and is directly followed by a SubRip time line (a cue whose empty line is missing
-// or holds blanks).
-[[nodiscard]] std::vector<std::string_view> split_cues(std::string_view content);
-
-// The cue text of every cue block, in order: what translate_srt_content sends.
-[[nodiscard]] std::vector<std::string> cue_texts(std::string_view content);
-
-// "00:00:01,000 --> 00:00:02,000", also with a dot before the milliseconds, one-digit hours and
-// position text after the second time.
-[[nodiscard]] bool is_time_line(std::string_view line);
-
-// Translates one subtitle file's text (line ends already LF, trimmed by the caller). Number and
+// Translates one SubRip text (line ends already LF, trimmed by the caller). Number and
 // time lines pass through; each cue's text lines become one translated, normalised line.
 // A failed batch is logged and retried text by text, a failed single translation keeps its
 // source text. While the service is out of reach the file waits as `services.patience` says,
@@ -115,12 +103,18 @@ struct TranslatedFile
     FileCounts counts; // the file's cues, and those that kept their source text
 };
 
-// translate_srt_content, with what the file could not have translated. With `bilingual`, a cue
-// under its number and time lines holds the translated line and the source text's lines as
-// they stand (no rule applied), in that order or the other; markup that wraps the cue wraps
-// each half, its leading override blocks stand once at the very start. A cue that kept its
-// source text, or has none, is written once. `file_name` names the file in the log line of a
-// switch to the fallback engine.
+// Translates every cue of a subtitle file read in any format and writes the file back, with
+// what it could not have translated. With `bilingual`, a cue holds the translated line and its
+// source as it stands (no rule applied), in that order or the other; markup that wraps the cue
+// wraps each half, its leading markup stands once at the very start. A cue that kept its source
+// text, or has none, is written once. `file_name` names the file in the log.
+[[nodiscard]] TranslatedFile
+translate_document(const subtitles::Document& document, const std::string& target_code,
+                   const normalize::RunOptions& options, const LogFn& log_cb,
+                   const TranslationServices& services, Bilingual bilingual = Bilingual::Off,
+                   std::string_view file_name = {});
+
+// translate_document for a SubRip text.
 [[nodiscard]] TranslatedFile
 translate_srt_file(std::string_view content, const std::string& target_code,
                    const normalize::RunOptions& options, const LogFn& log_cb,

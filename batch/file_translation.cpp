@@ -1,0 +1,163 @@
+#include "batch/file_translation.h"
+
+#include "batch/patient_calls.h"
+#include "interface_texts/texts.h"
+#include "normalize/number_words.h"
+#include "subtitles/inline_marks.h"
+#include "text/unicode.h"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+
+namespace batch {
+namespace {
+
+// A cue's text as written: the answer with the rules applied and the markup put back, or the
+// cue as it stands where nothing was sent or the answer is what was sent.
+std::string written_text(const subtitles::Document& document, const subtitles::Cue& cue,
+                         const std::string& translation, bool kept, Bilingual bilingual,
+                         const normalize::RunOptions& options, bool& marks_moved)
+{
+    // Markup around nothing stays as it was.
+    if (text::is_blank(cue.send) &&
+        (!cue.head.empty() || !cue.open.empty() || cue.keep_unchanged))
+        return cue.as_is;
+    // No answer may add a line, or an empty line that would start a new cue.
+    std::string folded =
+        text::fold_extra_line_feeds(translation, text::count_line_breaks(cue.send));
+    subtitles::HiddenMarks hidden{std::move(folded), false};
+    if (!cue.marks.empty())
+        hidden = subtitles::hide_markers(hidden.text, cue.marks.size());
+    const std::string ruled = normalize::apply_rules(hidden.text, options);
+    if (cue.keep_unchanged && !hidden.moved &&
+        ruled == subtitles::hide_markers(cue.send, cue.marks.size()).text)
+        return cue.as_is;
+    marks_moved = marks_moved || hidden.moved;
+    const std::string half =
+        cue.open +
+        subtitles::put_marks_back(document.format, ruled, cue.marks, hidden.moved) + cue.close;
+    // The source beside a translation; never twice, where the source is all there is.
+    if (bilingual != Bilingual::Off && cue.bilingual && !kept && !text::is_blank(cue.send))
+        return cue.head + (bilingual == Bilingual::TranslationFirst
+                               ? half + document.line_break + cue.source
+                               : cue.source + document.line_break + half);
+    return cue.head + half;
+}
+
+} // namespace
+
+std::string wait_text(const WaitState& state, std::string_view language)
+{
+    const auto& t = interface_texts::texts_for(language);
+    const std::string_view pattern =
+        state.cause == translation_client::Unreachable::Network   ? t.wait_network
+        : state.cause == translation_client::Unreachable::Blocked ? t.wait_blocked
+                                                                  : t.wait_busy;
+    std::string out = interface_texts::fill(pattern, static_cast<long long>(state.index),
+                                            static_cast<long long>(state.count));
+    if (const auto at = out.find("{time}"); at != std::string::npos)
+        out.replace(at, 6, minutes_and_seconds(state.left));
+    return out;
+}
+
+std::string translate_srt_content(std::string_view content, const std::string& target_code,
+                                  const normalize::RunOptions& options, const LogFn& log_cb,
+                                  const TranslationServices& services)
+{
+    return translate_srt_file(content, target_code, options, log_cb, services).text;
+}
+
+TranslatedFile translate_srt_file(std::string_view content, const std::string& target_code,
+                                  const normalize::RunOptions& options, const LogFn& log_cb,
+                                  const TranslationServices& services, Bilingual bilingual,
+                                  std::string_view file_name)
+{
+    return translate_document(subtitles::read(subtitles::Format::SubRip, content), target_code,
+                              options, log_cb, services, bilingual, file_name);
+}
+
+TranslatedFile translate_document(const subtitles::Document& document,
+                                  const std::string& target_code,
+                                  const normalize::RunOptions& options, const LogFn& log_cb,
+                                  const TranslationServices& services, Bilingual bilingual,
+                                  std::string_view file_name)
+{
+    TranslatedFile result;
+    const std::vector<subtitles::Cue>& cues = document.cues;
+    // A run that went over to the fallback engine stays with it.
+    const bool fallen_back = services.fallback && services.fallback->taken->load();
+    std::unique_ptr<translation_client::Client> client =
+        fallen_back ? services.fallback->make_client("auto", target_code)
+                    : services.make_client("auto", target_code);
+    if (!client)
+        throw translation_client::Error("the translation client could not be created");
+
+    // Only the text inside a cue's markup is sent.
+    std::vector<std::string> all_texts;
+    all_texts.reserve(cues.size());
+    for (const auto& cue : cues)
+        all_texts.push_back(cue.send);
+    // The whole file's texts in as few requests as the client can; the slices below are then
+    // answered from them.
+    client->prepare(all_texts);
+    const auto say_notices = [&] {
+        for (const auto& notice : client->take_notices())
+            log_cb(notice);
+    };
+    say_notices();
+    result.counts.cues = cues.size();
+    const FilePlace place{file_name, target_code, all_texts};
+    PatientCalls patiently(client, services, log_cb, place);
+
+    std::vector<std::string> written;
+    written.reserve(cues.size());
+    std::size_t cues_with_marks_moved = 0;
+    for (std::size_t first = 0; first < cues.size(); first += CUES_PER_SLICE) {
+        const auto begin = static_cast<std::ptrdiff_t>(first);
+        const auto end =
+            static_cast<std::ptrdiff_t>(std::min(first + CUES_PER_SLICE, cues.size()));
+        const std::vector<std::string> texts(all_texts.begin() + begin, all_texts.begin() + end);
+
+        services.control->check();
+        std::vector<std::string> translations;
+        std::vector<bool> kept(texts.size(), false);
+        try {
+            translations = patiently([&] { return client->translate_batch(texts); }, first);
+            if (translations.size() != texts.size()) {
+                throw translation_client::Error(
+                    "the service answered " + std::to_string(translations.size()) +
+                    " translations for " + std::to_string(texts.size()) + " texts");
+            }
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                if (!is_answer(texts[i], translations[i]))
+                    throw translation_client::Error(EMPTY_TRANSLATION);
+            }
+        } catch (const translation_client::Stopped&) {
+            throw;
+        } catch (const std::exception& e) {
+            say_notices();
+            log_cb(std::string("      Batch translate warning (") + e.what() +
+                   "), falling back to line-by-line...");
+            translations = translate_one_by_one(client, patiently, texts, first, kept);
+            result.counts.kept +=
+                static_cast<std::size_t>(std::count(kept.begin(), kept.end(), true));
+        }
+
+        say_notices();
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            bool moved = false;
+            written.push_back(written_text(document, cues[first + i], translations[i], kept[i],
+                                           bilingual, options, moved));
+            cues_with_marks_moved += moved ? 1 : 0;
+        }
+    }
+    if (cues_with_marks_moved > 0)
+        log_cb(interface_texts::fill("    Markup inside {n} {n|cue|cues} went back to the start "
+                                     "of the text: the translation lost its place.",
+                                     static_cast<long long>(cues_with_marks_moved)));
+    result.text = subtitles::write(document, written);
+    return result;
+}
+
+} // namespace batch

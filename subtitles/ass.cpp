@@ -1,0 +1,194 @@
+// Advanced SubStation Alpha (and SubStation Alpha): only the Text field of Dialogue events is
+// read; every other byte stands as it was.
+#include "subtitles/formats.h"
+#include "subtitles/inline_marks.h"
+#include "text/unicode.h"
+
+#include <algorithm>
+
+namespace subtitles::formats {
+namespace {
+
+// Fields before Text when the section has no Format line: both v4 and v4+ events have ten.
+constexpr std::size_t DEFAULT_FIELDS_BEFORE_TEXT = 9;
+
+bool starts_with_ci(std::string_view s, std::string_view lower_prefix)
+{
+    if (s.size() < lower_prefix.size())
+        return false;
+    return std::equal(lower_prefix.begin(), lower_prefix.end(), s.begin(), [](char a, char b) {
+        return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : b);
+    });
+}
+
+std::string_view skip_blanks(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    return s;
+}
+
+// Whether `block` ("{...}") leaves drawing mode on: its last \pN decides, N > 0 draws.
+bool draws_after(std::string_view block, bool drawing)
+{
+    for (std::size_t at = block.find("\\p"); at != std::string_view::npos;
+         at = block.find("\\p", at + 2)) {
+        std::size_t i = at + 2;
+        if (i >= block.size() || block[i] < '0' || block[i] > '9')
+            continue; // \pos, \pbo
+        bool nonzero = false;
+        for (; i < block.size() && block[i] >= '0' && block[i] <= '9'; ++i)
+            nonzero = nonzero || block[i] != '0';
+        drawing = nonzero;
+    }
+    return drawing;
+}
+
+struct Segment
+{
+    bool markup = false; // override blocks and drawings
+    std::string text;
+};
+
+std::vector<Segment> segments_of(std::string_view text)
+{
+    std::vector<Segment> out;
+    bool drawing = false;
+    const auto add = [&](bool markup, std::string_view piece) {
+        if (out.empty() || out.back().markup != markup)
+            out.push_back({markup, {}});
+        out.back().text.append(piece);
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto close = text[i] == '{' ? text.find('}', i) : std::string_view::npos;
+        if (close != std::string_view::npos) {
+            const std::string_view block = text.substr(i, close + 1 - i);
+            add(true, block);
+            drawing = draws_after(block, drawing);
+            i = close + 1;
+            continue;
+        }
+        const auto next = std::min(text.find('{', i + 1), text.size());
+        add(drawing, text.substr(i, next - i));
+        i = next;
+    }
+    return out;
+}
+
+// Dialogue text as sent: \N and \n join lines with one blank, \h is a blank.
+void append_plain(std::string& out, std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            const char c = text[i + 1];
+            if (c == 'N' || c == 'n') {
+                while (!out.empty() && out.back() == ' ')
+                    out.pop_back();
+                out.push_back(' ');
+                ++i;
+                while (i + 1 < text.size() && text[i + 1] == ' ')
+                    ++i;
+                continue;
+            }
+            if (c == 'h') {
+                out.push_back(' ');
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+}
+
+Cue dialogue_cue(std::string_view text)
+{
+    Cue cue;
+    cue.as_is = std::string(text);
+    cue.keep_unchanged = true;
+    std::vector<Segment> segments = segments_of(text);
+    std::string lead;
+    std::string trail;
+    if (!segments.empty() && segments.front().markup) {
+        lead = std::move(segments.front().text);
+        segments.erase(segments.begin());
+    }
+    if (!segments.empty() && segments.back().markup) {
+        trail = std::move(segments.back().text);
+        segments.pop_back();
+    }
+    std::string send;
+    bool any_text = false;
+    for (const auto& segment : segments) {
+        if (segment.markup) {
+            cue.marks.push_back(segment.text);
+            send += marker(cue.marks.size());
+        } else {
+            const std::size_t before = send.size();
+            append_plain(send, segment.text);
+            any_text = any_text || !text::is_blank(std::string_view(send).substr(before));
+        }
+    }
+    if (!any_text) {
+        // Markup and blanks only: nothing to translate.
+        cue.marks.clear();
+        return cue;
+    }
+    cue.send = std::string(text::trim_whitespace(send));
+    // Blocks before and after the text: the last leading one is the wrapper that each half of
+    // a bilingual cue gets again ({\i1}…{\i0}); the others stand once.
+    cue.close = std::move(trail);
+    const auto last_block = lead.ends_with('}') ? lead.rfind('{') : std::string::npos;
+    if (!cue.close.empty() && last_block != std::string::npos) {
+        cue.open = lead.substr(last_block);
+        lead.resize(last_block);
+    }
+    cue.head = std::move(lead);
+    cue.source = std::string(text.substr(cue.head.size()));
+    return cue;
+}
+
+// Where Text starts in a Dialogue line: after `fields_before_text` commas following the colon.
+std::size_t text_start(std::string_view line, std::size_t fields_before_text)
+{
+    std::size_t at = line.find(':');
+    for (std::size_t n = 0; n < fields_before_text && at != std::string_view::npos; ++n)
+        at = line.find(',', at + 1);
+    return at == std::string_view::npos ? at : at + 1;
+}
+
+} // namespace
+
+Document read_ass(std::string_view content)
+{
+    Document document;
+    document.format = Format::Ass;
+    document.line_break = "\\N";
+    bool in_events = false;
+    std::size_t fields_before_text = DEFAULT_FIELDS_BEFORE_TEXT;
+    bool first = true;
+    for (const Line& line : lines_of(content)) {
+        std::string_view body = line.body;
+        if (first && body.starts_with("\xEF\xBB\xBF"))
+            body.remove_prefix(3);
+        first = false;
+        const std::string_view seen = skip_blanks(body);
+        std::size_t start = std::string_view::npos;
+        if (seen.starts_with('[')) {
+            in_events = starts_with_ci(seen, "[events]");
+        } else if (in_events && starts_with_ci(seen, "format:")) {
+            fields_before_text = static_cast<std::size_t>(std::count(seen.begin(), seen.end(), ','));
+        } else if (in_events && starts_with_ci(seen, "dialogue:")) {
+            start = text_start(line.body, fields_before_text);
+        }
+        if (start == std::string_view::npos) {
+            document.between.back().append(line.body).append(line.end);
+            continue;
+        }
+        document.between.back().append(line.body.substr(0, start));
+        document.cues.push_back(dialogue_cue(line.body.substr(start)));
+        document.between.emplace_back(line.end);
+    }
+    return document;
+}
+
+} // namespace subtitles::formats

@@ -1,0 +1,84 @@
+#include "subtitles/inline_marks.h"
+
+#include "text/utf8.h"
+
+namespace subtitles {
+namespace {
+
+// Plane 15's private use area: no service answer, rule or subtitle text is expected to hold it.
+constexpr char32_t PLACEHOLDER_BASE = 0xF0000;
+constexpr char32_t PLACEHOLDER_LAST = 0xFFFFD;
+
+// The marker at `pos` and its number, or 0.
+std::size_t marker_at(std::string_view s, std::size_t pos, std::size_t& length)
+{
+    if (s[pos] != '{')
+        return 0;
+    std::size_t i = pos + 1;
+    std::size_t k = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i - pos <= 6)
+        k = k * 10 + static_cast<std::size_t>(s[i++] - '0');
+    if (i == pos + 1 || i >= s.size() || s[i] != '}' || s[pos + 1] == '0')
+        return 0;
+    length = i + 1 - pos;
+    return k;
+}
+
+} // namespace
+
+std::string marker(std::size_t k)
+{
+    return "{" + std::to_string(k) + "}";
+}
+
+HiddenMarks hide_markers(std::string_view translation, std::size_t count)
+{
+    HiddenMarks out;
+    std::string stripped;
+    std::size_t expected = 1;
+    for (std::size_t i = 0; i < translation.size();) {
+        std::size_t length = 0;
+        const std::size_t k = count > 0 ? marker_at(translation, i, length) : 0;
+        if (k == 0 || k > count) {
+            out.text.push_back(translation[i]);
+            stripped.push_back(translation[i]);
+            ++i;
+            continue;
+        }
+        if (k != expected)
+            out.moved = true;
+        ++expected;
+        text::append_utf8(out.text, PLACEHOLDER_BASE + static_cast<char32_t>(k));
+        i += length;
+    }
+    if (expected != count + 1)
+        out.moved = true;
+    if (out.moved)
+        out.text = std::move(stripped);
+    return out;
+}
+
+std::string put_marks_back(Format format, std::string_view text,
+                           const std::vector<std::string>& marks, bool moved)
+{
+    std::string out;
+    if (moved) {
+        for (const auto& mark : marks)
+            out += mark;
+    }
+    std::size_t piece = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t at = pos;
+        const char32_t c = text::next_code_point(text, pos);
+        if (c <= PLACEHOLDER_BASE || c > PLACEHOLDER_LAST ||
+            c - PLACEHOLDER_BASE > static_cast<char32_t>(marks.size()))
+            continue;
+        out += encode(format, text.substr(piece, at - piece));
+        out += marks[static_cast<std::size_t>(c - PLACEHOLDER_BASE) - 1];
+        piece = pos;
+    }
+    out += encode(format, text.substr(piece));
+    return out;
+}
+
+} // namespace subtitles

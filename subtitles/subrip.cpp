@@ -1,0 +1,198 @@
+#include "subtitles/subrip.h"
+
+#include "subtitles/formats.h"
+#include "subtitles/markup.h"
+#include "text/unicode.h"
+
+#include <string>
+#include <utility>
+
+namespace subtitles {
+namespace {
+
+struct CutBlock
+{
+    std::string_view line1;
+    std::string_view line2;
+    std::string text;
+    std::string_view source_lines{}; // the text lines as they stand, line feeds between them
+};
+
+CutBlock cut_block(std::string_view block)
+{
+    const std::string_view trimmed = text::trim_whitespace(block);
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const auto nl = trimmed.find('\n', start);
+        lines.push_back(trimmed.substr(start, nl == std::string_view::npos ? nl : nl - start));
+        if (nl == std::string_view::npos)
+            break;
+        start = nl + 1;
+    }
+    if (lines.size() < 2) {
+        // A block of fewer than two lines is sent untrimmed: a leading line feed left by three
+        // line feeds in a row is part of its text.
+        return {{}, {}, std::string(block)};
+    }
+    CutBlock cue{lines[0], lines[1], {}, {}};
+    if (lines.size() > 2)
+        cue.source_lines =
+            trimmed.substr(static_cast<std::size_t>(lines[2].data() - trimmed.data()));
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        if (i > 2)
+            cue.text.push_back(' ');
+        cue.text.append(lines[i]);
+    }
+    return cue;
+}
+
+// The leading {\...} override blocks of a cue's markup prefix, and the rest (a wrapper's tag).
+std::pair<std::string_view, std::string_view> split_prefix(std::string_view prefix)
+{
+    std::size_t end = 0;
+    while (prefix.substr(end).starts_with("{\\")) {
+        const auto close = prefix.find('}', end);
+        if (close == std::string_view::npos)
+            break;
+        end = close + 1;
+    }
+    return {prefix.substr(0, end), prefix.substr(end)};
+}
+
+// Reads "H:MM:SS,mmm" (one or two hour digits, a comma or a dot, one to three millisecond digits)
+// at the front of `s` and removes it.
+bool take_time(std::string_view& s)
+{
+    std::size_t i = 0;
+    const auto digits = [&](std::size_t min, std::size_t max) {
+        std::size_t n = 0;
+        while (i < s.size() && n < max && s[i] >= '0' && s[i] <= '9') {
+            ++i;
+            ++n;
+        }
+        return n >= min;
+    };
+    const auto take = [&](char c) { return i < s.size() && s[i] == c && (++i, true); };
+    if (!digits(1, 2) || !take(':') || !digits(2, 2) || !take(':') || !digits(2, 2) ||
+        !(take(',') || take('.')) || !digits(1, 3))
+        return false;
+    s.remove_prefix(i);
+    return true;
+}
+
+bool is_cue_number(std::string_view line)
+{
+    const std::string_view t = text::trim_whitespace(line);
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+} // namespace
+
+std::vector<std::string_view> split_blocks(std::string_view content)
+{
+    std::vector<std::string_view> blocks;
+    std::size_t start = 0;
+    for (;;) {
+        const auto sep = content.find("\n\n", start);
+        if (sep == std::string_view::npos) {
+            blocks.push_back(content.substr(start));
+            return blocks;
+        }
+        blocks.push_back(content.substr(start, sep - start));
+        start = sep + 2;
+    }
+}
+
+bool is_time_line(std::string_view line)
+{
+    std::string_view s = text::trim_whitespace(line);
+    if (!take_time(s))
+        return false;
+    s = text::trim_whitespace(s);
+    if (!s.starts_with("-->"))
+        return false;
+    s.remove_prefix(3);
+    s = text::trim_whitespace(s);
+    if (!take_time(s))
+        return false;
+    // Position text ("X1:40 X2:600 ...") may follow after a blank.
+    return s.empty() || s.front() == ' ' || s.front() == '\t';
+}
+
+std::vector<std::string_view> split_cues(std::string_view content)
+{
+    std::vector<std::string_view> cues;
+    for (std::string_view rest : split_blocks(content)) {
+        for (;;) {
+            const std::string_view trimmed = text::trim_whitespace(rest);
+            std::vector<std::size_t> starts; // of the trimmed block's lines, as offsets in rest
+            std::size_t pos = static_cast<std::size_t>(trimmed.data() - rest.data());
+            const std::size_t end = pos + trimmed.size();
+            starts.push_back(pos);
+            while ((pos = rest.find('\n', pos)) != std::string_view::npos && pos < end)
+                starts.push_back(++pos);
+            starts.push_back(end + 1);
+            std::size_t cut = 0;
+            for (std::size_t j = 2; j + 2 < starts.size() && cut == 0; ++j) {
+                const auto line = [&](std::size_t k) {
+                    return rest.substr(starts[k], starts[k + 1] - 1 - starts[k]);
+                };
+                if (is_cue_number(line(j)) && is_time_line(line(j + 1)))
+                    cut = starts[j];
+            }
+            if (cut == 0) {
+                cues.push_back(rest);
+                break;
+            }
+            // As if an empty line stood before the number: the line feed before it separates.
+            cues.push_back(rest.substr(0, cut - 1));
+            rest.remove_prefix(cut);
+        }
+    }
+    return cues;
+}
+
+namespace formats {
+
+Document read_subrip(std::string_view content)
+{
+    Document document;
+    document.format = Format::SubRip;
+    const std::vector<std::string_view> blocks = split_cues(content);
+    document.cues.reserve(blocks.size());
+    document.between.reserve(blocks.size() + 1);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const CutBlock block = cut_block(blocks[i]);
+        Wrapped wrapped = unwrap(block.text);
+        const auto [overrides, open] = split_prefix(wrapped.prefix);
+        Cue cue;
+        cue.head = std::string(overrides);
+        cue.open = std::string(open);
+        cue.close = std::move(wrapped.suffix);
+        cue.send = std::move(wrapped.inner);
+        // A block of fewer than two lines has no number and time lines to stand under.
+        const bool headed = !block.line1.empty() && !block.line2.empty();
+        cue.bilingual = headed && !block.source_lines.empty();
+        std::string_view source = block.source_lines;
+        if (source.starts_with(overrides))
+            source.remove_prefix(overrides.size());
+        cue.source = std::string(source);
+        cue.as_is = block.text;
+        if (i > 0)
+            document.between.back() += "\n\n";
+        if (headed)
+            document.between.back()
+                .append(block.line1)
+                .append("\n")
+                .append(block.line2)
+                .append("\n");
+        document.cues.push_back(std::move(cue));
+        document.between.emplace_back();
+    }
+    document.between.back() = "\n";
+    return document;
+}
+
+} // namespace formats
+} // namespace subtitles

@@ -1,0 +1,247 @@
+// WebVTT: only cue text is read; the header, NOTE, STYLE and REGION blocks, cue identifiers and
+// timing lines stand as they were.
+#include "subtitles/formats.h"
+#include "subtitles/inline_marks.h"
+#include "text/unicode.h"
+#include "text/utf8.h"
+
+#include <array>
+
+namespace subtitles::formats {
+namespace {
+
+struct Entity
+{
+    std::string_view name; // with & and ;
+    char32_t code_point;
+};
+
+// What a cue text may hold escaped; the first three are escaped again in an output.
+constexpr std::array<Entity, 6> ENTITIES{{
+    {"&amp;", U'&'},
+    {"&lt;", U'<'},
+    {"&gt;", U'>'},
+    {"&nbsp;", U'\u00A0'},
+    {"&lrm;", U'\u200E'},
+    {"&rlm;", U'\u200F'},
+}};
+
+bool starts_block(std::string_view line, std::string_view keyword)
+{
+    return line.starts_with(keyword) &&
+           (line.size() == keyword.size() || line[keyword.size()] == ' ' ||
+            line[keyword.size()] == '\t');
+}
+
+void append_decoded(std::string& out, std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out.push_back(text[i]);
+            continue;
+        }
+        bool decoded = false;
+        for (const auto& entity : ENTITIES) {
+            if (text.substr(i).starts_with(entity.name)) {
+                text::append_utf8(out, entity.code_point);
+                i += entity.name.size() - 1;
+                decoded = true;
+                break;
+            }
+        }
+        const auto semicolon = text.find(';', i);
+        if (!decoded && text.substr(i).starts_with("&#") && semicolon != std::string_view::npos &&
+            semicolon - i <= 10) {
+            const bool hex = i + 2 < text.size() && (text[i + 2] == 'x' || text[i + 2] == 'X');
+            const std::string digits(text.substr(i + (hex ? 3 : 2), semicolon - i - (hex ? 3 : 2)));
+            char32_t value = 0;
+            bool valid = !digits.empty();
+            for (const char c : digits) {
+                const int d = c >= '0' && c <= '9'               ? c - '0'
+                              : hex && c >= 'a' && c <= 'f'      ? c - 'a' + 10
+                              : hex && c >= 'A' && c <= 'F'      ? c - 'A' + 10
+                                                                 : -1;
+                valid = valid && d >= 0 && value < 0x110000;
+                value = value * (hex ? 16 : 10) + static_cast<char32_t>(d < 0 ? 0 : d);
+            }
+            if (valid && value > 0 && value < 0x110000 && (value < 0xD800 || value > 0xDFFF)) {
+                text::append_utf8(out, value);
+                i = semicolon;
+                decoded = true;
+            }
+        }
+        if (!decoded)
+            out.push_back('&');
+    }
+}
+
+struct Token
+{
+    bool tag = false;
+    std::string_view text;
+};
+
+std::vector<Token> tokens_of(std::string_view text)
+{
+    std::vector<Token> out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto close = text[i] == '<' ? text.find('>', i) : std::string_view::npos;
+        if (close != std::string_view::npos) {
+            out.push_back({true, text.substr(i, close + 1 - i)});
+            i = close + 1;
+            continue;
+        }
+        const auto next = std::min(text.find('<', i + 1), text.size());
+        out.push_back({false, text.substr(i, next - i)});
+        i = next;
+    }
+    return out;
+}
+
+std::string_view tag_name(std::string_view tag)
+{
+    tag.remove_prefix(tag.starts_with("</") ? 2 : 1);
+    const auto end = tag.find_first_of(" .\t>");
+    return tag.substr(0, end);
+}
+
+Cue cue_of(std::string_view raw)
+{
+    Cue cue;
+    cue.as_is = std::string(raw);
+    cue.keep_unchanged = true;
+    // The lines joined with a blank, as a SubRip cue's.
+    std::string joined;
+    for (const Line& line : lines_of(raw))
+        joined.append(joined.empty() ? "" : " ").append(line.body);
+
+    std::vector<Token> tokens = tokens_of(joined);
+    std::size_t first = 0;
+    std::size_t last = tokens.size();
+    // A leading voice span: its name is never sent.
+    if (first < last && tokens[first].tag && tag_name(tokens[first].text) == "v")
+        cue.head = std::string(tokens[first++].text);
+    while (first < last && tokens[first].tag)
+        cue.open += tokens[first++].text;
+    std::vector<std::string_view> closing;
+    while (last > first && tokens[last - 1].tag)
+        closing.insert(closing.begin(), tokens[--last].text);
+    for (const auto piece : closing)
+        cue.close += piece;
+
+    // Lines that each carried the same wrapper: "</i> <i>" between them is one blank.
+    const bool one_wrapper = !cue.open.empty() && tokens_of(cue.open).size() == 1;
+    const std::string seam_close = "</" + std::string(tag_name(cue.open)) + ">";
+    std::string send;
+    bool any_text = false;
+    std::string pending_mark;
+    const auto flush_mark = [&] {
+        if (pending_mark.empty())
+            return;
+        cue.marks.push_back(std::move(pending_mark));
+        pending_mark.clear();
+        send += marker(cue.marks.size());
+    };
+    for (std::size_t i = first; i < last; ++i) {
+        const Token& token = tokens[i];
+        if (one_wrapper && token.tag && token.text == seam_close && i + 2 < last &&
+            !tokens[i + 1].tag && tokens[i + 1].text == " " && tokens[i + 2].text == cue.open) {
+            flush_mark();
+            send.push_back(' ');
+            i += 2;
+            continue;
+        }
+        if (token.tag) {
+            pending_mark += token.text; // adjacent tags travel as one mark
+            continue;
+        }
+        flush_mark();
+        const std::size_t before = send.size();
+        append_decoded(send, token.text);
+        any_text = any_text || !text::is_blank(std::string_view(send).substr(before));
+    }
+    flush_mark();
+    if (!any_text) {
+        cue.marks.clear();
+        cue.open.clear();
+        cue.close.clear();
+        cue.head.clear();
+        return cue;
+    }
+    cue.send = std::string(text::trim_whitespace(send));
+    cue.source = std::string(raw.substr(cue.head.size()));
+    return cue;
+}
+
+} // namespace
+
+std::string encode_webvtt(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t at = pos;
+        const char32_t c = text::next_code_point(text, pos);
+        bool escaped = false;
+        for (const auto& entity : ENTITIES) {
+            if (entity.code_point == c) {
+                out += entity.name;
+                escaped = true;
+                break;
+            }
+        }
+        if (!escaped)
+            out.append(text.substr(at, pos - at));
+    }
+    return out;
+}
+
+Document read_webvtt(std::string_view content)
+{
+    Document document;
+    document.format = Format::WebVtt;
+    const std::vector<Line> lines = lines_of(content);
+    if (!lines.empty() && !lines.front().end.empty())
+        document.line_break = std::string(lines.front().end);
+    const auto verbatim = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            document.between.back().append(lines[i].body).append(lines[i].end);
+    };
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        if (lines[i].body.empty()) {
+            verbatim(i, i + 1);
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < lines.size() && !lines[end].body.empty())
+            ++end;
+        std::string_view head = lines[i].body;
+        if (i == 0 && head.starts_with("\xEF\xBB\xBF"))
+            head.remove_prefix(3);
+        std::size_t timing = i;
+        if (lines[i].body.find("-->") == std::string_view::npos)
+            timing = i + 1 < end && lines[i + 1].body.find("-->") != std::string_view::npos
+                         ? i + 1
+                         : end;
+        const bool other_block = (i == 0 && head.starts_with("WEBVTT")) ||
+                                 starts_block(head, "NOTE") || starts_block(head, "STYLE") ||
+                                 starts_block(head, "REGION");
+        if (other_block || timing + 1 >= end) {
+            verbatim(i, end);
+            i = end;
+            continue;
+        }
+        verbatim(i, timing + 1);
+        const char* text_begin = lines[timing + 1].body.data();
+        const char* text_end = lines[end - 1].body.data() + lines[end - 1].body.size();
+        document.cues.push_back(
+            cue_of(std::string_view(text_begin, static_cast<std::size_t>(text_end - text_begin))));
+        document.between.emplace_back(lines[end - 1].end);
+        i = end;
+    }
+    return document;
+}
+
+} // namespace subtitles::formats
