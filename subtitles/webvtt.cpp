@@ -100,6 +100,8 @@ std::vector<Token> tokens_of(std::string_view text)
 
 std::string_view tag_name(std::string_view tag)
 {
+    if (tag.empty())
+        return tag;
     tag.remove_prefix(tag.starts_with("</") ? 2 : 1);
     const auto end = tag.find_first_of(" .\t>");
     return tag.substr(0, end);

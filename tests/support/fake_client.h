@@ -32,6 +32,7 @@ struct FakeTranslator
     bool service_gone = false; // single translations fail as a service no text gets through
     bool fail_creation = false;
     std::map<std::string, std::string> answers; // texts answered with these instead
+    bool echo = false;                          // every other text comes back as it was sent
     // The next this many batch and single calls find the service out of reach for `cause`;
     // probes pass while `probe_fails` is 0, and each failed probe counts it down.
     int unreachable_calls = 0;
@@ -45,7 +46,8 @@ struct FakeTranslator
     {
         if (const auto it = answers.find(text); it != answers.end())
             return it->second;
-        return text.find_first_not_of(" \t\n") == std::string::npos ? text : "<" + text + ">";
+        return echo || text.find_first_not_of(" \t\n") == std::string::npos ? text
+                                                                                 : "<" + text + ">";
     }
 
     translation_client::ClientFactory factory();
