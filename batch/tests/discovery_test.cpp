@@ -27,6 +27,9 @@ TEST(OutputNames, RecognisesEveryCatalogueSuffixAndNew)
         {"Movie_zh.srt", true}, {"Movie_zhcn.srt", false},   {"Movie_ZHTW.Srt", true},
         {"clip_new.srt", true}, {"clip_NEW.SRT", true},      {"_vi.srt", true},
         {"vi.srt", false},      {"Movie_vi.srt.bak", false}, {"Movie-vi.srt", false},
+        // The same rules for every format the walk takes.
+        {"Movie_en.vtt", true}, {"Movie_vi.ASS", true},      {"Movie_new.ssa", true},
+        {"Movie.vtt", false},   {"Movie_vi.txt", false},     {"Movie_vi.ass.bak", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,6 +82,20 @@ TEST(Discovery, GroupsSourcesByFolderInPreOrderAndSortsNamesByCodePoint)
         expected += t == "A" ? "[A/x] deep.srt\n[A/x/y/z] bottom.srt\n" : "[B] b.srt\n";
     EXPECT_EQ(describe(groups, tree.root()), expected);
     EXPECT_EQ(groups.front().folder, tree.root());
+}
+
+TEST(Discovery, AssSsaAndWebVttAreFoundBesideSubRipAndTheirOutputsLeftOut)
+{
+    const TempTree tree;
+    for (const char* name : {"Movie.srt", "Movie.ass", "Anime.SSA", "Web.Vtt", "Movie_en.vtt",
+                             "Movie_vi.ass", "Web_new.vtt", "Movie.sub", "Movie.txt"})
+        tree.write(name, "1");
+    batch::DiscoveryReport report;
+    const auto groups = find_batch_srt_targets(tree.root(), FALLBACK, &report);
+    EXPECT_EQ(describe(groups, tree.root()), "[.] Anime.SSA Movie.ass Movie.srt Web.Vtt\n");
+    ASSERT_EQ(report.earlier_outputs.size(), 1U);
+    EXPECT_EQ(report.earlier_outputs.front().first_names,
+              (std::vector<std::string>{"Movie_en.vtt", "Movie_vi.ass", "Web_new.vtt"}));
 }
 
 TEST(Discovery, RootIsMadeAbsoluteAndNormalised)
