@@ -9,7 +9,9 @@ namespace {
 
 constexpr std::string_view USAGE_HEAD =
     "Usage: velmoro-srt-batch [options] FOLDER\n"
-    "Translates every .srt file below FOLDER and writes each output beside its source.\n"
+    "Translates every subtitle file below FOLDER (SubRip .srt, Advanced SubStation .ass and\n"
+    ".ssa, WebVTT .vtt) and writes each output beside its source, in its format:\n"
+    "Movie.ass gets Movie_vi.ass.\n"
     "\n"
     "  -t, --target LANG     a catalogue label (\"Vietnamese (vi)\") or a code (\"vi\", "
     "\"zh-CN\");\n"

@@ -118,7 +118,10 @@ TEST_F(Cli, ExitCodesForEachOutcome)
     }
     EXPECT_EQ(run({}).code, 2);
     EXPECT_EQ(run({"--bogus", path("in")}).code, 2);
-    EXPECT_EQ(run({"--help"}).code, 0);
+    const Result help = run({"--help"});
+    EXPECT_EQ(help.code, 0);
+    for (const std::string_view extension : {".srt", ".ass", ".ssa", ".vtt"})
+        EXPECT_NE(help.out.find(extension), std::string::npos) << extension;
 }
 
 TEST_F(Cli, SeveralTargetsReadEachFileOnceAndWriteWhatSeparateRunsWrite)

@@ -70,6 +70,14 @@ TEST(InterfaceTexts, ThreeLanguagesInDropDownOrderAllInNfc)
     EXPECT_EQ(&interface_texts::texts_for("Klingon"), &interface_texts::LANGUAGES[0].second);
 }
 
+TEST(InterfaceTexts, TheInputLabelNamesEveryFormatTheWalkReads)
+{
+    for (const auto& [lang, texts] : interface_texts::LANGUAGES) {
+        for (const std::string_view extension : {".srt", ".ass", ".ssa", ".vtt"})
+            EXPECT_NE(texts.lbl_input.find(extension), std::string_view::npos) << lang;
+    }
+}
+
 TEST(InterfaceTexts, SpecialCharactersAreExact)
 {
     for (const auto& [lang, t] : interface_texts::LANGUAGES) {
