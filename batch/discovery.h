@@ -66,9 +66,10 @@ struct DiscoveryReport
 // Called after each folder of the walk with the report so far; may throw to end the walk.
 using WalkProgress = std::function<void(const DiscoveryReport& so_far)>;
 
-// Every subtitle file (".srt", ".ass", ".ssa", ".vtt") below root that is not an output, grouped by folder in pre-order walk order,
-// subfolders in listing order. Links to folders are not entered; folders that cannot be listed
-// are skipped. `report`, when given, receives those folders and the earlier outputs.
+// Every subtitle file (".srt", ".ass", ".ssa", ".vtt") below root that is not an output, grouped by
+// folder in pre-order walk order, subfolders in listing order. Links to folders are not entered;
+// folders that cannot be listed are skipped. `report`, when given, receives those folders and the
+// earlier outputs.
 [[nodiscard]] std::vector<SourceGroup>
 find_batch_srt_targets(const std::filesystem::path& root_dir,
                        const std::vector<std::string>& suffixes, DiscoveryReport* report = nullptr,

@@ -20,8 +20,7 @@ std::string written_text(const subtitles::Document& document, const subtitles::C
                          const normalize::RunOptions& options, bool& marks_moved)
 {
     // Markup around nothing stays as it was.
-    if (text::is_blank(cue.send) &&
-        (!cue.head.empty() || !cue.open.empty() || cue.keep_unchanged))
+    if (text::is_blank(cue.send) && (!cue.head.empty() || !cue.open.empty() || cue.keep_unchanged))
         return cue.as_is;
     // No answer may add a line, or an empty line that would start a new cue.
     std::string folded =
@@ -35,8 +34,8 @@ std::string written_text(const subtitles::Document& document, const subtitles::C
         return cue.as_is;
     marks_moved = marks_moved || hidden.moved;
     const std::string half =
-        cue.open +
-        subtitles::put_marks_back(document.format, ruled, cue.marks, hidden.moved) + cue.close;
+        cue.open + subtitles::put_marks_back(document.format, ruled, cue.marks, hidden.moved) +
+        cue.close;
     // The source beside a translation; never twice, where the source is all there is.
     if (bilingual != Bilingual::Off && cue.bilingual && !kept && !text::is_blank(cue.send))
         return cue.head + (bilingual == Bilingual::TranslationFirst
@@ -115,8 +114,7 @@ TranslatedFile translate_document(const subtitles::Document& document,
     std::size_t cues_with_marks_moved = 0;
     for (std::size_t first = 0; first < cues.size(); first += CUES_PER_SLICE) {
         const auto begin = static_cast<std::ptrdiff_t>(first);
-        const auto end =
-            static_cast<std::ptrdiff_t>(std::min(first + CUES_PER_SLICE, cues.size()));
+        const auto end = static_cast<std::ptrdiff_t>(std::min(first + CUES_PER_SLICE, cues.size()));
         const std::vector<std::string> texts(all_texts.begin() + begin, all_texts.begin() + end);
 
         services.control->check();

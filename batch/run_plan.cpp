@@ -142,7 +142,7 @@ FileVisit visit_file(const PlannedFile& file, std::string_view source_encoding,
     const std::string extension =
         text::to_lower_full(dot == std::string::npos ? "" : file.name.substr(dot));
     const std::uint64_t key =
-        text::collapsed_hash(visit.content) ^ (std::hash<std::string>{}(extension) * 31U);
+        text::collapsed_hash(visit.content) ^ (std::hash<std::string>{}(extension)*31U);
     if (!seen_contents.insert(key).second) {
         visit.decision = FileDecision::Duplicate;
         visit.content.clear();

@@ -3,8 +3,8 @@
 #include "batch/catalogue.h"
 #include "batch/discovery.h"
 #include "batch/file_translation.h"
-#include "subtitles/document.h"
 #include "normalize/run_options.h"
+#include "subtitles/document.h"
 #include "translation_client/schedules.h"
 
 #include <chrono>

@@ -42,7 +42,8 @@ void BM_Film(benchmark::State& state)
     const std::string content = test_support::film(script, 1500);
     std::size_t characters = 0;
     std::set<std::string> distinct;
-    for (const auto& t : subtitles::texts_to_send(subtitles::read(subtitles::Format::SubRip, content))) {
+    for (const auto& t :
+         subtitles::texts_to_send(subtitles::read(subtitles::Format::SubRip, content))) {
         if (distinct.insert(t).second)
             characters += text::code_point_count(t);
     }

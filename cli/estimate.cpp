@@ -64,8 +64,8 @@ FolderEstimate estimate_folder(const batch::PlannedFolder& folder, const fs::pat
         const std::vector<std::string> texts =
             subtitles::texts_to_send(subtitles::read(visit.format, visit.content));
         e.cues += static_cast<long long>(texts.size());
-        e.slices +=
-            static_cast<long long>((texts.size() + batch::CUES_PER_SLICE - 1) / batch::CUES_PER_SLICE);
+        e.slices += static_cast<long long>((texts.size() + batch::CUES_PER_SLICE - 1) /
+                                           batch::CUES_PER_SLICE);
         std::unordered_set<std::string_view> distinct;
         distinct.reserve(texts.size());
         for (const auto& t : texts) {

@@ -2,8 +2,8 @@
 // some texts: an answer that adds lines and empty lines gives an output of exactly the lines and
 // blocks that a plain echo gives.
 #include "batch/file_translation.h"
-#include "subtitles/subrip.h"
 #include "fuzz/fuzz_check.h"
+#include "subtitles/subrip.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 

@@ -176,7 +176,8 @@ Document read_ass(std::string_view content)
         if (seen.starts_with('[')) {
             in_events = starts_with_ci(seen, "[events]");
         } else if (in_events && starts_with_ci(seen, "format:")) {
-            fields_before_text = static_cast<std::size_t>(std::count(seen.begin(), seen.end(), ','));
+            fields_before_text =
+                static_cast<std::size_t>(std::count(seen.begin(), seen.end(), ','));
         } else if (in_events && starts_with_ci(seen, "dialogue:")) {
             start = text_start(line.body, fields_before_text);
         }

@@ -57,10 +57,10 @@ void append_decoded(std::string& out, std::string_view text)
             char32_t value = 0;
             bool valid = !digits.empty();
             for (const char c : digits) {
-                const int d = c >= '0' && c <= '9'               ? c - '0'
-                              : hex && c >= 'a' && c <= 'f'      ? c - 'a' + 10
-                              : hex && c >= 'A' && c <= 'F'      ? c - 'A' + 10
-                                                                 : -1;
+                const int d = c >= '0' && c <= '9'          ? c - '0'
+                              : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                            : -1;
                 valid = valid && d >= 0 && value < 0x110000;
                 value = value * (hex ? 16 : 10) + static_cast<char32_t>(d < 0 ? 0 : d);
             }
@@ -224,9 +224,8 @@ Document read_webvtt(std::string_view content)
             head.remove_prefix(3);
         std::size_t timing = i;
         if (lines[i].body.find("-->") == std::string_view::npos)
-            timing = i + 1 < end && lines[i + 1].body.find("-->") != std::string_view::npos
-                         ? i + 1
-                         : end;
+            timing = i + 1 < end && lines[i + 1].body.find("-->") != std::string_view::npos ? i + 1
+                                                                                            : end;
         const bool other_block = (i == 0 && head.starts_with("WEBVTT")) ||
                                  starts_block(head, "NOTE") || starts_block(head, "STYLE") ||
                                  starts_block(head, "REGION");

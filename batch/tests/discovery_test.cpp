@@ -23,13 +23,25 @@ TEST(OutputNames, RecognisesEveryCatalogueSuffixAndNew)
         bool output;
     };
     const Case cases[] = {
-        {"Movie_vi.SRT", true}, {"Movie.SRT", false},        {"episode_en.srt", true},
-        {"Movie_zh.srt", true}, {"Movie_zhcn.srt", false},   {"Movie_ZHTW.Srt", true},
-        {"clip_new.srt", true}, {"clip_NEW.SRT", true},      {"_vi.srt", true},
-        {"vi.srt", false},      {"Movie_vi.srt.bak", false}, {"Movie-vi.srt", false},
+        {"Movie_vi.SRT", true},
+        {"Movie.SRT", false},
+        {"episode_en.srt", true},
+        {"Movie_zh.srt", true},
+        {"Movie_zhcn.srt", false},
+        {"Movie_ZHTW.Srt", true},
+        {"clip_new.srt", true},
+        {"clip_NEW.SRT", true},
+        {"_vi.srt", true},
+        {"vi.srt", false},
+        {"Movie_vi.srt.bak", false},
+        {"Movie-vi.srt", false},
         // The same rules for every format the walk takes.
-        {"Movie_en.vtt", true}, {"Movie_vi.ASS", true},      {"Movie_new.ssa", true},
-        {"Movie.vtt", false},   {"Movie_vi.txt", false},     {"Movie_vi.ass.bak", false},
+        {"Movie_en.vtt", true},
+        {"Movie_vi.ASS", true},
+        {"Movie_new.ssa", true},
+        {"Movie.vtt", false},
+        {"Movie_vi.txt", false},
+        {"Movie_vi.ass.bak", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -60,9 +60,9 @@ TEST(FormatTranslation, AnUnchangedAnswerWritesTheFileBackByteForByte)
             files.emplace_back(*format, file_bytes(entry.path()));
     }
     ASSERT_GE(files.size(), 5U);
-    files.emplace_back(Format::Ass, ASS_HEAD + dialogue("{\\an8}I said {\\i1}never{\\i0}\\Nagain.",
-                                                        "Anna") +
-                                        dialogue("{\\p1}m 0 0 l 9 9{\\p0}") + dialogue(""));
+    files.emplace_back(Format::Ass,
+                       ASS_HEAD + dialogue("{\\an8}I said {\\i1}never{\\i0}\\Nagain.", "Anna") +
+                           dialogue("{\\p1}m 0 0 l 9 9{\\p0}") + dialogue(""));
     files.emplace_back(Format::WebVtt,
                        "\xEF\xBB\xBFWEBVTT\r\n\r\n1\r\n00:01.000 --> 00:02.000 align:left\r\n"
                        "<v Anna>Tom &amp; Jerry\r\n&nbsp;<i>again</i>\r\n");
@@ -81,13 +81,13 @@ TEST(FormatTranslation, AssMarkupActorAndDrawingsStayOutOfTheRequestAndComeBack)
     test_support::FakeTranslator fake;
     fake.answers = {{"I said {1}never{2} again 2024.", "Tôi nói {1}không bao giờ{2} nữa 2024."},
                     {"Lost {1}marker{2} here", "Mất dấu"}};
-    const auto out = translate(Format::Ass,
-                               ASS_HEAD + dialogue("{\\an8\\pos(960,80)}Top 12", "Anna") +
-                                   dialogue("I said {\\i1}never{\\i0} again\\N2024.") +
-                                   dialogue("{\\i1}Whole{\\i0}") +
-                                   dialogue("{\\p1}m 0 0 l 100 0{\\p0}") +
-                                   dialogue("Lost {\\b1}marker{\\b0} here") + dialogue(""),
-                               fake, {.num4 = true, .num2 = true});
+    const auto out =
+        translate(Format::Ass,
+                  ASS_HEAD + dialogue("{\\an8\\pos(960,80)}Top 12", "Anna") +
+                      dialogue("I said {\\i1}never{\\i0} again\\N2024.") +
+                      dialogue("{\\i1}Whole{\\i0}") + dialogue("{\\p1}m 0 0 l 100 0{\\p0}") +
+                      dialogue("Lost {\\b1}marker{\\b0} here") + dialogue(""),
+                  fake, {.num4 = true, .num2 = true});
     EXPECT_EQ(out.sent, (std::vector<std::string>{"Top 12", "I said {1}never{2} again 2024.",
                                                   "Whole", "", "Lost {1}marker{2} here", ""}));
     EXPECT_EQ(out.text,
@@ -98,8 +98,7 @@ TEST(FormatTranslation, AssMarkupActorAndDrawingsStayOutOfTheRequestAndComeBack)
                   dialogue("{\\b1}{\\b0}Mất dấu") + dialogue(""));
     EXPECT_EQ(std::count_if(out.log.begin(), out.log.end(),
                             [](const std::string& l) {
-                                return l.find("Markup inside 1 cue went back") !=
-                                       std::string::npos;
+                                return l.find("Markup inside 1 cue went back") != std::string::npos;
                             }),
               1);
 }
@@ -109,14 +108,14 @@ TEST(FormatTranslation, BilingualHalvesAreJoinedAsEachFormatBreaksALine)
     test_support::FakeTranslator fake;
     const auto ass = translate(Format::Ass, ASS_HEAD + dialogue("{\\an8}{\\i1}Hi\\Nthere{\\i0}"),
                                fake, {}, batch::Bilingual::TranslationFirst);
-    EXPECT_EQ(ass.text, ASS_HEAD + dialogue("{\\an8}{\\i1}<Hi there>{\\i0}\\N{\\i1}Hi\\Nthere{\\i0}"));
+    EXPECT_EQ(ass.text,
+              ASS_HEAD + dialogue("{\\an8}{\\i1}<Hi there>{\\i0}\\N{\\i1}Hi\\Nthere{\\i0}"));
 
     test_support::FakeTranslator vtt_fake;
     const std::string cue_head = "WEBVTT\r\n\r\n00:01.000 --> 00:02.000\r\n";
     const auto vtt = translate(Format::WebVtt, cue_head + "<v Anna><i>Hi</i>\r\n<i>you</i>\r\n",
                                vtt_fake, {}, batch::Bilingual::SourceFirst);
-    EXPECT_EQ(vtt.text,
-              cue_head + "<v Anna><i>Hi</i>\r\n<i>you</i>\r\n<i>&lt;Hi you&gt;</i>\r\n");
+    EXPECT_EQ(vtt.text, cue_head + "<v Anna><i>Hi</i>\r\n<i>you</i>\r\n<i>&lt;Hi you&gt;</i>\r\n");
 }
 
 TEST(FormatTranslation, WebVttNamesTimestampsAndEntitiesAreKeptAndTheAnswerEscaped)
@@ -125,11 +124,10 @@ TEST(FormatTranslation, WebVttNamesTimestampsAndEntitiesAreKeptAndTheAnswerEscap
     fake.answers = {{"Tom & Jerry", "Tom & Jerry <3"},
                     {"Sing {1}along {2}now", "Hát {1}theo {2}ngay"}};
     const std::string head = "WEBVTT\n\nNOTE keep me\n\nid\n00:01.000 --> 00:02.000 line:0\n";
-    const auto out = translate(
-        Format::WebVtt,
-        head + "<v Anna>Tom &amp; Jerry\n\n00:03.000 --> 00:04.000\n"
-               "Sing <00:03.500>along <00:03.900>now\n",
-        fake);
+    const auto out = translate(Format::WebVtt,
+                               head + "<v Anna>Tom &amp; Jerry\n\n00:03.000 --> 00:04.000\n"
+                                      "Sing <00:03.500>along <00:03.900>now\n",
+                               fake);
     EXPECT_EQ(out.sent, (std::vector<std::string>{"Tom & Jerry", "Sing {1}along {2}now"}));
     EXPECT_EQ(out.text, head + "<v Anna>Tom &amp; Jerry &lt;3\n\n00:03.000 --> 00:04.000\n"
                                "Hát <00:03.500>theo <00:03.900>ngay\n");

@@ -4,10 +4,10 @@
 #include "batch/file_translation.h"
 #include "tests/support/fake_client.h"
 
+#include <cstdarg>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <cstdarg>
 #include <memory>
 #include <sstream>
 

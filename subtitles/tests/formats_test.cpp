@@ -38,8 +38,8 @@ subtitles::Cue ass_cue(std::string_view text)
 
 subtitles::Cue vtt_cue(std::string_view text)
 {
-    const auto d = subtitles::read(Format::WebVtt,
-                                   "WEBVTT\n\n00:01.000 --> 00:02.000\n" + std::string(text) + "\n");
+    const auto d = subtitles::read(Format::WebVtt, "WEBVTT\n\n00:01.000 --> 00:02.000\n" +
+                                                       std::string(text) + "\n");
     EXPECT_EQ(d.cues.size(), 1U);
     return d.cues.empty() ? subtitles::Cue{} : d.cues.front();
 }
@@ -95,9 +95,10 @@ TEST(SubtitleFormats, EveryFileComesBackByteForByte)
          "Dialogue: 0,0:00:02.00,0:00:03.00,Default,,0,0,0,,\r\n"
          "\r\n[Fonts]\r\nfontname: a.ttf\r\n!!!!\r\n"},
         {Format::Ass, "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,No end"},
-        {Format::WebVtt, "\xEF\xBB\xBFWEBVTT - title\r\nKind: captions\r\n\r\nNOTE a\r\nnote\r\n\r\n"
-                         "STYLE\r\n::cue { color: red }\r\n\r\nid-1\r\n00:01.000 --> 00:02.000 "
-                         "line:0\r\n<v Anna>Tom &amp; Jerry\r\n<i>again</i>\r\n\r\n\r\n"},
+        {Format::WebVtt,
+         "\xEF\xBB\xBFWEBVTT - title\r\nKind: captions\r\n\r\nNOTE a\r\nnote\r\n\r\n"
+         "STYLE\r\n::cue { color: red }\r\n\r\nid-1\r\n00:01.000 --> 00:02.000 "
+         "line:0\r\n<v Anna>Tom &amp; Jerry\r\n<i>again</i>\r\n\r\n\r\n"},
         {Format::WebVtt, "WEBVTT\r00:01.000 --> 00:02.000\rOne\rTwo\r"},
         {Format::WebVtt, "WEBVTT\n\n00:01.000 --> 00:02.000\n"},
     };
@@ -171,8 +172,8 @@ TEST(SubtitleFormats, WebVttSendsCueTextOnlyWithEntitiesDecoded)
         {"<v.loud Anna Maria>Hi</v>", "Hi", "<v.loud Anna Maria>", "", "</v>"},
         {"<i>Line one</i>\n<i>line two</i>", "Line one line two", "", "<i>", "</i>"},
         {"<c.yellow.bg_blue>Warning</c>", "Warning", "", "<c.yellow.bg_blue>", "</c>"},
-        {"Tom &amp; Jerry &lt;3&gt; a&nbsp;b &#39;x&#x27;",
-         "Tom & Jerry <3> a\u00A0b 'x'", "", "", ""},
+        {"Tom &amp; Jerry &lt;3&gt; a&nbsp;b &#39;x&#x27;", "Tom & Jerry <3> a\u00A0b 'x'", "", "",
+         ""},
         {"AT&T &bogus;", "AT&T &bogus;", "", "", ""},
         {"Karaoke <00:00:01.500>words <00:00:02.000>more",
          "Karaoke {1}words {2}more",

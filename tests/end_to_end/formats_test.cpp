@@ -38,11 +38,11 @@ TEST(EndToEnd, EveryFormatIsTranslatedBesideItsSource)
     test_support::FakeService service;
     test_support::TempTree tree;
     tree.write("Show/Ep01.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello 12\nthere\n");
-    const std::string ass = ASS_HEAD + ass_events("Top 12", "I said {\\i1}never{\\i0} again",
-                                                  "Two\\Nlines");
+    const std::string ass =
+        ASS_HEAD + ass_events("Top 12", "I said {\\i1}never{\\i0} again", "Two\\Nlines");
     tree.write("Show/Ep01.ass", ass);
-    tree.write("Show/Ep01b.ass", ass);  // repeats Ep01.ass: left out
-    tree.write("Show/Ep01.ssa", ass);   // the same events in another format: translated
+    tree.write("Show/Ep01b.ass", ass); // repeats Ep01.ass: left out
+    tree.write("Show/Ep01.ssa", ass);  // the same events in another format: translated
     tree.write("Show/Ep01.vtt", vtt("Tom &amp; Jerry", "Sing <00:02.500>along"));
     tree.write("Show/Ep01_en.vtt", vtt("Earlier", "output"));
 
@@ -64,8 +64,8 @@ TEST(EndToEnd, EveryFormatIsTranslatedBesideItsSource)
     EXPECT_EQ(tree.read("Show/Ep01_vi.srt"),
               "1\r\n00:00:01,000 --> 00:00:02,000\r\n[vi] Hello mười hai there\r\n");
     const std::string ass_out =
-        ASS_HEAD + ass_events("[vi] Top mười hai", "[vi] I said {\\i1}never{\\i0} again",
-                              "[vi] Two lines");
+        ASS_HEAD +
+        ass_events("[vi] Top mười hai", "[vi] I said {\\i1}never{\\i0} again", "[vi] Two lines");
     EXPECT_EQ(tree.read("Show/Ep01_vi.ass"), ass_out);
     EXPECT_EQ(tree.read("Show/Ep01_vi.ssa"), ass_out);
     EXPECT_EQ(tree.read("Show/Ep01_vi.vtt"),

@@ -47,7 +47,7 @@ struct FakeTranslator
         if (const auto it = answers.find(text); it != answers.end())
             return it->second;
         return echo || text.find_first_not_of(" \t\n") == std::string::npos ? text
-                                                                                 : "<" + text + ">";
+                                                                            : "<" + text + ">";
     }
 
     translation_client::ClientFactory factory();
