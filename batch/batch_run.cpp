@@ -113,8 +113,10 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
             // Read now, not when planned: what is written comes from the file as it is.
             FileVisit visit = visit_file(file, request.source_encoding, seen_contents);
             if (visit.decision == FileDecision::Unreadable) {
-                log("    \u274C Error reading file " + text::printable(file.name) + ": " +
-                    text::printable(visit.reason));
+                std::string reason = text::printable(visit.reason);
+                if (reason.ends_with(": save it as UTF-8") && !services.not_utf8_hint.empty())
+                    reason += " " + services.not_utf8_hint;
+                log("    \u274C Error reading file " + text::printable(file.name) + ": " + reason);
                 ++tally.unreadable_files;
                 ++files_done;
                 report_tally();
@@ -127,6 +129,7 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
                 log("    Encoding: " + visit.legacy_encoding + " (the file is not UTF-8)");
             if (visit.decision == FileDecision::Duplicate) {
                 log("    \u23E9 SKIPPED: Content identical to previous file in this subfolder.");
+                log("      Same content as: " + text::printable(visit.repeats));
                 ++files_done;
                 observer.prog_cb(processed_file_count, plan.total_files);
                 continue;

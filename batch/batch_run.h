@@ -66,6 +66,9 @@ struct RunServices
     TranslationServices translation;
     std::string line_end = std::string(files::PLATFORM_LINE_END);
     SourceFinder find_sources = find_batch_srt_targets;
+    // Added to the refusal of a file that looks like a legacy encoding: how this program reads
+    // such a file ("or read it with --source-encoding auto").
+    std::string not_utf8_hint{};
     // Writes one output whole or not at all; throws FileError.
     std::function<void(const std::filesystem::path& path, std::string_view text,
                        std::string_view line_end)>

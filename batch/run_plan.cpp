@@ -143,8 +143,9 @@ FileVisit visit_file(const PlannedFile& file, std::string_view source_encoding,
         text::to_lower_full(dot == std::string::npos ? "" : file.name.substr(dot));
     const std::uint64_t key =
         text::collapsed_hash(visit.content) ^ (std::hash<std::string>{}(extension)*31U);
-    if (!seen_contents.insert(key).second) {
+    if (const auto [at, first] = seen_contents.try_emplace(key, file.name); !first) {
         visit.decision = FileDecision::Duplicate;
+        visit.repeats = at->second;
         visit.content.clear();
     }
     return visit;

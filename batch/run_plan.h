@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace batch {
@@ -107,6 +107,7 @@ struct FileVisit
 {
     FileDecision decision = FileDecision::Translate;
     std::string reason;          // Unreadable: why
+    std::string repeats;         // Duplicate: the name of the file it repeats
     std::string legacy_encoding; // the encoding it was read from; empty for Unicode
     bool encoding_guessed = false;
     subtitles::Format format = subtitles::Format::SubRip; // by the file's extension
@@ -117,7 +118,7 @@ struct FileVisit
 // The comparison keys of the files of one folder read so far, as hashes of the text with every
 // run of whitespace made one blank and of the extension: only files of one format repeat each
 // other.
-using SeenContents = std::unordered_set<std::uint64_t>;
+using SeenContents = std::unordered_map<std::uint64_t, std::string>; // key: the first name
 
 // Reads a planned file as it is now and decides it against the folder's files read before it.
 [[nodiscard]] FileVisit visit_file(const PlannedFile& file, std::string_view source_encoding,

@@ -12,6 +12,7 @@
 #include "session/guarded_run.h"
 #include "text/encodings.h"
 #include "text/unicode.h"
+#include "text/utf8.h"
 #include "translation_client/glossary.h"
 
 #include <atomic>
@@ -25,7 +26,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     Arguments a;
     if (const auto error = parse(args, a)) {
         print_line(context.err, "velmoro-srt-batch: " + *error);
-        std::fputs(usage().c_str(), context.err);
+        print_line(context.err, std::string(TRY_HELP));
         return EXIT_BAD_INPUT;
     }
     if (a.help) {
@@ -54,7 +55,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     if (a.folders.size() != 1) {
         print_line(context.err, a.folders.empty() ? "velmoro-srt-batch: FOLDER is missing"
                                                   : "velmoro-srt-batch: give one FOLDER only");
-        std::fputs(usage().c_str(), context.err);
+        print_line(context.err, std::string(TRY_HELP));
         return EXIT_BAD_INPUT;
     }
 
@@ -76,11 +77,15 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     };
     const batch::CheckedRequest checked = batch::check_request(request, context.catalogue);
     if (checked.problem == batch::RequestProblem::MissingFolder) {
-        print_line(context.err, std::string(english.err_invalid_input));
+        const std::string_view typed = text::trim_whitespace(request.folder);
+        print_line(context.err,
+                   typed.empty() ? "velmoro-srt-batch: FOLDER is empty"
+                                 : "velmoro-srt-batch: no such folder: " + text::printable(typed));
         return EXIT_BAD_INPUT;
     }
     if (checked.problem == batch::RequestProblem::NotAFolder) {
-        print_line(context.err, std::string(english.err_not_a_folder) + " (" + checked.root + ")");
+        print_line(context.err,
+                   "velmoro-srt-batch: not a folder: " + text::printable(checked.root));
         return EXIT_BAD_INPUT;
     }
     const std::optional<std::filesystem::path> memory_file =
@@ -136,6 +141,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     // A keyed engine: its key found and checked, each target among its languages, before the
     // tree is walked; nothing is written when it refuses.
     batch::RunServices services = context.services;
+    services.not_utf8_hint = "or read it with --source-encoding auto";
     std::optional<translation_client::EngineConnection> connection;
     std::string chosen_model;
     if (a.engine != translation_client::EngineId::GoogleWeb) {

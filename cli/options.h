@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -43,6 +44,9 @@ struct Arguments
 
 // The help: what --help prints, and what follows a usage error's line.
 [[nodiscard]] std::string usage();
+
+// The line under a usage error, in place of the whole help.
+inline constexpr std::string_view TRY_HELP = "Try 'velmoro-srt-batch --help'.";
 
 // Parses the arguments; an error message when they make no sense.
 [[nodiscard]] std::optional<std::string> parse(const std::vector<std::string>& args, Arguments& a);

@@ -91,7 +91,8 @@ std::string chat_instructions(const std::string& target_language)
            " as a subtitle reads: natural, short, faithful to its tone. Answer with JSON only: "
            "{\"cues\": [{\"id\": <the cue's id>, \"text\": <its translation>}]}, one entry for "
            "every cue, with the same ids in the same order. Never merge, split, drop, add or "
-           "renumber cues, and never leave a text empty.";
+           "renumber cues, and never leave a text empty. A marker such as {1} or {2} stands for "
+           "formatting: keep each one exactly once, in its order, beside the words it marks.";
 }
 
 std::string chat_user_content(const ChatBatch& batch)

@@ -65,6 +65,7 @@ TEST_F(BatchRun, TranscriptOfTwoFoldersWithDuplicateUnreadableAndEarlierOutput)
         "#prog 1/4",
         "\n  (2/3) Checking: b.srt",
         "    \u23E9 SKIPPED: Content identical to previous file in this subfolder.",
+        "      Same content as: a.srt",
         "#prog 2/4",
         "\n  (3/3) Checking: c.srt",
         "    \u274C Error reading file c.srt: not UTF-8 (byte 0xFF at line 2, column 1: code point "

@@ -54,6 +54,7 @@ TEST_F(Cli, CompletedRunPrintsTheWindowsLogLinesAndWritesOutputs)
                   "    \u2714 Saved: a_zhcn.srt\n"
                   "\n  (2/2) Checking: b.srt\n"
                   "    \u23E9 SKIPPED: Content identical to previous file in this subfolder.\n"
+                  "      Same content as: a.srt\n"
                   "\n" +
                   equals +
                   "\n"
@@ -108,16 +109,23 @@ TEST_F(Cli, ExitCodesForEachOutcome)
     EXPECT_EQ(none.code, 3);
     EXPECT_TRUE(none.out.ends_with("No SRT files found in: " + path("empty") + "\n"));
 
-    const std::string invalid =
-        std::string(interface_texts::texts_for("English").err_invalid_input) + "\n";
-    for (const std::string& bad : {path("missing"), std::string("   ")}) {
-        const Result r = run({bad});
+    const std::pair<std::vector<std::string>, std::string> usage_errors[] = {
+        {{path("missing")}, "velmoro-srt-batch: no such folder: " + path("missing") + "\n"},
+        {{"   "}, "velmoro-srt-batch: FOLDER is empty\n"},
+        // A usage error is one line and where to read more, not the whole help.
+        {{}, "velmoro-srt-batch: FOLDER is missing\nTry 'velmoro-srt-batch --help'.\n"},
+        {{"--bogus", path("in")},
+         "velmoro-srt-batch: unknown option --bogus\nTry 'velmoro-srt-batch --help'.\n"},
+        {{"--bilingual=both", path("in")},
+         "velmoro-srt-batch: --bilingual takes source-first or nothing, not 'both'\n"
+         "Try 'velmoro-srt-batch --help'.\n"},
+    };
+    for (const auto& [args, err] : usage_errors) {
+        const Result r = run(args);
         EXPECT_EQ(r.code, 2);
-        EXPECT_EQ(r.err, invalid);
+        EXPECT_EQ(r.err, err);
         EXPECT_EQ(r.out, "");
     }
-    EXPECT_EQ(run({}).code, 2);
-    EXPECT_EQ(run({"--bogus", path("in")}).code, 2);
     const Result help = run({"--help"});
     EXPECT_EQ(help.code, 0);
     for (const std::string_view extension : {".srt", ".ass", ".ssa", ".vtt"})
@@ -228,7 +236,8 @@ TEST_F(Cli, RealWorldFilesAndAnHonestEnd)
     EXPECT_EQ(first.err, "1 file could not be read; 1 cue in 1 file kept its source text "
                          "because the service refused it\n");
     EXPECT_NE(first.out.find("    \u274C Error reading file Old.srt: not UTF-8 (byte 0xB0 at "
-                             "line 3, column 10)"),
+                             "line 3, column 10); it looks like windows-1252 text: save it as "
+                             "UTF-8 or read it with --source-encoding auto\n"),
               std::string::npos)
         << first.out;
     EXPECT_EQ(output("in/Notepad_vi.srt"),

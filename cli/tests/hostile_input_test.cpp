@@ -23,8 +23,7 @@ TEST_F(HostileInput, AFileGivenForTheFolderIsSaidToBeAFile)
     tree.write("in/Alpha.srt", CUE);
     const Result r = run({path("in/Alpha.srt")});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, std::string(interface_texts::texts_for("English").err_not_a_folder) + " (" +
-                         path("in/Alpha.srt") + ")\n");
+    EXPECT_EQ(r.err, "velmoro-srt-batch: not a folder: " + path("in/Alpha.srt") + "\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(tree.read("in/Alpha.srt"), CUE);
     EXPECT_EQ(service.request_count(), 0U);
