@@ -144,16 +144,21 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     services.not_utf8_hint = "or read it with --source-encoding auto";
     std::optional<translation_client::EngineConnection> connection;
     std::string chosen_model;
+    bool estimate_without_key = false;
     if (a.engine != translation_client::EngineId::GoogleWeb) {
         if (!context.client_available) {
             print_line(context.err, std::string(english.err_no_translator));
             return EXIT_BAD_INPUT;
         }
-        ChosenEngine chosen = choose_engine(a.engine, a.engine_url, a.chat, a.parallel);
+        ChosenEngine chosen = choose_engine(a.engine, a.engine_url, a.chat, a.parallel, a.estimate);
+        if (a.verbose && !chosen.store_error.empty())
+            print_line(context.err,
+                       "velmoro-srt-batch: the key store: " + text::printable(chosen.store_error));
         if (!chosen.error.empty()) {
             print_line(context.err, "velmoro-srt-batch: " + chosen.error);
             return chosen.exit_code;
         }
+        estimate_without_key = chosen.no_key;
         connection = std::move(chosen.connection);
         chosen_model = chosen.model;
         if (const auto missing = session::missing_engine_target(*connection, a.engine, checked)) {
@@ -174,7 +179,8 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         if (*a.on_block_engine == translation_client::EngineId::GoogleWeb) {
             fallback.make_client = context.services.translation.make_client;
         } else {
-            ChosenEngine other = choose_engine(*a.on_block_engine, std::nullopt, {}, a.parallel);
+            ChosenEngine other =
+                choose_engine(*a.on_block_engine, std::nullopt, {}, a.parallel, a.estimate);
             if (!other.error.empty()) {
                 print_line(context.err, "velmoro-srt-batch: --on-block: " + other.error);
                 return other.exit_code;
@@ -193,7 +199,8 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     }
     if (a.estimate)
         return run_estimate(checked, a.refresh ? std::nullopt : memory_file, context, services,
-                            connection, a.engine, chosen_model, a.chat.options, a.rtt_ms);
+                            connection, a.engine, chosen_model, a.chat.options, a.rtt_ms,
+                            estimate_without_key);
     if (!context.client_available) {
         print_line(context.err, std::string(english.err_no_translator));
         return EXIT_BAD_INPUT;

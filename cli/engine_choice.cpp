@@ -28,7 +28,7 @@ std::string label_of(EngineId id)
 } // namespace
 
 ChosenEngine choose_engine(EngineId id, const std::optional<std::string>& url,
-                           const ChatChoice& chat, std::size_t parallel)
+                           const ChatChoice& chat, std::size_t parallel, bool estimate)
 {
     ChosenEngine out;
     out.id = id;
@@ -67,6 +67,12 @@ ChosenEngine choose_engine(EngineId id, const std::optional<std::string>& url,
     }
     secrets::KeyLookup key =
         secrets::find_key(id, [](const char* name) { return std::getenv(name); });
+    out.store_error = key.store_error;
+    if (!key.problem.empty() && estimate) {
+        out.no_key = true;
+        out.connection = translation_client::offline_engine(choice);
+        return out;
+    }
     if (!key.problem.empty()) {
         out.error = key.problem;
         out.exit_code = EXIT_BAD_INPUT;
@@ -116,10 +122,15 @@ int store_key_command(EngineId id, std::FILE* in, std::FILE* out, std::FILE* err
     }
     try {
         secrets::store_key(translation_client::engine_name(id), key);
-    } catch (const secrets::StoreUnavailable& e) {
-        say(err, "velmoro-srt-batch: " + std::string(e.what()) + "; set " +
-                     std::string(translation_client::key_variable(id)) + " instead");
-        return EXIT_RUN_FAILED;
+    } catch (const secrets::StoreUnavailable&) {
+        // The store's own words name system internals; what to do instead is what helps.
+        say(err, "velmoro-srt-batch: the system's key store cannot be reached to keep the key: "
+                 "give it with the variable " +
+                     std::string(translation_client::key_variable(id)) + " instead" +
+                     (translation_client::key_page(id).empty()
+                          ? std::string()
+                          : "; get a key at " + std::string(translation_client::key_page(id))));
+        return EXIT_BAD_INPUT;
     }
     say(out, "Stored the " + label + " key " + translation_client::key_tail(key) + " in " +
                  std::string(secrets::store_name()) + ".");

@@ -17,6 +17,8 @@ struct ChosenEngine
     std::string model;                                              // a language model's
     std::string error; // why the run cannot start; exit_code says how it ends
     int exit_code = 0;
+    bool no_key = false;     // an estimate without a key: the engine's limits, no quota
+    std::string store_error; // the key store's own words, for --verbose
 };
 
 // What the command line says of a language model.
@@ -30,9 +32,11 @@ struct ChatChoice
 // (the models' servers have defaults); a model: --model, else VELMORO_OPENAI_MODEL or
 // VELMORO_OLLAMA_MODEL. Finds the key (environment, then the credential store) and connects;
 // google-web needs neither. `parallel`: --parallel for an engine that takes it (0: its own).
+// `estimate`: a missing key is no error; the engine is taken as its limits pack, unconnected.
 [[nodiscard]] ChosenEngine choose_engine(translation_client::EngineId id,
                                          const std::optional<std::string>& url,
-                                         const ChatChoice& chat = {}, std::size_t parallel = 0);
+                                         const ChatChoice& chat = {}, std::size_t parallel = 0,
+                                         bool estimate = false);
 
 // --store-key ENGINE: reads one line from `in` into the credential store.
 [[nodiscard]] int store_key_command(translation_client::EngineId id, std::FILE* in, std::FILE* out,

@@ -85,7 +85,7 @@ int run_estimate(const batch::CheckedRequest& checked,
                  const batch::RunServices& services,
                  const std::optional<translation_client::EngineConnection>& connection,
                  translation_client::EngineId engine_id, const std::string& model,
-                 const translation_client::ChatOptions& chat, long long rtt_ms)
+                 const translation_client::ChatOptions& chat, long long rtt_ms, bool without_key)
 {
     const interface_texts::UiTexts& english = interface_texts::texts_for("English");
     batch::RunTally no_tally;
@@ -156,16 +156,32 @@ int run_estimate(const batch::CheckedRequest& checked,
             long long chars = 0;
             for (const auto& f : folders)
                 chars += f.characters;
-            print_line(context.out, quota_line(*connection, engine_id, chars,
-                                               static_cast<long long>(checked.targets.size())));
+            std::string line = quota_line(*connection, engine_id, chars,
+                                          static_cast<long long>(checked.targets.size()));
+            if (without_key)
+                line += " The quota is unknown: without a key it cannot be asked.";
+            print_line(context.out, line);
         }
         if (clients.size() > 1) {
+            long long chars = 0;
+            for (const auto& f : folders)
+                chars += f.characters;
             std::string shares;
-            for (std::size_t i = 0; i < clients.size(); ++i)
+            long long requests = 0;
+            for (std::size_t i = 0; i < clients.size(); ++i) {
                 shares += (i > 0 ? ", " : "") + checked.targets[i].code + " " +
-                          std::to_string(per_target[i].load());
+                          interface_texts::fill("{n} {n|request|requests}", per_target[i].load());
+                requests += per_target[i].load();
+            }
+            const auto n = static_cast<long long>(clients.size());
             print_line(context.out,
-                       "Requests per target: " + shares + "; the table counts them all.");
+                       interface_texts::fill("Per target (each is sent the table's {n} "
+                                             "{n|character|characters}): ",
+                                             chars) +
+                           shares + ". In all: " +
+                           interface_texts::fill("{n} {n|character|characters}", chars * n) +
+                           " in " + interface_texts::fill("{n} {n|request|requests}", requests) +
+                           "; the table's requests count every target.");
         }
         return EXIT_COMPLETED;
     } catch (const std::exception& e) {

@@ -64,6 +64,7 @@ constexpr std::string_view USAGE_TAIL =
     "                        read a key for ENGINE from standard input (one line) into the\n"
     "                        credential store; --forget-key ENGINE removes it\n"
     "      --no-memory       neither read nor write the translation memory\n"
+    "      --verbose         with a missing key, also the key store's own error\n"
     "      --refresh         send every text again and remember what comes back\n"
     "      --list-languages  print the catalogue as label<TAB>code<TAB>suffix lines and exit\n"
     "  -h, --help            show this help; --version: the version\n"
@@ -210,6 +211,8 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
             a.estimate = true;
         } else if (arg == "--no-memory") {
             a.no_memory = true;
+        } else if (arg == "--verbose") {
+            a.verbose = true;
         } else if (arg == "--refresh") {
             a.refresh = true;
         } else if ((value = option_value(args, i, "--rtt", missing))) {

@@ -24,6 +24,7 @@ struct Arguments
     bool list_languages = false;
     bool estimate = false;
     bool no_memory = false;
+    bool verbose = false; // the key store's own error beside the advice
     bool refresh = false;
     long long rtt_ms = 300;
     bool help = false;

@@ -5,6 +5,18 @@
 
 namespace secrets {
 
+std::string no_key_advice(translation_client::EngineId engine)
+{
+    const std::string name(translation_client::engine_name(engine));
+    std::string out = "no key for " + std::string(translation_client::engine_label(engine)) +
+                      ": give one with --store-key " + name +
+                      " (kept in the system's key store) or the variable " +
+                      std::string(translation_client::key_variable(engine));
+    if (const auto page = translation_client::key_page(engine); !page.empty())
+        out += "; get a key at " + std::string(page);
+    return out;
+}
+
 KeyLookup find_key(translation_client::EngineId engine, const Environment& environment)
 {
     using translation_client::EngineId;
@@ -14,7 +26,6 @@ KeyLookup find_key(translation_client::EngineId engine, const Environment& envir
     if (engine == EngineId::GoogleWeb || variable.empty())
         return out;
     const std::string name(translation_client::engine_name(engine));
-    const std::string label(translation_client::engine_label(engine));
     // Trimmed as a stored key is: a .env file saved on Windows leaves a CR LF behind.
     if (const char* value = environment(variable.c_str()); value != nullptr) {
         if (const std::string_view key = text::trim_whitespace(value); !key.empty()) {
@@ -28,12 +39,11 @@ KeyLookup find_key(translation_client::EngineId engine, const Environment& envir
             return out;
         }
         if (translation_client::engine_needs_key(engine))
-            out.problem = "no key for " + label + ": set " + variable +
-                          ", or store one with --store-key " + name;
+            out.problem = no_key_advice(engine);
     } catch (const StoreUnavailable& e) {
+        out.store_error = e.what();
         if (translation_client::engine_needs_key(engine))
-            out.problem =
-                "no key for " + label + ": " + e.what() + "; set " + variable + " instead";
+            out.problem = no_key_advice(engine);
     }
     return out;
 }

@@ -279,7 +279,13 @@ EngineConnection connect_chat_engine(const EngineChoice& choice,
         throw EngineRefused(
             "the model '" + engine->model + "' is not among the " + std::to_string(models.size()) +
             (models.size() == 1 ? " model" : " models") + " of " + label + " at " + engine->host());
+    return chat_connection(choice);
+}
 
+EngineConnection chat_connection(const EngineChoice& choice)
+{
+    const std::string label(engine_label(choice.id));
+    const std::shared_ptr<ChatEngine> engine = chat_engine_for(choice);
     EngineConnection out;
     // A model is asked for any language by its name.
     out.code_for = [](const std::string& code) -> std::optional<std::string> { return code; };

@@ -67,6 +67,9 @@ private:
 [[nodiscard]] EngineConnection connect_chat_engine(const EngineChoice& choice,
                                                    const std::shared_ptr<RunControl>& control);
 
+// The run's clients for the choice, unchecked: nothing is asked of the server.
+[[nodiscard]] EngineConnection chat_connection(const EngineChoice& choice);
+
 // The names of the models the server offers (its model list), read with the choice's key;
 // throws as connect_chat_engine does.
 [[nodiscard]] std::vector<std::string> list_chat_models(const EngineChoice& choice,

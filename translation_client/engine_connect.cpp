@@ -213,4 +213,39 @@ Error unexpected_answer(const std::string& what)
     return Error("unexpected answer from the service: " + what);
 }
 
+EngineConnection offline_engine(const EngineChoice& choice)
+{
+    if (is_chat_engine(choice.id))
+        return chat_connection(choice);
+    std::shared_ptr<const KeyedEngine> engine;
+    switch (choice.id) {
+    case EngineId::GoogleCloud:
+        engine = make_google_cloud_engine("", "");
+        break;
+    case EngineId::DeepL:
+        engine = make_deepl_engine("", "");
+        break;
+    case EngineId::LibreTranslate:
+        engine = make_libretranslate_engine("", choice.url, 0);
+        break;
+    case EngineId::GoogleWeb:
+    case EngineId::OpenAI:
+    case EngineId::Ollama:
+        throw Error("google-web needs no connection");
+    }
+    EngineConnection out;
+    out.code_for = [](const std::string& code) -> std::optional<std::string> { return code; };
+    const std::size_t parallel =
+        choice.parallel != 0 ? choice.parallel : default_parallel(choice.id);
+    out.factory = [engine, parallel](const std::string& source,
+                                     const std::string& target) -> std::unique_ptr<Client> {
+        (void)source;
+        KeyedOptions options;
+        options.parallel = parallel;
+        return std::make_unique<KeyedClient>(engine, target, std::move(options));
+    };
+    out.header_line = "Engine: " + std::string(engine_label(choice.id)) + " (no key)";
+    return out;
+}
+
 } // namespace translation_client

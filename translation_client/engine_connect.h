@@ -48,4 +48,8 @@ void refuse_unencrypted_key(const std::string& label, const std::string& key,
 connect_engine(const EngineChoice& choice,
                const std::shared_ptr<RunControl>& control = RunControl::process());
 
+// The engine as its documented limits would pack a run's requests, for an estimate without a
+// key: nothing is sent, every target is taken, and no quota is known.
+[[nodiscard]] EngineConnection offline_engine(const EngineChoice& choice);
+
 } // namespace translation_client

@@ -106,6 +106,24 @@ std::string_view key_variable(EngineId id)
     return "";
 }
 
+std::string_view key_page(EngineId id)
+{
+    switch (id) {
+    case EngineId::GoogleCloud:
+        return "https://console.cloud.google.com/apis/credentials";
+    case EngineId::DeepL:
+        return "https://www.deepl.com/your-account/keys";
+    case EngineId::LibreTranslate:
+        return "https://portal.libretranslate.com";
+    case EngineId::OpenAI:
+        return "https://platform.openai.com/api-keys";
+    case EngineId::GoogleWeb:
+    case EngineId::Ollama:
+        break;
+    }
+    return "";
+}
+
 std::string key_tail(std::string_view key)
 {
     // A short key's last characters would be most of it.

@@ -47,6 +47,9 @@ inline constexpr EngineId ALL_ENGINES[] = {EngineId::GoogleWeb, EngineId::Google
 // The environment variable a key is read from before the credential store; empty for google-web.
 [[nodiscard]] std::string_view key_variable(EngineId id);
 
+// Where a user gets a key for the engine; empty for engines that take none.
+[[nodiscard]] std::string_view key_page(EngineId id);
+
 // A key as it may be shown: its last 4 characters, after an ellipsis ("…x7fQ"); a key of fewer
 // than 12 characters shows none ("…").
 [[nodiscard]] std::string key_tail(std::string_view key);

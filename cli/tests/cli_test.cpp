@@ -166,7 +166,9 @@ TEST_F(Cli, SeveralTargetsReadEachFileOnceAndWriteWhatSeparateRunsWrite)
         << both.out;
 
     const Result estimate = run({"--estimate", "-t", "vi,zh-CN", path("in")});
-    EXPECT_NE(estimate.out.find("Requests per target: vi 3, zh-CN 3; the table counts them all."),
+    EXPECT_NE(estimate.out.find("Per target (each is sent the table's 25 characters): vi 3 "
+                                "requests, zh-CN 3 requests. In all: 50 characters in 6 "
+                                "requests; the table's requests count every target.\n"),
               std::string::npos)
         << estimate.out;
     EXPECT_EQ(run({"-t", "vi,klingon", path("in")}).code, 2);

@@ -154,8 +154,9 @@ TEST_F(Engines, ARefusedKeyOrAMissingTargetEndsBeforeTheRun)
     test_support::set_env("VELMORO_DEEPL_KEY", std::nullopt);
     const auto keyless = run({"--engine", "deepl", path("in")});
     EXPECT_EQ(keyless.code, 2);
-    EXPECT_NE(keyless.err.find("no key for DeepL: "), std::string::npos) << keyless.err;
-    EXPECT_NE(keyless.err.find("VELMORO_DEEPL_KEY"), std::string::npos) << keyless.err;
+    EXPECT_EQ(keyless.err, "velmoro-srt-batch: no key for DeepL: give one with --store-key deepl "
+                           "(kept in the system's key store) or the variable VELMORO_DEEPL_KEY; "
+                           "get a key at https://www.deepl.com/your-account/keys\n");
 
     const auto unknown = run({"--engine", "bing", path("in")});
     EXPECT_EQ(unknown.code, 2);
@@ -310,6 +311,20 @@ TEST_F(Engines, TheEstimateCountsTheEnginesRequestsAndTheDeepLQuota)
         << r.out;
     EXPECT_NE(r.out.find("Warning: the run would exceed the quota"), std::string::npos) << r.out;
     EXPECT_TRUE(translate_requests("/v2/translate").empty());
+
+    // Without a key: the same requests, counted with the engine's own limits, and no quota.
+    test_support::set_env("VELMORO_DEEPL_KEY", std::nullopt);
+    keyed.clear_requests();
+    const auto keyless = run({"--engine", "deepl", "--estimate", path("in")});
+    EXPECT_EQ(keyless.code, 0) << keyless.err;
+    const auto table = [](const std::string& out) {
+        return out.substr(0, out.find("DeepL would"));
+    };
+    EXPECT_EQ(table(keyless.out), table(r.out));
+    EXPECT_NE(keyless.out.find("The quota is unknown: without a key it cannot be asked."),
+              std::string::npos)
+        << keyless.out;
+    EXPECT_TRUE(keyed.requests().empty());
 }
 
 } // namespace

@@ -23,9 +23,11 @@ TEST(NoCredentialStore, TheMessageNamesTheVariable)
     EXPECT_THROW((void)secrets::read_key("deepl"), secrets::StoreUnavailable);
     const auto none = secrets::find_key(EngineId::DeepL, environment({}));
     EXPECT_EQ(none.key, "");
-    EXPECT_NE(none.problem.find("no key for DeepL: "), std::string::npos) << none.problem;
-    EXPECT_NE(none.problem.find("set VELMORO_DEEPL_KEY instead"), std::string::npos)
-        << none.problem;
+    // The advice, without the store's internals, which stay for --verbose.
+    EXPECT_EQ(none.problem, "no key for DeepL: give one with --store-key deepl (kept in the "
+                            "system's key store) or the variable VELMORO_DEEPL_KEY; get a key at "
+                            "https://www.deepl.com/your-account/keys");
+    EXPECT_NE(none.store_error, "");
     EXPECT_EQ(
         secrets::find_key(EngineId::DeepL, environment({{"VELMORO_DEEPL_KEY", "env-key"}})).key,
         "env-key");

@@ -61,8 +61,8 @@ TEST_F(CredentialStore, TheEnvironmentComesBeforeTheStore)
     EXPECT_TRUE(secrets::forget_key("deepl"));
     const auto none = secrets::find_key(EngineId::DeepL, environment({}));
     EXPECT_EQ(none.key, "");
-    EXPECT_EQ(none.problem, "no key for DeepL: set VELMORO_DEEPL_KEY, or store one with "
-                            "--store-key deepl");
+    EXPECT_EQ(none.problem, secrets::no_key_advice(EngineId::DeepL));
+    EXPECT_EQ(none.store_error, "");
     // LibreTranslate runs without one; google-web never asks.
     EXPECT_EQ(secrets::find_key(EngineId::LibreTranslate, environment({})).problem, "");
     EXPECT_EQ(secrets::find_key(EngineId::GoogleWeb, environment({})).problem, "");
