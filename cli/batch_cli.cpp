@@ -210,6 +210,8 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     batch::RunTally tally;
     ProgressLine progress(context.err, context.err_is_terminal, tally);
     const auto log = [&](const std::string& line) {
+        if (services.translation.control->stop_requested())
+            progress.stop_drawing();
         progress.clear();
         print_line(out, line);
         progress.redraw();
@@ -223,7 +225,11 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     std::string failure;
     const batch::RunObserver observer{
         log,
-        [&](long long current, long long total) { progress.show(current, total); },
+        [&](long long current, long long total) {
+            if (services.translation.control->stop_requested())
+                progress.stop_drawing();
+            progress.show(current, total);
+        },
         [&](const std::string&) { exit_code = EXIT_NO_FILES; },
         [&] { exit_code = EXIT_COMPLETED; },
         [&](const std::string& error) {

@@ -66,6 +66,13 @@ public:
         clear();
         text_.clear();
     }
+    // A stopped run: the line goes and is never drawn again, so nothing stands below the last
+    // line the run prints.
+    void stop_drawing()
+    {
+        finish_quietly();
+        enabled_ = false;
+    }
     void clear() const
     {
         if (enabled_ && !text_.empty())

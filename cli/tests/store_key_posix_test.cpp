@@ -1,5 +1,7 @@
-// --store-key on a terminal: the key typed is not shown. The program runs on a pseudo-terminal
-// of the test's own, which shows whatever the terminal echoes.
+// The command line on a terminal: a key typed for --store-key is not shown, and a stopped run
+// draws nothing after its last line. The program runs on a pseudo-terminal of the test's own,
+// which shows whatever the program writes and the terminal echoes.
+#include "tests/fake_service/fake_service.h"
 #include "tests/support/temp_tree.h"
 
 #include <array>
@@ -62,6 +64,45 @@ TEST(StoreKey, AKeyTypedOnATerminalIsNotShown)
     close(terminal);
     EXPECT_EQ(shown.find("S3CRET"), std::string::npos) << shown;
     EXPECT_TRUE(WIFEXITED(status)) << status;
+}
+
+// Ctrl-C (and SIGTERM) while the progress line counts: the stop's line is the last thing the
+// terminal is given, bar the summary; the progress line is not drawn again under it.
+TEST(TerminalRun, AStoppedRunDrawsNothingAfterItsLastLine)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        test_support::FakeService service;
+        service.set_latency(100ms);
+        const test_support::TempTree tree;
+        for (int f = 1; f <= 6; ++f) {
+            std::string film;
+            for (int i = 1; i <= 30; ++i)
+                film += std::to_string(i) + "\n00:00:01,000 --> 00:00:02,000\nFilm " +
+                        std::to_string(f) + ", line " + std::to_string(i) + ".\n\n";
+            tree.write("in/Film " + std::to_string(f) + ".srt", film);
+        }
+        int terminal = -1;
+        const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+        ASSERT_NE(child, -1) << errno;
+        if (child == 0) {
+            setenv("VELMORO_TRANSLATE_URL", service.base_url().c_str(), 1);
+            setenv("VELMORO_MEMORY", "off", 1);
+            const std::string folder = (tree.root() / "in").string();
+            execl(VELMORO_CLI_PATH, VELMORO_CLI_PATH, folder.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string shown = read_until(terminal, "Saved: Film 2_vi.srt");
+        ASSERT_NE(shown.find("% ("), std::string::npos) << shown; // the line was drawn
+        kill(child, signal);
+        shown = read_until(terminal, {}, shown);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(terminal);
+        const auto stopped = shown.find("Run stopped after");
+        ASSERT_NE(stopped, std::string::npos) << shown;
+        EXPECT_EQ(shown.find("% (", stopped), std::string::npos) << shown.substr(stopped);
+    }
 }
 
 } // namespace
