@@ -150,6 +150,12 @@ void SRTTranslatorApp::add_hover_effect(QPushButton* button, const QString& norm
 
 void SRTTranslatorApp::set_start_background(const QString& background)
 {
+    // Busy, the button is Stop on the plain button colour, where only light text reads.
+    if (running_) {
+        btn_start->setStyleSheet(
+            button_style(background, c(P::FG_TEXT), c(P::BTN_HOVER), c(P::FG_TEXT), 10, 12));
+        return;
+    }
     btn_start->setStyleSheet(button_style(background, c(P::START_TEXT), c(P::ACCENT_GREEN_HOVER),
                                           c(P::START_TEXT), 10, 12));
 }

@@ -13,6 +13,8 @@ inline QString c(const char* colour)
     return QString::fromLatin1(colour);
 }
 
+// A disabled button is dim text on the plain button colour, whatever its own colour: dim text on
+// the green of Start could not be read.
 inline QString button_style(const QString& background, const QString& text,
                             const QString& pressed_bg, const QString& pressed_text, int padding_v,
                             int padding_h)
@@ -20,9 +22,9 @@ inline QString button_style(const QString& background, const QString& text,
     return QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: %5px "
                           "%6px; }"
                           "QPushButton:pressed { background: %3; color: %4; }"
-                          "QPushButton:disabled { background: %1; color: %7; }")
+                          "QPushButton:disabled { background: %8; color: %7; }")
         .arg(background, text, pressed_bg, pressed_text, QString::number(padding_v),
-             QString::number(padding_h), c(Palette::FG_DIM));
+             QString::number(padding_h), c(Palette::FG_DIM), c(Palette::BTN_BG));
 }
 
 inline QLabel* make_label(QWidget* parent, const char* name, const QFont& font, const char* fg)
