@@ -122,6 +122,7 @@ Choices read_choices(const Settings& s)
     c.ollama_model = string_member(s, "ollama_model", "");
     c.glossary = string_member(s, "glossary", "");
     c.parallel = count_member(s, "parallel", 1, 16);
+    c.input_folder = string_member(s, "input_folder", "");
     return c;
 }
 
@@ -149,7 +150,8 @@ std::string format_config(const Choices& c)
                                       {"openai_model", &c.openai_model},
                                       {"ollama_url", &c.ollama_url},
                                       {"ollama_model", &c.ollama_model},
-                                      {"glossary", &c.glossary}})
+                                      {"glossary", &c.glossary},
+                                      {"input_folder", &c.input_folder}})
         if (!value->empty())
             out[name] = *value;
     if (c.parallel != 0)

@@ -38,6 +38,7 @@ struct Choices
     // "parallel": the keyed engines' requests in flight at once, 1 to 16; an advanced setting
     // made in the file only. 0: each engine's own; written only when set.
     std::size_t parallel = 0;
+    std::string input_folder{}; // "input_folder": the folder of the last start; written when set
 
     friend bool operator==(const Choices&, const Choices&) = default;
 };

@@ -97,6 +97,7 @@ SRTTranslatorApp::SRTTranslatorApp(AppContext context, QWidget* parent)
 
     setup_styles();
     build_ui();
+    entry_input->setText(qs(saved.input_folder));
     apply_language();
 }
 
@@ -227,6 +228,7 @@ void SRTTranslatorApp::on_close()
     kept.ollama_model = utf8(ollama_model_var);
     kept.glossary = utf8(glossary_var);
     kept.parallel = parallel_;
+    kept.input_folder = utf8(entry_input->text().trimmed());
     if (translation_client::engine_by_name(utf8(on_block_var)))
         kept.on_block_engine = utf8(on_block_var);
     settings::save_config(context_.config, kept);

@@ -95,6 +95,7 @@ TEST_F(SettingsFile, OptionalEngineMembersRoundTripAndStayOutWhenUnset)
     c.glossary = "C:\\subs\\names.tsv";
     c.on_block_engine = "deepl";
     c.parallel = 8;
+    c.input_folder = "D:\\Anime\\Season 1";
     const std::string text = settings::format_config(c);
     EXPECT_TRUE(text.ends_with("  \"opt_clean\": false,\n  \"on_block\": \"deepl\",\n"
                                "  \"engine\": \"openai\",\n"
@@ -102,6 +103,7 @@ TEST_F(SettingsFile, OptionalEngineMembersRoundTripAndStayOutWhenUnset)
                                "  \"openai_model\": \"qwen2.5-7b\",\n"
                                "  \"ollama_model\": \"llama3.1\",\n"
                                "  \"glossary\": \"C:\\\\subs\\\\names.tsv\",\n"
+                               "  \"input_folder\": \"D:\\\\Anime\\\\Season 1\",\n"
                                "  \"parallel\": 8\n}"))
         << text;
     EXPECT_EQ(load(text), c);
@@ -112,6 +114,7 @@ TEST_F(SettingsFile, OptionalEngineMembersRoundTripAndStayOutWhenUnset)
         EXPECT_EQ(load(std::string("{\"parallel\": ") + out_of_range + "}").parallel, 0u)
             << out_of_range;
     EXPECT_EQ(settings::format_config(DEFAULTS).find("on_block"), std::string::npos);
+    EXPECT_EQ(settings::format_config(DEFAULTS).find("input_folder"), std::string::npos);
 }
 
 TEST_F(SettingsFile, SeventhMemberIsDroppedAtTheNextSave)

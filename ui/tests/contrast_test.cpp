@@ -42,8 +42,8 @@ constexpr double AA = 4.5;
 // Every rule of a button's style sheet: its background and its text colour, with the rule.
 QList<std::pair<QString, double>> button_rules(const QString& sheet)
 {
-    static const QRegularExpression rule(
-        QStringLiteral("(QPushButton[^{]*)\\{ background: (#[0-9a-fA-F]{6}); color: (#[0-9a-fA-F]{6})"));
+    static const QRegularExpression rule(QStringLiteral(
+        "(QPushButton[^{]*)\\{ background: (#[0-9a-fA-F]{6}); color: (#[0-9a-fA-F]{6})"));
     QList<std::pair<QString, double>> out;
     for (auto it = rule.globalMatch(sheet); it.hasNext();) {
         const auto m = it.next();
@@ -65,8 +65,8 @@ class ContrastTest : public QObject
     {
         const auto dir = tree->root() / "appdata" / "VelmoroBatchSRTTranslator";
         ui::AppContext c{
-            batch::fallback_catalogue(), true, {dir, dir / "config.json"}, {{fake.factory()}, "\n"},
-            {},
+            batch::fallback_catalogue(), true, {dir, dir / "config.json"},
+            {{fake.factory()}, "\n"},    {},
         };
         c.hooks.show_info = [](QWidget*, const QString&, const QString&) {};
         c.hooks.show_warning = [](QWidget*, const QString&, const QString&) {};

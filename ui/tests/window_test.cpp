@@ -527,6 +527,20 @@ private slots:
         again.start_processing();
         wait_ready(again);
         QCOMPARE(tree->read("in/a_vi.srt"), std::string("1\nt\n<Hello>\nHello\n"));
+
+        // The input folder is kept for the next start; an empty one leaves no member.
+        const QString folder = child<QLineEdit>(again, "entry_input")->text();
+        again.close();
+        QVERIFY(tree->read("appdata/VelmoroBatchSRTTranslator/config.json")
+                    .find("\"input_folder\": ") != std::string::npos);
+        {
+            ui::SRTTranslatorApp third(context());
+            QCOMPARE(child<QLineEdit>(third, "entry_input")->text(), folder);
+            child<QLineEdit>(third, "entry_input")->clear();
+            third.close();
+        }
+        QVERIFY(tree->read("appdata/VelmoroBatchSRTTranslator/config.json").find("input_folder") ==
+                std::string::npos);
     }
 
     // Off by default: a file that is not UTF-8 is refused, as before. On, it is read by a guess,
@@ -851,6 +865,12 @@ private slots:
             w.start_processing();
             wait_ready(w);
             QVERIFY(!tree->exists("in/old_vi.srt"));
+            // The refusal says how the window reads such a file.
+            const QStringList refused = log_lines(w).filter(QStringLiteral("Error reading file"));
+            QCOMPARE(refused.size(), 1);
+            QVERIFY2(refused[0].endsWith(QStringLiteral(
+                         ": save it as UTF-8 or tick 'Read files that are not UTF-8'")),
+                     qPrintable(refused[0]));
             child<QCheckBox>(w, "cb6")->setChecked(true);
             w.start_processing();
             wait_ready(w);
@@ -860,7 +880,8 @@ private slots:
             w.close();
         }
         QVERIFY(tree->read("appdata/VelmoroBatchSRTTranslator/config.json")
-                    .ends_with("\"opt_clean\": false,\n  \"source_encoding\": \"auto\"\n}"));
+                    .find("\"opt_clean\": false,\n  \"source_encoding\": \"auto\",\n  "
+                          "\"input_folder\": ") != std::string::npos);
         ui::SRTTranslatorApp again(context());
         QVERIFY(child<QCheckBox>(again, "cb6")->isChecked());
     }
