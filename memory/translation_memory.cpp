@@ -225,6 +225,7 @@ void TranslationMemory::store(const std::vector<std::pair<std::string, std::stri
             insert.reset();
         }
         exec(db_, "COMMIT");
+        stored += answers.size();
     } catch (const SqlError& e) {
         fail(e.code, e.message);
     }

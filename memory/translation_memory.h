@@ -74,6 +74,7 @@ public:
     // Texts answered from memory since the last reset, for the run's log.
     std::atomic<std::size_t> hits{0};
     std::atomic<std::size_t> lookups{0};
+    std::atomic<std::size_t> stored{0}; // translations written since it was opened
 
 private:
     TranslationMemory(sqlite3* db, std::filesystem::path file, bool read_only, Limits limits)

@@ -43,10 +43,16 @@ void run_unguarded(const batch::RunRequest& request, const batch::Catalogue& cat
             return;
         if (const std::string warning = remembered->take_warning(); !warning.empty())
             observer.log_cb(warning);
+        // What the run looked up, and what it added: after a stop, the texts looked up for the
+        // file under way outnumber those it got translated.
         if (remembered->working())
-            observer.log_cb("Translation memory: " + std::to_string(remembered->hits.load()) +
-                            " of " + std::to_string(remembered->lookups.load()) +
-                            " distinct texts came from memory.");
+            observer.log_cb(
+                interface_texts::fill(
+                    "Translation memory: {n} of {m} distinct texts came from memory; ",
+                    static_cast<long long>(remembered->hits.load()),
+                    static_cast<long long>(remembered->lookups.load())) +
+                interface_texts::fill("{n} new {n|translation|translations} kept.",
+                                      static_cast<long long>(remembered->stored.load())));
     };
     batch::RunObserver ending = observer;
     ending.on_success = [&] {

@@ -77,7 +77,7 @@ TEST_F(Memory, ASecondRunSendsNothingAndWritesTheSameFiles)
     // The line every film opens with goes once.
     EXPECT_EQ(texts_sent(), 30U + 39U + 24U);
     EXPECT_TRUE(first.out.ends_with("Translation memory: 2 of 95 distinct texts came from "
-                                    "memory.\n"))
+                                    "memory; 93 new translations kept.\n"))
         << first.out;
     const std::string written = outputs();
     EXPECT_EQ(written, film("Alpha", 30, true) + "|" + film("Beta", 40, true) + "|" +
@@ -89,7 +89,7 @@ TEST_F(Memory, ASecondRunSendsNothingAndWritesTheSameFiles)
     EXPECT_EQ(service.request_count(), 0U);
     EXPECT_EQ(outputs(), written);
     EXPECT_TRUE(second.out.ends_with("Translation memory: 95 of 95 distinct texts came from "
-                                     "memory.\n"))
+                                     "memory; 0 new translations kept.\n"))
         << second.out;
 
     // The estimate counts only what the memory cannot answer.

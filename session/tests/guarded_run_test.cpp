@@ -78,14 +78,39 @@ TEST_F(GuardedRun, TheMemoryIsOpenedByTheRunAndItsLineComesBeforeTheEnding)
     Lines first = run_in();
     ASSERT_GE(first.size(), 3U);
     EXPECT_EQ(Lines(first.end() - 3, first.end()),
-              (Lines{"Translation memory: 0 of 2 distinct texts came from memory.", "#success",
-                     "#finished"}));
+              (Lines{"Translation memory: 0 of 2 distinct texts came from memory; 2 new "
+                     "translations kept.",
+                     "#success", "#finished"}));
     EXPECT_TRUE(std::filesystem::exists(file));
     fake.batches.clear();
     Lines second = run_in();
     EXPECT_EQ(second[second.size() - 3],
-              "Translation memory: 2 of 2 distinct texts came from memory.");
+              "Translation memory: 2 of 2 distinct texts came from memory; 0 new translations "
+              "kept.");
     EXPECT_TRUE(fake.batches.empty());
+}
+
+// Stopped after the first slice of a file: the line says what was looked up for the file and
+// what the run got translated and kept before the stop.
+TEST_F(GuardedRun, AfterAStopTheMemorysLineCountsWhatTheRunLookedUpAndKept)
+{
+    std::string film;
+    for (int i = 1; i <= 30; ++i)
+        film += std::to_string(i) + "\nt\nLine " + std::to_string(i) + "\n\n";
+    tree.write("in/a.srt", film);
+    auto run_services = services();
+    const auto control = std::make_shared<translation_client::RunControl>();
+    run_services.translation.control = control;
+    fake.on_batch = [control] { control->request_stop(); };
+    recorder.events.clear();
+    session::run_request({.folder = text::path_to_utf8(tree.root() / "in"), .target = "vi"},
+                         batch::fallback_catalogue(), recorder.observer(), run_services,
+                         {tree.root() / "appdata" / "memory.sqlite3"});
+    ASSERT_GE(recorder.events.size(), 3U);
+    EXPECT_EQ(Lines(recorder.events.end() - 3, recorder.events.end()),
+              (Lines{"Translation memory: 0 of 30 distinct texts came from memory; 20 new "
+                     "translations kept.",
+                     "#stopped", "#finished"}));
 }
 
 } // namespace
