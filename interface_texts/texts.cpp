@@ -29,6 +29,12 @@ const std::array<std::pair<std::string_view, UiTexts>, 3> LANGUAGES = {{
          .key_none = "No key for this engine was in {store}.",
          .key_empty = "Type or paste the key first.",
          .engine_languages = "It translates into {n} of the target languages.",
+         .engine_no_key = "No key for {engine}: type it in the key field and press {save} (kept "
+                          "in the system's key store), or set the variable {variable}.",
+         .engine_no_store = "The system's key store cannot be reached: set the variable "
+                            "{variable} instead.",
+         .engine_key_page = "Get a key at {url}",
+         .engine_check_failed = "{engine} could not be checked: {reason}",
          .engine_openai = "OpenAI-compatible server",
          .url_default_placeholder = "Server address (empty: {url})",
          .model_placeholder = "Model, e.g. llama3.1",
@@ -97,6 +103,12 @@ const std::array<std::pair<std::string_view, UiTexts>, 3> LANGUAGES = {{
          .key_none = "Không có khóa nào của công cụ này trong {store}.",
          .key_empty = "Hãy nhập hoặc dán khóa trước.",
          .engine_languages = "Công cụ này dịch được sang {n} ngôn ngữ đích.",
+         .engine_no_key = "Chưa có khóa cho {engine}: nhập khóa vào ô khóa rồi bấm {save} (khóa "
+                          "được giữ trong kho khóa của hệ thống), hoặc đặt biến {variable}.",
+         .engine_no_store = "Không kết nối được kho khóa của hệ thống: hãy đặt biến {variable} "
+                            "thay thế.",
+         .engine_key_page = "Lấy khóa tại {url}",
+         .engine_check_failed = "Không kiểm tra được {engine}: {reason}",
          .engine_openai = "Máy chủ tương thích OpenAI",
          .url_default_placeholder = "Địa chỉ máy chủ (để trống: {url})",
          .model_placeholder = "Mô hình, ví dụ llama3.1",
@@ -162,6 +174,12 @@ const std::array<std::pair<std::string_view, UiTexts>, 3> LANGUAGES = {{
          .key_none = "{store}中没有此引擎的密钥。",
          .key_empty = "请先输入或粘贴密钥。",
          .engine_languages = "此引擎可译成 {n} 种目标语言。",
+         .engine_no_key =
+             "{engine} 没有密钥: 请在密钥框中输入后点击“{save}” (保存在系统的密钥库中) "
+             "或设置环境变量 {variable}。",
+         .engine_no_store = "无法访问系统的密钥库: 请改为设置环境变量 {variable}。",
+         .engine_key_page = "获取密钥: {url}",
+         .engine_check_failed = "无法检查 {engine}: {reason}",
          .engine_openai = "OpenAI 兼容服务器",
          .url_default_placeholder = "服务器地址 (留空: {url})",
          .model_placeholder = "模型 (例如 llama3.1)",

@@ -34,6 +34,13 @@ struct UiTexts
     std::string_view key_none;         // nothing to forget; "{store}"
     std::string_view key_empty;        // Save key with an empty field
     std::string_view engine_languages; // "{n}" of the catalogue's languages
+    // The engine row's advice: no key ("{engine}", "{save}" the Save button, "{variable}"), no
+    // key store reachable ("{variable}"), where to get one ("{url}"), a failed check ("{engine}",
+    // "{reason}" in the service's own words).
+    std::string_view engine_no_key;
+    std::string_view engine_no_store;
+    std::string_view engine_key_page;
+    std::string_view engine_check_failed;
     // The language models: the OpenAI-compatible server's entry, the server field when empty
     // ("{url}": the default), the model drop-down and its list, the glossary file.
     std::string_view engine_openai;

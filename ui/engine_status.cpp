@@ -1,6 +1,7 @@
 // What the chosen engine says of itself: its key kept or forgotten, the languages it translates
 // into, a language model's server's models. All of it is asked off the window's thread.
 #include "interface_texts/texts.h"
+#include "ui/engine_messages.h"
 #include "ui/run_engines.h"
 #include "ui/srt_translator_app.h"
 
@@ -36,16 +37,19 @@ void SRTTranslatorApp::save_key()
     // The key store may show an unlock prompt or wait on its service: off the window's thread.
     const QPointer<SRTTranslatorApp> self(this);
     run_in_background([self, key, id = engine_id(), services = context_.engines] {
-        std::string problem;
+        bool stored = true;
         try {
             services.store_key(id, key);
-        } catch (const std::exception& e) {
-            problem = e.what();
+        } catch (const std::exception&) {
+            // The store's own words name system internals: the advice is what helps.
+            stored = false;
         }
-        post_to(self, [key, problem](SRTTranslatorApp& app) {
-            const auto& texts = interface_texts::texts_for(utf8(app.current_lang));
-            if (!problem.empty()) {
-                app.context_.hooks.show_error(&app, TITLE_ERROR, qs(problem));
+        post_to(self, [key, id, stored](SRTTranslatorApp& app) {
+            const std::string language = utf8(app.current_lang);
+            const auto& texts = interface_texts::texts_for(language);
+            if (!stored) {
+                app.context_.hooks.show_error(&app, TITLE_ERROR,
+                                              qs(no_store_message(id, language)));
                 return;
             }
             app.context_.hooks.show_info(
@@ -132,34 +136,42 @@ void SRTTranslatorApp::follow_engine_languages()
     // Its own stop: one left by a stopped run must not end it; closing the window does.
     run_in_background([self, generation, chat, choice, services = context_.engines,
                        control = background_control_]() mutable {
-        std::string problem;
+        std::optional<secrets::KeyLookup> no_key;
+        std::string failure;
         std::function<std::optional<std::string>(const std::string&)> code_for;
         std::vector<std::string> models;
         if (choice.key.empty()) {
-            const secrets::KeyLookup key = services.find_key(choice.id);
+            secrets::KeyLookup key = services.find_key(choice.id);
             choice.key = key.key;
-            problem = key.problem;
+            if (!key.problem.empty())
+                no_key = std::move(key);
         }
         restore_server_login(choice, services);
-        if (problem.empty()) {
+        if (!no_key) {
             try {
                 if (chat)
                     models = services.list_models(choice, control);
                 else
                     code_for = services.connect(choice, control).code_for;
             } catch (const std::exception& e) {
-                problem = e.what();
+                failure = e.what();
             }
         }
-        post_to(self, [generation, chat, problem, code_for, models](SRTTranslatorApp& app) {
+        post_to(self, [generation, chat, id = choice.id, no_key, failure, code_for,
+                       models](SRTTranslatorApp& app) {
             if (app.engine_generation_ != generation)
                 return;
             app.lbl_engine_status->setVisible(true);
-            if (!problem.empty()) {
-                app.lbl_engine_status->setText(qs(problem));
+            const std::string language = utf8(app.current_lang);
+            if (no_key) {
+                app.lbl_engine_status->setText(qs(no_key_message(id, *no_key, language)));
                 return;
             }
-            const auto& t = interface_texts::texts_for(utf8(app.current_lang));
+            if (!failure.empty()) {
+                app.lbl_engine_status->setText(qs(check_failed_message(id, failure, language)));
+                return;
+            }
+            const auto& t = interface_texts::texts_for(language);
             if (chat) {
                 app.show_models(models);
                 app.lbl_engine_status->setText(qs(

@@ -4,6 +4,7 @@
 #include "tests/support/temp_tree.h"
 #include "tests/support/virtual_time.h"
 #include "text/unicode.h"
+#include "ui/engine_messages.h"
 #include "ui/fonts.h"
 #include "ui/palette.h"
 #include "ui/srt_translator_app.h"
@@ -541,6 +542,51 @@ private slots:
         }
         QVERIFY(tree->read("appdata/VelmoroBatchSRTTranslator/config.json").find("input_folder") ==
                 std::string::npos);
+    }
+
+    // The engine row speaks the interface language and gives the command line's advice: how to
+    // give a key, where to get one, the variable when no key store answers; never the store's
+    // own words.
+    void theEngineRowsAdviceIsInTheInterfaceLanguageWithoutSystemInternals()
+    {
+        const std::string internals = "Cannot autolaunch D-Bus without X11 $DISPLAY";
+        for (const bool store_reachable : {true, false}) {
+            for (const char* lang : {"English", "VietNam", "China"}) {
+                ui::AppContext c = context();
+                const secrets::KeyLookup none{"", "no key", store_reachable ? "" : internals};
+                c.engines.find_key = [none](translation_client::EngineId) { return none; };
+                c.engines.store_key = [internals](translation_client::EngineId,
+                                                  const std::string&) {
+                    throw std::runtime_error(internals);
+                };
+                c.engines.connect = [](const translation_client::EngineChoice&,
+                                       const std::shared_ptr<translation_client::RunControl>&)
+                    -> translation_client::EngineConnection {
+                    throw std::runtime_error("not reached without a key");
+                };
+                ui::SRTTranslatorApp w(std::move(c));
+                child<QComboBox>(w, "cb_lang")->setCurrentText(QString::fromLatin1(lang));
+                auto* engine = child<QComboBox>(w, "cb_engine");
+                engine->setCurrentIndex(engine->findData(QStringLiteral("deepl")));
+                const QString advice =
+                    qs(ui::no_key_message(translation_client::EngineId::DeepL, none, lang));
+                QTRY_COMPARE(child<QLabel>(w, "lbl_engine_status")->text(), advice);
+                QVERIFY(advice.contains(QStringLiteral("VELMORO_DEEPL_KEY")));
+                QVERIFY(advice.contains(QStringLiteral("https://www.deepl.com/your-account/keys")));
+                QVERIFY(!advice.contains(QStringLiteral("D-Bus")));
+                QCOMPARE(advice.contains(qs(interface_texts::texts_for(lang).btn_save_key)),
+                         store_reachable);
+                dialogs.clear();
+                child<QLineEdit>(w, "entry_key")->setText(QStringLiteral("some-key-1234"));
+                child<QPushButton>(w, "btn_save_key")->click();
+                QTRY_VERIFY(!dialogs.empty());
+                QCOMPARE(dialogs.back().text,
+                         qs(ui::no_store_message(translation_client::EngineId::DeepL, lang)));
+                QVERIFY(!dialogs.back().text.contains(QStringLiteral("D-Bus")));
+            }
+        }
+        QVERIFY(ui::no_key_message(translation_client::EngineId::DeepL, {}, "VietNam")
+                    .starts_with("Chưa có khóa cho DeepL"));
     }
 
     // Off by default: a file that is not UTF-8 is refused, as before. On, it is read by a guess,
