@@ -29,7 +29,8 @@ std::string no_key_message(translation_client::EngineId id, const secrets::KeyLo
     if (!lookup.store_error.empty())
         return no_store_message(id, language);
     const auto& t = interface_texts::texts_for(language);
-    std::string message = replaced(t.engine_no_key, "{engine}", translation_client::engine_label(id));
+    std::string message =
+        replaced(t.engine_no_key, "{engine}", translation_client::engine_label(id));
     message = replaced(message, "{save}", t.btn_save_key);
     message = replaced(message, "{variable}", translation_client::key_variable(id));
     return with_key_page(std::move(message), id, t);
@@ -46,8 +47,9 @@ std::string check_failed_message(translation_client::EngineId id, std::string_vi
                                  std::string_view language)
 {
     const auto& t = interface_texts::texts_for(language);
-    return replaced(replaced(t.engine_check_failed, "{engine}", translation_client::engine_label(id)),
-                    "{reason}", reason);
+    return replaced(
+        replaced(t.engine_check_failed, "{engine}", translation_client::engine_label(id)),
+        "{reason}", reason);
 }
 
 } // namespace ui

@@ -21,7 +21,6 @@ namespace ui {
 
 // A check of the engine that failed, with the service's own reason.
 [[nodiscard]] std::string check_failed_message(translation_client::EngineId id,
-                                               std::string_view reason,
-                                               std::string_view language);
+                                               std::string_view reason, std::string_view language);
 
 } // namespace ui

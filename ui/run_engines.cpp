@@ -3,6 +3,7 @@
 #include "files/file_io.h"
 #include "text/unicode.h"
 #include "translation_client/glossary.h"
+#include "ui/engine_messages.h"
 
 namespace ui {
 namespace {
@@ -19,13 +20,14 @@ struct Connected
 
 Connected connect_checked(EngineChoice choice, const EngineServices& services,
                           const batch::CheckedRequest& checked,
-                          const std::shared_ptr<translation_client::RunControl>& control)
+                          const std::shared_ptr<translation_client::RunControl>& control,
+                          const std::string& language)
 {
     restore_server_login(choice, services);
     if (choice.key.empty()) {
         secrets::KeyLookup key = services.find_key(choice.id);
         if (!key.problem.empty())
-            throw translation_client::Error(key.problem);
+            throw translation_client::Error(no_key_message(choice.id, key, language));
         choice.key = std::move(key.key);
     }
     Connected out{services.connect(choice, control), choice.model};
@@ -67,8 +69,8 @@ std::string connect_run_engines(RunEngines engines, const EngineServices& servic
     session::MemorySetup remembered = memory;
     std::string header;
     if (engines.engine) {
-        Connected own =
-            connect_checked(*engines.engine, services, checked, run.translation.control);
+        Connected own = connect_checked(*engines.engine, services, checked, run.translation.control,
+                                        engines.language);
         connected.translation.make_client = own.connection.factory;
         remembered.engine = engines.engine->id;
         remembered.model = own.model;
@@ -81,8 +83,8 @@ std::string connect_run_engines(RunEngines engines, const EngineServices& servic
         if (id == EngineId::GoogleWeb) {
             fallback.make_client = run.translation.make_client; // the free service's, as given
         } else {
-            Connected other =
-                connect_checked(*engines.fallback, services, checked, run.translation.control);
+            Connected other = connect_checked(*engines.fallback, services, checked,
+                                              run.translation.control, engines.language);
             fallback.make_client = other.connection.factory;
             if (!other.model.empty())
                 fallback.label += " (model " + other.model + ")";

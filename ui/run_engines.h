@@ -17,6 +17,7 @@ struct RunEngines
     std::optional<translation_client::EngineChoice> engine;   // none: the free web service
     std::optional<translation_client::EngineChoice> fallback; // the engine to go on with
     std::string glossary_file;                                // UTF-8 path; empty: none
+    std::string language = "English"; // of the interface, for the advice on a missing key
 };
 
 // A server address kept without its user and password gets them back from the credential store,

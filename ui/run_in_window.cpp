@@ -54,6 +54,7 @@ void SRTTranslatorApp::start_processing()
     // The engines as the fields name them; keys not typed are found, and everything is
     // checked, on the worker before the tree is walked.
     RunEngines engines;
+    engines.language = utf8(current_lang);
     if (const auto id = engine_id(); id != translation_client::EngineId::GoogleWeb) {
         engines.engine = choice_for(id);
         if (id == translation_client::EngineId::LibreTranslate && engines.engine->url.empty()) {
