@@ -63,7 +63,15 @@ TEST(StoreKey, AKeyTypedOnATerminalIsNotShown)
     waitpid(child, &status, 0);
     close(terminal);
     EXPECT_EQ(shown.find("S3CRET"), std::string::npos) << shown;
-    EXPECT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    // No store answers: the advice, exit 2, and none of the store's internals.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(shown.find("the system's key store cannot be reached to keep the key: give it with "
+                         "the variable VELMORO_DEEPL_KEY instead; get a key at "
+                         "https://www.deepl.com/your-account/keys"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("Secret Service"), std::string::npos) << shown;
 }
 
 // Ctrl-C (and SIGTERM) while the progress line counts: the stop's line is the last thing the
