@@ -15,7 +15,9 @@ bool is_answer(std::string_view text, std::string_view translation)
 std::string minutes_and_seconds(std::chrono::seconds s)
 {
     const long long total = s.count();
-    const std::string seconds = (total % 60 < 10 ? "0" : "") + std::to_string(total % 60);
+    // Appended, not "literal" + string: GCC 12 at -O3 warns falsely (-Wrestrict) on the latter.
+    std::string seconds = total % 60 < 10 ? "0" : "";
+    seconds += std::to_string(total % 60);
     return std::to_string(total / 60) + ":" + seconds;
 }
 

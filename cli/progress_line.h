@@ -95,8 +95,11 @@ public:
 private:
     static std::string minutes_and_seconds(long long s)
     {
-        const std::string seconds = (s % 60 < 10 ? "0" : "") + std::to_string(s % 60);
-        return std::to_string(s / 60) + ":" + seconds;
+        // Appended: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + string.
+        std::string out = std::to_string(s / 60);
+        out += s % 60 < 10 ? ":0" : ":";
+        out += std::to_string(s % 60);
+        return out;
     }
 
     std::FILE* err_;

@@ -28,7 +28,10 @@ std::size_t marker_at(std::string_view s, std::size_t pos, std::size_t& length)
 
 std::string marker(std::size_t k)
 {
-    return "{" + std::to_string(k) + "}";
+    std::string out = "{";
+    out += std::to_string(k);
+    out += '}';
+    return out;
 }
 
 HiddenMarks hide_markers(std::string_view translation, std::size_t count)

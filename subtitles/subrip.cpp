@@ -190,7 +190,7 @@ Document read_subrip(std::string_view content)
         document.cues.push_back(std::move(cue));
         document.between.emplace_back();
     }
-    document.between.back() = "\n";
+    document.between.back().assign(1, '\n');
     return document;
 }
 

@@ -148,7 +148,7 @@ std::string memory_target(EngineId id, std::string_view target, std::string_view
         return std::string(target);
     std::string out(engine_name(id));
     if (!model.empty())
-        out += "/" + std::string(model);
+        out.append("/").append(model);
     return out + ":" + std::string(target);
 }
 

@@ -17,7 +17,7 @@ std::string with_key_page(std::string message, translation_client::EngineId id,
                           const interface_texts::UiTexts& t)
 {
     if (const auto page = translation_client::key_page(id); !page.empty())
-        message += " " + replaced(t.engine_key_page, "{url}", page);
+        message.append(" ").append(replaced(t.engine_key_page, "{url}", page));
     return message;
 }
 
