@@ -29,4 +29,10 @@ EngineConnection connect_engine(const EngineChoice& choice,
     throw Error("the translation client is not available");
 }
 
+EngineConnection offline_engine(const EngineChoice& choice)
+{
+    (void)choice;
+    throw Error("the translation client is not available");
+}
+
 } // namespace translation_client
