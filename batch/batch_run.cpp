@@ -171,6 +171,8 @@ void run(const RunPlan& plan, const RunObserver& observer, const RunServices& ru
                 }
                 tally.cues_done += static_cast<long long>(translated.counts.cues);
                 tally.kept_cues += static_cast<long long>(translated.counts.kept);
+                for (std::size_t why = 0; why < tally.kept_why.size(); ++why)
+                    tally.kept_why[why] += static_cast<long long>(translated.counts.kept_why[why]);
                 if (translated.counts.kept > 0 && !kept_in_file) {
                     kept_in_file = true;
                     ++tally.files_with_kept_cues;
@@ -209,8 +211,23 @@ std::string tally_summary(const RunTally& tally, std::string_view language)
     if (tally.unwritable_files > 0)
         add(interface_texts::fill(t.sum_unwritable, tally.unwritable_files));
     if (tally.kept_cues > 0) {
-        std::string kept =
-            interface_texts::fill(t.sum_kept, tally.kept_cues, tally.files_with_kept_cues);
+        // Refusals alone keep the plain sentence; any other reason has each one counted.
+        const bool refused_only =
+            tally.kept_why[1] == 0 && tally.kept_why[2] == 0 && tally.kept_why[3] == 0;
+        std::string kept = interface_texts::fill(refused_only ? t.sum_kept : t.sum_kept_why,
+                                                 tally.kept_cues, tally.files_with_kept_cues);
+        if (!refused_only) {
+            const std::string_view parts[] = {t.why_refused, t.why_misaligned, t.why_too_long,
+                                              t.why_no_answer};
+            std::string why;
+            for (std::size_t i = 0; i < tally.kept_why.size(); ++i) {
+                if (tally.kept_why[i] > 0)
+                    why += (why.empty() ? "" : ", ") +
+                           interface_texts::fill(parts[i], tally.kept_why[i]);
+            }
+            if (!why.empty())
+                kept += " (" + why + ")";
+        }
         // With several targets, each one's share.
         if (tally.kept_by_target.size() > 1) {
             std::string shares;

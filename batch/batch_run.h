@@ -5,6 +5,7 @@
 #include "files/file_io.h"
 #include "normalize/run_options.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -23,6 +24,8 @@ struct RunTally
     long long files_with_kept_cues = 0;
     long long earlier_outputs = 0;                     // files left out as outputs of earlier runs
     std::map<std::string, long long> kept_by_target{}; // kept cues per target code
+    // Kept cues by why: refused, misaligned, too long to send, no answer.
+    std::array<long long, 4> kept_why{};
 
     // Something the user asked for was not done: the run completed, but not wholly.
     [[nodiscard]] bool incomplete() const

@@ -99,6 +99,8 @@ TranslatedFile translate_document(const subtitles::Document& document,
         all_texts.push_back(cue.send);
     // The whole file's texts in as few requests as the client can; the slices below are then
     // answered from them.
+    translation_client::Answers made;
+    client->begin_file(all_texts, made);
     client->prepare(all_texts);
     const auto say_notices = [&] {
         for (const auto& notice : client->take_notices())
@@ -106,7 +108,7 @@ TranslatedFile translate_document(const subtitles::Document& document,
     };
     say_notices();
     result.counts.cues = cues.size();
-    const FilePlace place{file_name, target_code, all_texts};
+    const FilePlace place{file_name, target_code, all_texts, made};
     PatientCalls patiently(client, services, log_cb, place);
 
     std::vector<std::string> written;
@@ -137,13 +139,16 @@ TranslatedFile translate_document(const subtitles::Document& document,
             say_notices();
             log_cb(std::string("      Batch translate warning (") + e.what() +
                    "), falling back to line-by-line...");
-            translations = translate_one_by_one(client, patiently, texts, first, kept);
+            translations =
+                translate_one_by_one(client, patiently, texts, first, kept, result.counts.kept_why);
             result.counts.kept +=
                 static_cast<std::size_t>(std::count(kept.begin(), kept.end(), true));
         }
 
         say_notices();
         for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (!kept[i] && !text::is_blank(texts[i]))
+                made.emplace_back(texts[i], translations[i]);
             bool moved = false;
             written.push_back(written_text(document, cues[first + i], translations[i], kept[i],
                                            bilingual, options, moved));

@@ -6,6 +6,7 @@
 #include "translation_client/run_control.h"
 #include "translation_client/schedules.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -83,6 +84,8 @@ struct FileCounts
 {
     std::size_t cues = 0;
     std::size_t kept = 0;
+    // Of the kept cues, why: refused, misaligned, too long to send, no answer (KeptReason's order).
+    std::array<std::size_t, 4> kept_why{};
 };
 
 // Translates one SubRip text (line ends already LF, trimmed by the caller). Number and

@@ -36,7 +36,9 @@ bool PatientCalls::go_over(const translation_client::ServiceUnavailable& cause,
              fallback->label + ", from " + text::printable(place_.name) + ", cue " +
              std::to_string(first_cue + 1) + ".");
     client_ = std::move(next);
-    // What is left of the file, in as few requests as the new engine can.
+    // The whole file, so that cues keep their places and the translations made so far are the
+    // context; what is left of it, in as few requests as the new engine can.
+    client_->begin_file(place_.texts, place_.made);
     client_->prepare(std::vector<std::string>(
         place_.texts.begin() + static_cast<std::ptrdiff_t>(first_cue), place_.texts.end()));
     for (const auto& notice : client_->take_notices())
@@ -90,7 +92,8 @@ void PatientCalls::wait_until_answering(translation_client::ServiceUnavailable c
 std::vector<std::string> translate_one_by_one(std::unique_ptr<translation_client::Client>& client,
                                               PatientCalls& patiently,
                                               const std::vector<std::string>& texts,
-                                              std::size_t first_cue, std::vector<bool>& kept)
+                                              std::size_t first_cue, std::vector<bool>& kept,
+                                              std::array<std::size_t, 4>& why)
 {
     std::vector<std::string> out;
     out.reserve(texts.size());
@@ -105,7 +108,14 @@ std::vector<std::string> translate_one_by_one(std::unique_ptr<translation_client
             throw;
         } catch (const translation_client::Stopped&) {
             throw;
-        } catch (const std::exception&) {
+        } catch (const translation_client::TextNotTranslated& e) {
+            ++why[static_cast<std::size_t>(e.reason)];
+            kept[out.size()] = true;
+            out.push_back(t);
+        } catch (const std::exception& e) {
+            const bool empty = std::string_view(e.what()) == EMPTY_TRANSLATION;
+            ++why[static_cast<std::size_t>(empty ? translation_client::KeptReason::Misaligned
+                                                 : translation_client::KeptReason::Refused)];
             kept[out.size()] = true;
             out.push_back(t);
         }

@@ -3,6 +3,7 @@
 #include "batch/file_translation.h"
 #include "translation_client/client.h"
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -28,7 +29,8 @@ struct FilePlace
 {
     std::string_view name;
     std::string target;
-    const std::vector<std::string>& texts; // every cue's text, in order
+    const std::vector<std::string>& texts;   // every cue's text, in order
+    const translation_client::Answers& made; // the translations made so far
 };
 
 // A file's client calls while the service is out of reach: the run goes over to the fallback
@@ -77,9 +79,10 @@ private:
 // Answers a failed batch text by text; a text the service refuses keeps its source text. Only
 // a service that no text can get through ends the file: writing the sources back would pass an
 // untranslated file off as done.
+// `why` gets the reason of each kept text, in KeptReason's order.
 [[nodiscard]] std::vector<std::string>
 translate_one_by_one(std::unique_ptr<translation_client::Client>& client, PatientCalls& patiently,
                      const std::vector<std::string>& texts, std::size_t first_cue,
-                     std::vector<bool>& kept);
+                     std::vector<bool>& kept, std::array<std::size_t, 4>& why);
 
 } // namespace batch

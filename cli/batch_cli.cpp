@@ -112,8 +112,10 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
             }
         }
     }
+    a.chat.request_timeout = a.request_timeout;
     if (a.glossary_file) {
-        if (!translation_client::is_chat_engine(a.engine)) {
+        if (!translation_client::is_chat_engine(a.engine) &&
+            !(a.on_block_engine && translation_client::is_chat_engine(*a.on_block_engine))) {
             print_line(context.err, "velmoro-srt-batch: --glossary is for the language models "
                                     "(--engine openai or ollama), not for " +
                                         std::string(translation_client::engine_label(a.engine)));
@@ -130,12 +132,11 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     }
     if (a.parallel != 0 && !translation_client::takes_parallel(a.engine) &&
         !(a.on_block_engine && translation_client::takes_parallel(*a.on_block_engine))) {
-        print_line(context.err,
-                   "velmoro-srt-batch: --parallel is for google-cloud, deepl and libretranslate; " +
-                       std::string(translation_client::engine_label(a.engine)) +
-                       (translation_client::is_chat_engine(a.engine)
-                            ? " is asked a file's batches in order, each with those before it"
-                            : " is asked one request at a time, which keeps it from blocking"));
+        print_line(context.err, "velmoro-srt-batch: --parallel is for every engine but "
+                                "google-web; " +
+                                    std::string(translation_client::engine_label(a.engine)) +
+                                    " is asked one request at a time, which keeps it from "
+                                    "blocking");
         return EXIT_BAD_INPUT;
     }
     // A keyed engine: its key found and checked, each target among its languages, before the
@@ -169,6 +170,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     }
     // The engine to go on with, checked as the run's own is.
     std::string fallback_model;
+    std::function<std::string()> fallback_usage;
     if (a.on_block_engine) {
         if (*a.on_block_engine == a.engine) {
             print_line(context.err, "velmoro-srt-batch: --on-block names the run's own engine");
@@ -179,8 +181,11 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         if (*a.on_block_engine == translation_client::EngineId::GoogleWeb) {
             fallback.make_client = context.services.translation.make_client;
         } else {
-            ChosenEngine other =
-                choose_engine(*a.on_block_engine, std::nullopt, {}, a.parallel, a.estimate);
+            // The fallback's server and model are its own; the glossary, the batch sizes and the
+            // time limit are the run's.
+            ChatChoice fallback_chat{std::nullopt, a.chat.options, a.request_timeout};
+            ChosenEngine other = choose_engine(*a.on_block_engine, std::nullopt, fallback_chat,
+                                               a.parallel, a.estimate);
             if (!other.error.empty()) {
                 print_line(context.err, "velmoro-srt-batch: --on-block: " + other.error);
                 return other.exit_code;
@@ -191,6 +196,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
                 return EXIT_BAD_INPUT;
             }
             fallback.make_client = other.connection->factory;
+            fallback_usage = other.connection->usage_line;
             fallback_model = other.model;
             if (!other.model.empty())
                 fallback.label += " (model " + other.model + ")";
@@ -258,6 +264,13 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         request, context.catalogue, observer, services,
         {memory_file, a.refresh ? memory::MemoryMode::WriteOnly : memory::MemoryMode::ReadWrite,
          a.engine, chosen_model, a.on_block_engine.value_or(a.engine), fallback_model});
+    // What a language model read and wrote, as its server counted it.
+    for (const auto* usage : {connection ? &connection->usage_line : nullptr, &fallback_usage}) {
+        if (usage != nullptr && *usage) {
+            if (const std::string line = (*usage)(); !line.empty())
+                log(line);
+        }
+    }
     if (exit_code == EXIT_RUN_FAILED) {
         // Standard output may go to a file nobody reads; the reason is on standard error too.
         print_line(context.err,

@@ -37,6 +37,7 @@ ChosenEngine choose_engine(EngineId id, const std::optional<std::string>& url,
     translation_client::EngineChoice choice{id, {}, {}};
     if (translation_client::takes_parallel(id))
         choice.parallel = parallel;
+    choice.request_timeout = chat.request_timeout;
     if (translation_client::is_chat_engine(id)) {
         const bool ollama = id == EngineId::Ollama;
         const char* url_variable = ollama ? "VELMORO_OLLAMA_URL" : "VELMORO_OPENAI_URL";

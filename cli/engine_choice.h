@@ -3,6 +3,7 @@
 #include "translation_client/engine_connect.h"
 #include "translation_client/engines.h"
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@ struct ChatChoice
 {
     std::optional<std::string> model; // --model
     translation_client::ChatOptions options;
+    std::chrono::seconds request_timeout{0}; // --request-timeout; 0: the engine's own
 };
 
 // `url`: --engine-url, else VELMORO_LIBRETRANSLATE_URL, VELMORO_OPENAI_URL or VELMORO_OLLAMA_URL

@@ -58,8 +58,14 @@ constexpr std::string_view USAGE_TAIL =
     "                        starts a comment); a target equal to its source keeps a name\n"
     "      --batch-cues N    cues a language model is asked at once (40)\n"
     "      --batch-chars N   characters of source a language model is asked at once (4000)\n"
-    "      --parallel N      requests in flight at once for google-cloud, deepl (4) and\n"
-    "                        libretranslate (1), from 1 to 16\n"
+    "      --parallel N      requests in flight at once, from 1 to 16, for every engine but\n"
+    "                        google-web: google-cloud and deepl 4, the others 1; with more than\n"
+    "                        1 a language model's batch has the sources of the cues before it\n"
+    "                        as context, and their translations only where already made\n"
+    "      --request-timeout SECONDS\n"
+    "                        give a request up when nothing comes back for this long (a\n"
+    "                        language model's answer streams, so a slow model is waited for):\n"
+    "                        300 for openai and ollama, 30 for the keyed services\n"
     "      --store-key ENGINE\n"
     "                        read a key for ENGINE from standard input (one line) into the\n"
     "                        credential store; --forget-key ENGINE removes it\n"
@@ -270,6 +276,12 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
                 std::stoul(*value) == 0 || std::stoul(*value) > translation_client::MAX_PARALLEL)
                 return "--parallel takes a whole number from 1 to 16";
             a.parallel = std::stoul(*value);
+        } else if ((value = option_value(args, i, "--request-timeout", missing))) {
+            if (missing || value->empty() || value->size() > 5 ||
+                value->find_first_not_of("0123456789") != std::string::npos ||
+                std::stoul(*value) == 0)
+                return "--request-timeout takes a whole number of seconds above 0";
+            a.request_timeout = std::chrono::seconds(std::stoul(*value));
         } else if ((value = option_value(args, i, "--store-key", missing))) {
             translation_client::EngineId id{};
             if (missing)

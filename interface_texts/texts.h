@@ -69,6 +69,12 @@ struct UiTexts
     std::string_view sum_unwritable;
     std::string_view log_trimmed; // the log box's first line once older lines went
     std::string_view sum_kept;
+    // Kept cues when not every one was refused, and the reasons after it in brackets.
+    std::string_view sum_kept_why;
+    std::string_view why_refused;
+    std::string_view why_misaligned;
+    std::string_view why_too_long;
+    std::string_view why_no_answer;
     std::string_view sum_left_out;
     std::string_view lbl_planning; // while the tree is walked
     // While the run waits for the service; {time} is the time to the next try, {n} of {m} the

@@ -14,14 +14,13 @@ MemoryClient::MemoryClient(std::unique_ptr<translation_client::Client> inner,
 
 void MemoryClient::set_answer_sink(AnswerSink sink)
 {
-    inner_->set_answer_sink(
-        [this, sink = std::move(sink)](const std::vector<std::pair<std::string, std::string>>& a) {
-            memory_->store(a, target_);
-            for (const auto& answer : a)
-                stored_.insert(answer.first);
-            if (sink)
-                sink(a);
-        });
+    inner_->set_answer_sink([this, sink = std::move(sink)](const translation_client::Answers& a) {
+        memory_->store(a, target_);
+        for (const auto& answer : a)
+            stored_.insert(answer.first);
+        if (sink)
+            sink(a);
+    });
 }
 
 MemoryClient::~MemoryClient()
@@ -61,8 +60,23 @@ void MemoryClient::remember(const std::vector<std::string>& texts,
     memory_->store(answers, target_);
 }
 
+void MemoryClient::begin_file(const std::vector<std::string>& file_texts,
+                              const translation_client::Answers& made)
+{
+    file_begun_ = true;
+    recall(file_texts);
+    translation_client::Answers all = made;
+    for (const auto& t : file_texts) {
+        if (const auto it = known_.find(t); it != known_.end())
+            all.emplace_back(t, it->second);
+    }
+    inner_->begin_file(file_texts, all);
+}
+
 void MemoryClient::prepare(const std::vector<std::string>& texts)
 {
+    if (!file_begun_)
+        begin_file(texts, {});
     recall(texts);
     std::vector<std::string> rest;
     for (const auto& t : texts) {

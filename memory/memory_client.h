@@ -31,6 +31,9 @@ public:
 
     std::vector<std::string> translate_batch(const std::vector<std::string>& texts) override;
     std::string translate(const std::string& text) override;
+    // The inner client sees the whole file, with what the memory knows of it as made.
+    void begin_file(const std::vector<std::string>& file_texts,
+                    const translation_client::Answers& made) override;
     void prepare(const std::vector<std::string>& texts) override;
     [[nodiscard]] std::size_t requests_for(const std::vector<std::string>& texts) const override;
     // What the inner client hands on is stored, then handed on to `sink`.
@@ -55,6 +58,7 @@ private:
     std::unordered_set<std::string> asked_;  // looked up already, found or not
     std::vector<std::string> used_;          // answered from the memory
     std::unordered_set<std::string> stored_; // stored as the inner client's answers came
+    bool file_begun_ = false;
 };
 
 // Clients of `inner` wrapped in the memory, their entries kept apart per engine (a memory of

@@ -30,6 +30,27 @@ std::string_view trim_whitespace(std::string_view s)
     return s.substr(begin, end - begin);
 }
 
+std::size_t count_words_with_letters(std::string_view s)
+{
+    std::size_t words = 0;
+    bool letter_in_word = false;
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        const char32_t c = next_code_point(s, pos);
+        if (is_whitespace(c)) {
+            words += letter_in_word ? 1 : 0;
+            letter_in_word = false;
+        } else if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_IDEOGRAPHIC) != 0) {
+            // Chinese and Japanese write no blanks between words: a character is one.
+            words += letter_in_word ? 2 : 1;
+            letter_in_word = false;
+        } else if (u_isalpha(static_cast<UChar32>(c)) != 0) {
+            letter_in_word = true;
+        }
+    }
+    return words + (letter_in_word ? 1 : 0);
+}
+
 std::string collapse_whitespace(std::string_view s)
 {
     std::string out;

@@ -30,6 +30,9 @@ namespace text {
 
 [[nodiscard]] bool is_blank(std::string_view s);
 
+// Words (runs between whitespace) that hold at least one letter; an ideograph is a word.
+[[nodiscard]] std::size_t count_words_with_letters(std::string_view s);
+
 // CR LF and lone CR become LF.
 [[nodiscard]] std::string normalize_line_ends(std::string_view s);
 

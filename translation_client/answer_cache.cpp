@@ -14,7 +14,7 @@ translate_through_cache(const Texts& texts, AnswerCache& cache,
     std::vector<std::string> out = texts;
     std::vector<std::size_t> todo;
     Texts missing;
-    const std::string* refused = nullptr;
+    const Refusal* refused = nullptr;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (text::is_blank(texts[i]))
             continue;
@@ -40,7 +40,7 @@ translate_through_cache(const Texts& texts, AnswerCache& cache,
     }
     // The others are answered; the one-by-one calls that follow take them without a request.
     if (refused != nullptr)
-        throw Error(*refused);
+        throw TextNotTranslated(refused->why, refused->reason);
     return out;
 }
 
@@ -52,10 +52,12 @@ std::string translate_one_through_cache(const std::string& text, AnswerCache& ca
     if (const auto it = cache.answered.find(text); it != cache.answered.end())
         return it->second;
     if (const auto it = cache.refused.find(text); it != cache.refused.end())
-        throw Error(it->second);
+        throw TextNotTranslated(it->second.why, it->second.reason);
     Results translated = translate_chunk({text});
-    if (!translated.front())
-        throw Error(cache.refused.at(text));
+    if (!translated.front()) {
+        const Refusal& refusal = cache.refused.at(text);
+        throw TextNotTranslated(refusal.why, refusal.reason);
+    }
     return std::move(*translated.front());
 }
 
@@ -68,8 +70,9 @@ void keep_results(const Texts& chunk, Results& out, AnswerCache& cache,
         if (again && out[i] && text::is_blank(*out[i]) && chunk.size() > 1)
             out[i] = again({chunk[i]}).front();
         if (out[i] && text::is_blank(*out[i])) {
-            cache.refused.emplace(chunk[i],
-                                  "unexpected answer from the service: an empty translation");
+            cache.refused.emplace(
+                chunk[i], Refusal{"unexpected answer from the service: an empty translation",
+                                  KeptReason::Misaligned});
             out[i].reset();
         }
         if (out[i] && cache.answered.emplace(chunk[i], *out[i]).second)
@@ -85,9 +88,10 @@ std::optional<std::string> translate_in_pieces(const std::string& text, std::siz
 {
     const std::size_t chars = text::code_point_count(text);
     if (chars > MAX_TEXT_CHARS) {
-        cache.refused.emplace(text, "the text is too long to translate (" + std::to_string(chars) +
-                                        " characters; at most " + std::to_string(MAX_TEXT_CHARS) +
-                                        ")");
+        cache.refused.emplace(text, Refusal{"the text is too long to translate (" +
+                                                std::to_string(chars) + " characters; at most " +
+                                                std::to_string(MAX_TEXT_CHARS) + ")",
+                                            KeptReason::TooLong});
         return std::nullopt;
     }
     // Never sent whole: each piece within the limit, joined again as the pieces were.
@@ -99,10 +103,11 @@ std::optional<std::string> translate_in_pieces(const std::string& text, std::siz
         if (!translated || text::is_blank(*translated)) {
             // A piece missing would pass part of the text off as all of it.
             const auto why = cache.refused.find(piece);
-            cache.refused.emplace(text, why != cache.refused.end()
-                                            ? why->second
-                                            : "unexpected answer from the service: an empty "
-                                              "translation");
+            cache.refused.emplace(
+                text, why != cache.refused.end()
+                          ? why->second
+                          : Refusal{"unexpected answer from the service: an empty translation",
+                                    KeptReason::Misaligned});
             return std::nullopt;
         }
         if (!out.empty() && !text::is_blank(out.substr(out.size() - 1)))

@@ -19,14 +19,21 @@ using Texts = std::vector<std::string>;
 using Results = std::vector<std::optional<std::string>>;
 using ChunkTranslator = std::function<Results(const Texts& chunk)>;
 
+struct Refusal
+{
+    std::string why;
+    KeptReason reason = KeptReason::Refused;
+};
+
 struct AnswerCache
 {
     std::unordered_map<std::string, std::string> answered;
-    std::unordered_map<std::string, std::string> refused; // text -> why, not sent again
+    std::unordered_map<std::string, Refusal> refused; // not sent again
 };
 
 // Client::translate_batch: blank texts as themselves, known ones from the cache, the rest in
-// the chunks `pack` makes; throws Error with a refused text's reason after answering the others.
+// the chunks `pack` makes; throws TextNotTranslated with a refused text's reason after answering
+// the others.
 [[nodiscard]] std::vector<std::string>
 translate_through_cache(const Texts& texts, AnswerCache& cache,
                         const std::function<std::vector<Texts>(const Texts&)>& pack,

@@ -1,6 +1,7 @@
 #include "translation_client/answers.h"
 
 #include "text/unicode.h"
+#include "text/utf8.h"
 #include "translation_client/client.h"
 
 #include <nlohmann/json.hpp>
@@ -176,6 +177,11 @@ std::vector<std::string> parse_multi_answer(std::string_view body, std::size_t c
         out.push_back(translation_of_entry(entry, source_auto));
     }
     return out;
+}
+
+bool answer_too_long(std::string_view source, std::string_view translation)
+{
+    return text::code_point_count(translation) > 10 * text::code_point_count(source) + 200;
 }
 
 bool is_block_page(std::string_view body)

@@ -41,6 +41,10 @@ parse_joined_lines_answer(std::string_view body, const std::vector<std::string>&
 [[nodiscard]] std::vector<std::string> parse_multi_answer(std::string_view body, std::size_t count,
                                                           bool source_auto = true);
 
+// A translation more than ten times as long as its source, plus 200 characters: padding or the
+// text of other texts, never a translation of this one.
+[[nodiscard]] bool answer_too_long(std::string_view source, std::string_view translation);
+
 // True for Google's "unusual traffic" HTML page, whatever status it came with.
 [[nodiscard]] bool is_block_page(std::string_view body);
 

@@ -38,6 +38,26 @@ public:
     Unreachable why;
 };
 
+// Why one text got no translation, for the run's summary.
+enum class KeptReason
+{
+    Refused,    // the service or the model declined it, or answered an error for it alone
+    Misaligned, // every answer for it was of another shape, or did not line up with it
+    TooLong,    // too long to send, even in pieces
+    NoAnswer,   // no answer came for it within the time limit
+};
+
+// One text got no translation and keeps its source; what() says why.
+class TextNotTranslated : public Error
+{
+public:
+    TextNotTranslated(const std::string& what, KeptReason why) : Error(what), reason(why) {}
+    KeptReason reason;
+};
+
+// (text, translation) pairs.
+using Answers = std::vector<std::pair<std::string, std::string>>;
+
 // Languages as (lower-case English name, service code), in the service's order.
 using LanguageList = std::vector<std::pair<std::string, std::string>>;
 
@@ -55,6 +75,13 @@ public:
     // Throws Error, or ServiceUnavailable when no text can get through.
     virtual std::string translate(const std::string& text) = 0;
 
+    // Before prepare() and the batch calls: every cue text of the file in order (a client that
+    // numbers cues or reads them in context takes their places from it), and translations
+    // already made for some of them (by the memory, or by the engine this one takes over from),
+    // which are never sent and serve as context. Optional: prepare() alone takes its texts as
+    // the file.
+    virtual void begin_file(const std::vector<std::string>& file_texts, const Answers& made) = 0;
+
     // Translates the texts of a whole file ahead of its batch calls, in as few requests as the
     // client can, so that those calls answer without a request. Throws only Stopped: a text left
     // unprepared goes out with its batch call, and at the first sign that the service is out of
@@ -62,9 +89,9 @@ public:
     virtual void prepare(const std::vector<std::string>& texts) = 0;
 
     // Hands each group of answers that passed every check (one request's, as a rule) to `sink`
-    // as soon as they arrive, as (text, translation) pairs.
-    using AnswerSink =
-        std::function<void(const std::vector<std::pair<std::string, std::string>>& answers)>;
+    // as soon as they arrive, as (text, translation) pairs. Answers given to begin_file are not
+    // handed on.
+    using AnswerSink = std::function<void(const Answers& answers)>;
     virtual void set_answer_sink(AnswerSink sink) = 0;
 
     // One small request past every cache and memory, to learn whether the service answers
@@ -95,6 +122,11 @@ public:
 class LocalClient : public Client
 {
 public:
+    void begin_file(const std::vector<std::string>& file_texts, const Answers& made) override
+    {
+        (void)file_texts;
+        (void)made;
+    }
     void prepare(const std::vector<std::string>& texts) override { (void)texts; }
     void set_answer_sink(AnswerSink sink) override { (void)sink; }
     void probe() override {}

@@ -39,7 +39,7 @@ public:
                                   const std::string& target) const override
     {
         const json body = {{"text", texts}, {"target_lang", target}};
-        return {base_ + "/v2/translate", body.dump(), "application/json", auth()};
+        return {base_ + "/v2/translate", body.dump(), "application/json", auth(), true};
     }
 
     std::vector<std::string> parse_translations(const std::string& body,
@@ -54,7 +54,7 @@ public:
 
     HttpRequest languages_request() const override
     {
-        return {base_ + "/v2/languages?type=target", "", "", auth()};
+        return {base_ + "/v2/languages?type=target", "", "", auth(), true};
     }
 
     LanguageList parse_languages(const std::string& body) const override
@@ -120,7 +120,7 @@ std::string deepl_base_url(const std::string& key, std::string base_url)
 
 HttpRequest deepl_usage_request(const std::string& key, const std::string& base_url)
 {
-    return {deepl_base_url(key, base_url) + "/v2/usage", "", "", deepl_auth(key)};
+    return {deepl_base_url(key, base_url) + "/v2/usage", "", "", deepl_auth(key), true};
 }
 
 std::optional<DeepLUsage> parse_deepl_usage(const std::string& body)

@@ -41,6 +41,10 @@ HttpResponse ask(HttpSession& http, const HttpRequest& request, const std::strin
 void refuse_unencrypted_key(const std::string& label, const std::string& key,
                             const std::string& url)
 {
+    if (key_holds_control(key))
+        throw EngineRefused("the key for " + label + " " + key_tail(key) +
+                            " holds a control character (a line break, say): store it again "
+                            "without it");
     if (!key.empty() && !url.empty() && !key_may_go_to(url))
         throw EngineRefused("the key for " + label + " would go unencrypted to " + host_of(url) +
                             ": use an https:// address (plain http only to this machine)");
@@ -116,7 +120,9 @@ EngineConnection connect_engine(const EngineChoice& choice,
     };
     const std::size_t parallel =
         choice.parallel != 0 ? choice.parallel : default_parallel(choice.id);
-    out.factory = [engine, parallel,
+    const auto timeout = choice.request_timeout.count() > 0 ? choice.request_timeout
+                                                            : default_request_timeout(choice.id);
+    out.factory = [engine, parallel, timeout,
                    code_for = out.code_for](const std::string& source,
                                             const std::string& target) -> std::unique_ptr<Client> {
         (void)source; // every keyed engine detects the source itself
@@ -126,6 +132,7 @@ EngineConnection connect_engine(const EngineChoice& choice,
                         target + "'");
         KeyedOptions options; // named: GCC 12 at -O3 misreads a temporary's std::function
         options.parallel = parallel;
+        options.http.total_timeout = timeout;
         return std::make_unique<KeyedClient>(engine, *code, std::move(options));
     };
     out.header_line = "Engine: " + label;

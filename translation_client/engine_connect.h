@@ -32,18 +32,22 @@ struct EngineConnection
     // DeepL: the key's characters used and allowed this period.
     std::optional<std::uint64_t> quota_used;
     std::optional<std::uint64_t> quota_limit;
+    // A language model's tokens read and written so far, as a line for the run's summary
+    // ("The model read 1200 tokens and wrote 800 in 3 requests."); empty when nothing was asked.
+    std::function<std::string()> usage_line{};
 };
 
-// Throws EngineRefused, before anything is sent, when a key would go over plain http to
-// another machine; names the host, never the key.
+// Throws EngineRefused, before anything is sent, when a key holds a control character (it
+// could end a header and start another) or would go over plain http to another machine; names
+// the host and at most the key's last four characters.
 void refuse_unencrypted_key(const std::string& label, const std::string& key,
                             const std::string& url);
 
-// Connects to a keyed engine (not google-web): reads its language list with the key (a free
-// request), and LibreTranslate's character limit or DeepL's usage. The hosts are the services'
-// own, or VELMORO_GOOGLE_CLOUD_URL / VELMORO_DEEPL_URL when set; LibreTranslate's is the
-// choice's url. Throws EngineRefused for a refused key, Error when the engine cannot be reached,
-// Stopped when `control` is stopped (a request under way is abandoned).
+// Connects to an engine (not google-web); a language model through connect_chat_engine: reads its
+// language list with the key (a free request), and LibreTranslate's character limit or DeepL's
+// usage. The hosts are the services' own, or VELMORO_GOOGLE_CLOUD_URL / VELMORO_DEEPL_URL when set;
+// LibreTranslate's is the choice's url. Throws EngineRefused for a refused key, Error when the
+// engine cannot be reached, Stopped when `control` is stopped (a request under way is abandoned).
 [[nodiscard]] EngineConnection
 connect_engine(const EngineChoice& choice,
                const std::shared_ptr<RunControl>& control = RunControl::process());

@@ -63,7 +63,7 @@ std::size_t default_parallel(EngineId id)
 
 bool takes_parallel(EngineId id)
 {
-    return id == EngineId::GoogleCloud || id == EngineId::DeepL || id == EngineId::LibreTranslate;
+    return id != EngineId::GoogleWeb;
 }
 
 std::string without_userinfo(const std::string& url)
@@ -139,7 +139,25 @@ std::string key_tail(std::string_view key)
         while (start > 0 && (static_cast<unsigned char>(key[start]) & 0xC0) == 0x80)
             --start;
     }
-    return "\u2026" + std::string(key.substr(start));
+    const std::string_view tail = key.substr(start);
+    // A control character is never shown, nor what stands around it.
+    if (std::any_of(tail.begin(), tail.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        return "\u2026";
+    return "\u2026" + std::string(tail);
+}
+
+bool key_holds_control(std::string_view key)
+{
+    return std::any_of(key.begin(), key.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+std::chrono::seconds default_request_timeout(EngineId id)
+{
+    // A model on a CPU may need minutes for a batch; its answer streams, so this is how long
+    // nothing at all may come.
+    return is_chat_engine(id) ? std::chrono::seconds(300) : std::chrono::seconds(30);
 }
 
 std::string memory_target(EngineId id, std::string_view target, std::string_view model)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -54,6 +55,13 @@ inline constexpr EngineId ALL_ENGINES[] = {EngineId::GoogleWeb, EngineId::Google
 // than 12 characters shows none ("…").
 [[nodiscard]] std::string key_tail(std::string_view key);
 
+// Whether a key holds a control character (CR, LF, NUL, ...): such a key is never sent.
+[[nodiscard]] bool key_holds_control(std::string_view key);
+
+// How long a request may go with nothing coming back before it is given up: 300 s for the
+// language models (whose answers stream), 30 s for the others (whole).
+[[nodiscard]] std::chrono::seconds default_request_timeout(EngineId id);
+
 // The translation memory's key for a target: the target itself for google-web (whose rows a
 // memory of before holds), "engine:target" for the others and "engine/model:target" for a
 // language model, so that no engine or model is served another's.
@@ -79,12 +87,13 @@ struct EngineChoice
     std::string model{}; // the language model's name
     ChatOptions chat{};
     std::size_t parallel = 0; // requests in flight at once; 0: the engine's own number
+    std::chrono::seconds request_timeout{0}; // 0: default_request_timeout
 };
 
 // The requests a keyed engine sends at once unless told otherwise: 4 for Google Cloud and
 // DeepL, 1 for LibreTranslate (often one process on the user's machine) and the language
 // models (a file's batches go in order, each with the translations before it). The free web
-// service always sends one at a time.
+// service always sends one at a time; every other engine takes another number.
 [[nodiscard]] std::size_t default_parallel(EngineId id);
 // Whether `--parallel` can change the engine's number.
 [[nodiscard]] bool takes_parallel(EngineId id);

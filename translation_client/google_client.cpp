@@ -132,9 +132,12 @@ Results GoogleClient::alone(const std::string& text, const std::function<std::st
         // Blocked and busy are the service's state, not this text's; no answer at all is
         // weighed by the caller.
         if (failure.kind == FailureKind::Blocked || failure.kind == FailureKind::Network ||
-            failure.kind == FailureKind::Connection)
+            failure.kind == FailureKind::Connection || failure.kind == FailureKind::TimedOut)
             throw;
-        refuse(text, failure.what());
+        refuse(text, failure.what(),
+               failure.kind == FailureKind::Misaligned || failure.kind == FailureKind::Unexpected
+                   ? KeptReason::Misaligned
+                   : KeptReason::Refused);
         return {std::nullopt};
     }
 }
@@ -167,7 +170,8 @@ Results GoogleClient::translate_chunk_gtx(const Texts& chunk)
             // sends this chunk the other way.
             if (failure.kind == FailureKind::Refused)
                 gate.refuse_multi_form(control().now());
-            else if (failure.kind != FailureKind::Unexpected)
+            else if (failure.kind != FailureKind::Unexpected &&
+                     failure.kind != FailureKind::Misaligned)
                 throw;
         }
     }

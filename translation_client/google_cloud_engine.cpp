@@ -30,7 +30,8 @@ public:
         return {base_ + "/language/translate/v2",
                 body.dump(),
                 "application/json; charset=utf-8",
-                {{"X-goog-api-key", key_}}};
+                {{"X-goog-api-key", key_}},
+                true};
     }
 
     std::vector<std::string> parse_translations(const std::string& body,
@@ -48,7 +49,8 @@ public:
         return {base_ + "/language/translate/v2/languages?target=en",
                 "",
                 "",
-                {{"X-goog-api-key", key_}}};
+                {{"X-goog-api-key", key_}},
+                true};
     }
 
     LanguageList parse_languages(const std::string& body) const override

@@ -89,6 +89,12 @@ HttpResponse HttpSession::request(const HttpRequest& r)
 {
     const std::string& url = r.url;
     const std::string& form_body = r.body;
+    for (const auto& header : r.headers) {
+        if (!header_value_sendable(header.second))
+            throw NetworkFailure{"a header for " + host_of(url) +
+                                     " holds a control character; nothing was sent",
+                                 false};
+    }
     CURL* curl = handle(handle_);
     curl_easy_reset(curl);
     HttpResponse response;
@@ -110,6 +116,16 @@ HttpResponse HttpSession::request(const HttpRequest& r)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(settings_.connect_timeout.count()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.total_timeout.count()));
+    if (settings_.idle_timeout.count() > 0) {
+        // Less than a byte a second for the whole time: nothing came.
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(
+            curl, CURLOPT_LOW_SPEED_TIME,
+            static_cast<long>(
+                std::chrono::ceil<std::chrono::seconds>(settings_.idle_timeout).count()));
+    }
+    if (must_bypass_proxy(r))
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
     BodySink sink{&response.body, settings_.max_body_bytes};
@@ -139,16 +155,18 @@ HttpResponse HttpSession::request(const HttpRequest& r)
     }
     if (code != CURLE_OK) {
         const std::string text = error[0] != '\0' ? error : curl_easy_strerror(code);
-        throw NetworkFailure{text, is_transient(code)};
+        throw NetworkFailure{text, is_transient(code), code == CURLE_OPERATION_TIMEDOUT};
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     curl_off_t retry_after = 0;
     if (curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retry_after) == CURLE_OK && retry_after > 0)
         response.retry_after = std::chrono::seconds(retry_after);
-    // OpenAI-compatible servers say when their limits reset ("6m0s") instead.
+    // OpenAI-compatible servers say when their limits reset ("6m0s") instead; on every answer,
+    // so only a busy one's count.
+    const bool busy = response.status == 429 || response.status == 503;
     for (const char* name : {"x-ratelimit-reset-requests", "x-ratelimit-reset-tokens"}) {
         curl_header* h = nullptr;
-        if (response.retry_after ||
+        if (!busy || response.retry_after ||
             curl_easy_header(curl, name, 0, CURLH_HEADER, -1, &h) != CURLHE_OK)
             continue;
         if (const auto reset = parse_rate_reset(h->value))

@@ -66,7 +66,11 @@ class TimedRequest
 public:
     TimedRequest(HINTERNET h, std::chrono::milliseconds limit, std::function<bool()> cancelled)
         : h_(h), watchdog_([this, limit, cancelled = std::move(cancelled)] {
-              const auto deadline = std::chrono::steady_clock::now() + limit;
+              // No limit: the per-step timeouts and a stop end the request.
+              const auto deadline =
+                  std::chrono::steady_clock::now() +
+                  (limit.count() > 0 ? std::chrono::milliseconds(limit)
+                                     : std::chrono::milliseconds(std::chrono::hours(24 * 366)));
               std::unique_lock lock(mutex_);
               while (!done_) {
                   const auto now = std::chrono::steady_clock::now();
@@ -126,7 +130,7 @@ private:
     const DWORD error = GetLastError();
     switch (error) {
     case ERROR_WINHTTP_TIMEOUT:
-        throw NetworkFailure{"the operation timed out talking to " + host, true};
+        throw NetworkFailure{"the operation timed out talking to " + host, true, true};
     case ERROR_SUCCESS: // a call that failed without a reason: seen when the peer hangs up
     case ERROR_WINHTTP_CONNECTION_ERROR:
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
@@ -144,6 +148,18 @@ private:
         throw NetworkFailure{"WinHTTP error " + std::to_string(error) + " talking to " + host,
                              false};
     }
+}
+
+int ms(std::chrono::milliseconds d)
+{
+    return static_cast<int>(d.count());
+}
+
+// WinHTTP's limit for each send and receive (0: none): the idle limit where one is set, as
+// nothing then came for that long, else the whole request's.
+std::chrono::milliseconds step_timeout(const HttpSettings& settings)
+{
+    return settings.idle_timeout.count() > 0 ? settings.idle_timeout : settings.total_timeout;
 }
 
 std::wstring header(HINTERNET request, DWORD query,
@@ -186,9 +202,8 @@ HttpSession::HttpSession(HttpSettings settings) : handle_(nullptr), settings_(se
                               WINHTTP_NO_PROXY_BYPASS, 0);
     if (session == nullptr)
         throw NetworkFailure{"could not initialise WinHTTP", false};
-    const auto ms = [](std::chrono::milliseconds d) { return static_cast<int>(d.count()); };
     WinHttpSetTimeouts(session, ms(settings_.connect_timeout), ms(settings_.connect_timeout),
-                       ms(settings_.total_timeout), ms(settings_.total_timeout));
+                       ms(step_timeout(settings_)), ms(step_timeout(settings_)));
     DWORD decompression = WINHTTP_DECOMPRESSION_FLAG_ALL;
     WinHttpSetOption(session, WINHTTP_OPTION_DECOMPRESSION, &decompression, sizeof decompression);
     handle_ = session;
@@ -204,6 +219,11 @@ HttpResponse HttpSession::request(const HttpRequest& r)
     const std::string& url = r.url;
     const std::string& form_body = r.body;
     const std::string host = host_of(url);
+    for (const auto& h : r.headers) {
+        if (!header_value_sendable(h.second))
+            throw NetworkFailure{
+                "a header for " + host + " holds a control character; nothing was sent", false};
+    }
     const std::wstring wide_url = widen(url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
@@ -238,9 +258,13 @@ HttpResponse HttpSession::request(const HttpRequest& r)
     // Redirects are answers of their own: a redirect to a block page must be seen.
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
-    const auto ms = [](std::chrono::milliseconds d) { return static_cast<int>(d.count()); };
     WinHttpSetTimeouts(request.get(), ms(settings_.connect_timeout), ms(settings_.connect_timeout),
-                       ms(settings_.total_timeout), ms(settings_.total_timeout));
+                       ms(step_timeout(settings_)), ms(step_timeout(settings_)));
+    if (must_bypass_proxy(r)) {
+        // A key over plain http goes to this machine only, never by way of a proxy.
+        WINHTTP_PROXY_INFO none{WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr};
+        WinHttpSetOption(request.get(), WINHTTP_OPTION_PROXY, &none, sizeof none);
+    }
 
     std::string header_lines;
     if (!form_body.empty())
@@ -269,7 +293,7 @@ HttpResponse HttpSession::request(const HttpRequest& r)
         response.retry_after = std::chrono::seconds(std::stol(retry_after));
     // OpenAI-compatible servers say when their limits reset ("6m0s") instead.
     for (const wchar_t* name : {L"x-ratelimit-reset-requests", L"x-ratelimit-reset-tokens"}) {
-        if (response.retry_after)
+        if (response.retry_after || (status != 429 && status != 503))
             break;
         if (const std::wstring reset = header(request.get(), WINHTTP_QUERY_CUSTOM, name);
             !reset.empty() && reset.size() < 32)

@@ -34,7 +34,7 @@ public:
         json body = {{"q", texts}, {"source", "auto"}, {"target", target}, {"format", "text"}};
         if (!key_.empty())
             body["api_key"] = key_;
-        return {url_ + "/translate", body.dump(), "application/json", {}};
+        return {url_ + "/translate", body.dump(), "application/json", {}, !key_.empty()};
     }
 
     std::vector<std::string> parse_translations(const std::string& body,

@@ -4,6 +4,8 @@
 #include "translation_client/answers.h"
 #include "translation_client/failure.h"
 
+#include <optional>
+
 namespace translation_client {
 
 Millis retry_after_wait(std::chrono::seconds retry_after, Millis longest)
@@ -87,7 +89,7 @@ void send_with_retries(ServiceGate& gate, RunControl& control,
         // No answer at all is not yet anyone's fault: the caller asks whether other requests
         // get through before it blames these texts or the network.
         if (connection_level)
-            throw Failure(description, FailureKind::Connection);
+            throw Failure(description, kind);
         std::vector<std::size_t> keys;
         keys.reserve(texts.size());
         for (const auto& t : texts)
@@ -126,7 +128,8 @@ void send_with_retries(ServiceGate& gate, RunControl& control,
             gate.on_error(now());
             // Not tried again here: the caller's probe tells a lost network (waited for) from
             // a request that only these texts break (narrowed at once).
-            give_up(failure.description, FailureKind::Network, true);
+            give_up(failure.description,
+                    failure.timed_out ? FailureKind::TimedOut : FailureKind::Connection, true);
         }
         if (rules.inspect)
             rules.inspect(response);
@@ -137,23 +140,39 @@ void send_with_retries(ServiceGate& gate, RunControl& control,
                     FailureKind::Unexpected, false);
         }
         if (response.status == 200) {
+            // What the answer says of these texts (misaligned, declined): the service answers,
+            // and the same request would get the same answer.
+            std::optional<Failure> about_texts;
+            std::string unusable;
             try {
                 use(response.body);
                 if (rules.on_used)
                     rules.on_used();
+            } catch (const Failure& failure) {
+                about_texts = failure;
             } catch (const MisalignedAnswer& misaligned) {
-                gate.on_success(); // the service answers, only not in step with the texts
-                throw Failure(misaligned.what(), FailureKind::Unexpected);
-            } catch (const Error& unusable) {
+                about_texts = Failure(misaligned.what(), FailureKind::Misaligned);
+            } catch (const Error& e) {
+                unusable = e.what();
+            } catch (const std::exception&) {
+                // A reader's own exception (a JSON field of another type) is an answer of
+                // another shape, in this program's words.
+                unusable = "unexpected answer from " + host;
+            }
+            if (about_texts) {
+                gate.on_success(!texts.empty());
+                throw *about_texts;
+            }
+            if (!unusable.empty()) {
                 gate.on_error(now());
                 // One answer garbled on its way is asked for once more before it counts.
                 if (!unusable_before) {
                     unusable_before = true;
                     continue;
                 }
-                give_up(unusable.what(), FailureKind::Unexpected, false);
+                give_up(unusable, FailureKind::Unexpected, false);
             }
-            gate.on_success();
+            gate.on_success(!texts.empty());
             return;
         }
         gate.on_error(now());
@@ -165,7 +184,8 @@ void send_with_retries(ServiceGate& gate, RunControl& control,
         // A busy service is waited for. A server error is tried again at once when it is one
         // text's; a request of several texts goes in halves instead, which finds a text that
         // causes it.
-        const bool busy = status == 429 || status == 503 || response.retry_after.has_value();
+        const bool busy =
+            status == 429 || status == 503 || (status >= 500 && response.retry_after.has_value());
         const bool server_error = status == 500 || status == 502 || status == 504;
         if (!busy && !server_error)
             give_up(description, FailureKind::Refused, false);

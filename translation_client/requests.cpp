@@ -2,6 +2,7 @@
 
 #include "text/unicode.h"
 #include "text/utf8.h"
+#include "translation_client/http.h"
 
 #include <algorithm>
 #include <cctype>
@@ -115,6 +116,24 @@ bool key_may_go_to(const std::string& url)
     return parts == 4 && host.back() != '.' && host.find("..") == std::string::npos;
 }
 
+bool header_value_sendable(std::string_view value)
+{
+    return std::none_of(value.begin(), value.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
+bool must_bypass_proxy(const HttpRequest& request)
+{
+    const std::string_view url = request.url;
+    const bool plain =
+        url.size() >= 7 && std::equal(url.begin(), url.begin() + 7, "http://", [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+        });
+    return request.carries_key && plain;
+}
+
 std::vector<std::string> distinct_texts(const std::vector<std::string>& texts)
 {
     std::vector<std::string> out;
@@ -222,13 +241,30 @@ std::optional<std::chrono::seconds> parse_rate_reset(std::string_view value)
     bool any = false;
     std::size_t i = 0;
     while (i < value.size()) {
+        // A number: digits, and a fraction after one point ("1.5"); ".s" or "1..2s" is no
+        // number.
         const std::size_t start = i;
-        while (i < value.size() &&
-               (std::isdigit(static_cast<unsigned char>(value[i])) != 0 || value[i] == '.'))
-            ++i;
-        if (i == start || i - start > 12)
+        double n = 0;
+        double scale = 0; // of the next fraction digit; 0 before the point
+        std::size_t digits = 0;
+        for (; i < value.size(); ++i) {
+            const char c = value[i];
+            if (c == '.' && scale == 0) {
+                scale = 0.1;
+            } else if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
+                ++digits;
+                if (scale == 0) {
+                    n = n * 10 + (c - '0');
+                } else {
+                    n += (c - '0') * scale;
+                    scale /= 10;
+                }
+            } else {
+                break;
+            }
+        }
+        if (digits == 0 || i - start > 12)
             return std::nullopt;
-        const double n = std::stod(std::string(value.substr(start, i - start)));
         if (value.substr(i).starts_with("ms")) {
             seconds += n / 1000;
             i += 2;

@@ -2,6 +2,7 @@
 
 #include "text/unicode.h"
 #include "text/utf8.h"
+#include "translation_client/answers.h"
 #include "translation_client/failure.h"
 #include "translation_client/requests.h"
 
@@ -15,6 +16,22 @@ namespace {
 
 // A worker's own session while a file's requests fly together: one connection each.
 thread_local HttpSession* worker_session = nullptr;
+
+KeptReason kept_reason(FailureKind kind)
+{
+    switch (kind) {
+    case FailureKind::Connection:
+    case FailureKind::TimedOut:
+        return KeptReason::NoAnswer;
+    case FailureKind::Unexpected:
+    case FailureKind::Misaligned:
+        return KeptReason::Misaligned;
+    case FailureKind::TooLarge:
+        return KeptReason::TooLong;
+    default:
+        return KeptReason::Refused;
+    }
+}
 
 } // namespace
 
@@ -57,9 +74,20 @@ void ServiceClient::notice(std::string line)
     notices_.push_back(std::move(line));
 }
 
+void ServiceClient::begin_file(const std::vector<std::string>& file_texts, const Answers& made)
+{
+    file_begun_ = true;
+    for (const auto& [text, translation] : made) {
+        if (!text::is_blank(text) && !text::is_blank(translation))
+            cache_.answered.emplace(text, translation);
+    }
+    file_begun(file_texts, made);
+}
+
 void ServiceClient::prepare(const std::vector<std::string>& texts)
 {
-    begin_file(texts);
+    if (!file_begun_)
+        begin_file(texts, {});
     {
         // The number set; what flies at once now may be less, after 429s.
         const auto lock = settings_.gate->lock();
@@ -67,12 +95,24 @@ void ServiceClient::prepare(const std::vector<std::string>& texts)
     }
     if (!settings_.prepare_files)
         return;
-    const std::vector<Texts> chunks = pack(distinct_texts(texts), char_limit());
-    if (settings_.parallel > 1 && chunks.size() > 1) {
-        prepare_together(chunks);
-        return;
+    Texts rest;
+    for (auto& t : distinct_texts(texts)) {
+        if (!cache_.answered.contains(t) && !cache_.refused.contains(t))
+            rest.push_back(std::move(t));
     }
-    for (const Texts& chunk : chunks) {
+    if (settings_.parallel > 1) {
+        if (const std::vector<Texts> chunks = pack(rest, char_limit()); chunks.size() > 1) {
+            prepare_together(chunks);
+            return;
+        }
+    }
+    // Packed afresh after each request: what the service taught (a smaller batch) counts for
+    // the rest of the file.
+    for (std::size_t done = 0; done < rest.size();) {
+        const Texts chunk =
+            pack(Texts(rest.begin() + static_cast<std::ptrdiff_t>(done), rest.end()), char_limit())
+                .front();
+        done += chunk.size();
         try {
             (void)translate_chunk(chunk);
         } catch (const ServiceUnavailable&) {
@@ -131,9 +171,9 @@ std::vector<std::string> ServiceClient::take_notices()
     return std::exchange(notices_, {});
 }
 
-void ServiceClient::refuse(const std::string& text, const std::string& why)
+void ServiceClient::refuse(const std::string& text, const std::string& why, KeptReason reason)
 {
-    cache_.refused.emplace(text, why);
+    cache_.refused.emplace(text, Refusal{why, reason});
 }
 
 void ServiceClient::send_request(const std::string& host, const Texts& texts,
@@ -141,8 +181,44 @@ void ServiceClient::send_request(const std::string& host, const Texts& texts,
                                  const AnswerRules& rules,
                                  const std::function<void(const std::string&)>& use)
 {
-    send_with_retries(*settings_.gate, *settings_.control, settings_.retry_delays,
-                      settings_.http.max_body_bytes, host, texts, perform, rules, use);
+    try {
+        send_with_retries(*settings_.gate, *settings_.control, settings_.retry_delays,
+                          settings_.http.max_body_bytes, host, texts, perform, rules, use);
+    } catch (const Failure& failure) {
+        if (failure.kind != FailureKind::TimedOut)
+            throw;
+        const auto limit = settings_.http.idle_timeout.count() > 0 ? settings_.http.idle_timeout
+                                                                   : settings_.http.total_timeout;
+        throw Failure(
+            "no answer from " + host + " within " +
+                (limit < std::chrono::seconds(1)
+                     ? std::to_string(limit.count()) + " ms"
+                     : std::to_string(std::chrono::ceil<std::chrono::seconds>(limit).count()) +
+                           " s"),
+            FailureKind::TimedOut);
+    }
+}
+
+Results ServiceClient::send_checked(const Texts& chunk)
+{
+    Results out;
+    try {
+        out = send_chunk(chunk);
+    } catch (const Error&) {
+        throw;
+    } catch (const Stopped&) {
+        throw;
+    } catch (const std::exception&) {
+        throw Failure("unexpected answer from the service", FailureKind::Unexpected);
+    }
+    for (std::size_t i = 0; i < out.size() && i < chunk.size(); ++i) {
+        // Padding, or the text of other cues: never written.
+        if (out[i] && answer_too_long(chunk[i], *out[i]))
+            throw Failure("unexpected answer from the service: a translation far longer than "
+                          "its text",
+                          FailureKind::Misaligned);
+    }
+    return out;
 }
 
 Results ServiceClient::translate_chunk(const Texts& chunk)
@@ -165,7 +241,7 @@ Results ServiceClient::packed(const Texts& part)
 Results ServiceClient::narrowing(const Texts& chunk, bool retried)
 {
     try {
-        return send_chunk(chunk);
+        return send_checked(chunk);
     } catch (const Failure& failure) {
         return after_failure(chunk, failure, retried);
     }
@@ -176,9 +252,17 @@ Results ServiceClient::after_failure(const Texts& chunk, const Failure& failure,
     // Busy until the retries ran out: the service's state, not these texts'.
     if (failure.kind == FailureKind::Network)
         throw failure;
-    if (failure.kind == FailureKind::Connection) {
+    if (failure.kind == FailureKind::Connection || failure.kind == FailureKind::TimedOut) {
         if (!probe_passes())
             throw ServiceUnavailable(failure.what(), Unreachable::Network);
+        if (failure.kind == FailureKind::TimedOut) {
+            const auto lock = settings_.gate->lock();
+            if (settings_.gate->on_no_answer(control().now(), failure.what()))
+                throw ServiceUnavailable(std::string(failure.what()) +
+                                             ", three requests in a row, while the server "
+                                             "still answers its list",
+                                         Unreachable::Busy);
+        }
         // Others get answers: one text alone is tried once more before it is refused, several
         // go in halves at once.
         if (chunk.size() == 1 && !retried)
@@ -188,7 +272,7 @@ Results ServiceClient::after_failure(const Texts& chunk, const Failure& failure,
     if (failure.kind == FailureKind::TooLarge && chars_of(chunk) > char_limit())
         return repacked(chunk);
     if (chunk.size() == 1) {
-        refuse(chunk.front(), failure.what());
+        refuse(chunk.front(), failure.what(), kept_reason(failure.kind));
         return {std::nullopt};
     }
     // A failure one text may explain: each half alone, down to each text.
@@ -226,7 +310,7 @@ void ServiceClient::prepare_together(const std::vector<Texts>& chunks)
             outcome.here = chunk.size() == 1 && chars_of(chunk) > limit;
             if (!outcome.here) {
                 try {
-                    outcome.results = send_chunk(chunk);
+                    outcome.results = send_checked(chunk);
                 } catch (...) {
                     outcome.error = std::current_exception();
                 }

@@ -38,12 +38,16 @@ struct CoreSettings
 // A chunk that gets no answer at all is weighed by a probe: when the probe gets nothing either,
 // the network is gone (ServiceUnavailable, Unreachable::Network) and the caller's patience waits;
 // when it passes, the chunk is narrowed at once, so that one text whose connection always drops
-// costs that text, not the waits of a lost network.
+// costs that text, not the waits of a lost network. Requests that time out while the probe passes
+// three times in a row mean a service that takes requests and never answers: out of reach
+// (Unreachable::Busy). A misaligned or declined answer goes straight to halves, never asked again
+// as it was, and never counts against the service.
 class ServiceClient : public Client
 {
 public:
     explicit ServiceClient(CoreSettings settings);
 
+    void begin_file(const std::vector<std::string>& file_texts, const Answers& made) final;
     std::vector<std::string> translate_batch(const std::vector<std::string>& texts) final;
     std::string translate(const std::string& text) final;
     // Stops at the first ServiceUnavailable, leaving the rest to the batch calls, which meet the
@@ -77,13 +81,19 @@ protected:
     virtual Results send_chunk(const Texts& chunk) = 0;
     // One small request that needs a real answer; throws when none comes.
     virtual void send_probe() = 0;
-    // The whole file's texts in order, before prepare() sends anything.
-    virtual void begin_file(const Texts& file_texts) { (void)file_texts; }
+    // The whole file's texts in order, and the translations made elsewhere, before prepare()
+    // sends anything; those are this client's answers from now on.
+    virtual void file_begun(const Texts& file_texts, const Answers& made)
+    {
+        (void)file_texts;
+        (void)made;
+    }
 
     // The limit now: the engine's, or less when the service took less.
     [[nodiscard]] std::size_t char_limit() const;
     // This text fails with `why` from now on, without another request.
-    void refuse(const std::string& text, const std::string& why);
+    void refuse(const std::string& text, const std::string& why,
+                KeptReason reason = KeptReason::Refused);
     // A refusal that said nothing of the text (a probe's).
     void forget_refusal(const std::string& text) { cache_.refused.erase(text); }
     void notice(std::string line);
@@ -106,6 +116,9 @@ protected:
     [[nodiscard]] const HttpSettings& http_settings() const { return settings_.http; }
 
 private:
+    // send_chunk, with an answer far longer than its text taken as misaligned and an exception
+    // from outside the error family as an answer of another shape.
+    Results send_checked(const Texts& chunk);
     Results translate_chunk(const Texts& chunk);
     Results narrowing(const Texts& chunk, bool retried = false);
     Results after_failure(const Texts& chunk, const Failure& failure, bool retried);
@@ -120,6 +133,7 @@ private:
     HttpSession http_;
     AnswerCache cache_;
     AnswerSink sink_;
+    bool file_begun_ = false;
     std::mutex notices_mutex_;
     std::vector<std::string> notices_;
 };

@@ -98,8 +98,21 @@ void ServiceGate::on_too_many(std::size_t generation)
     in_flight_limit_ = std::max<std::size_t>(in_flight_limit_ / 2, 1);
 }
 
-void ServiceGate::on_success()
+bool ServiceGate::on_no_answer(Clock::time_point now, const std::string& description)
 {
+    if (++no_answer_in_a_row_ < policy_.breaker_threshold)
+        return false;
+    no_answer_in_a_row_ = 0;
+    closed_until_ = std::max(closed_until_, now + policy_.breaker_hold);
+    closed_reason_ = description;
+    closed_cause_ = Unreachable::Busy;
+    return true;
+}
+
+void ServiceGate::on_success(bool about_texts)
+{
+    if (about_texts)
+        no_answer_in_a_row_ = 0;
     if (++answered_in_a_row_ >= 20 && in_flight_limit_ < parallel_) {
         ++in_flight_limit_;
         answered_in_a_row_ = 0;

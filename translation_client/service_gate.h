@@ -57,8 +57,9 @@ public:
 
     // Any request that came back, whatever it said, or failed: the next waits `request_gap`.
     void after_request(Clock::time_point now);
-    // A request whose answer was used: the service is reachable.
-    void on_success();
+    // A request that was answered: the service is reachable. `about_texts`: the request carried
+    // texts (not a probe's), so requests get answers again.
+    void on_success(bool about_texts = true);
     void on_error(Clock::time_point now);
     // A 429 or 5xx: escalate the cooldown (429 only) and honour Retry-After; returns the wait.
     Millis on_throttled(Clock::time_point now, bool too_many_requests,
@@ -72,6 +73,11 @@ public:
     // no success between them. Returns true when the breaker is open.
     bool on_request_failed(Clock::time_point now, const std::vector<std::size_t>& text_keys,
                            const std::string& description, bool connection_level);
+
+    // A request with texts got nothing back within its time limit, while the service's list
+    // still answers. Returns true when that makes `breaker_threshold` in a row with no answer
+    // between them: the gate is closed as the breaker closes it.
+    bool on_no_answer(Clock::time_point now, const std::string& description);
 
     // Requests in flight at once. With 1 (the free service always) a request holds the lock
     // from its turn to its answer. With more, the lock is let go while a request is under way,
@@ -120,6 +126,7 @@ private:
     std::size_t cooldown_strikes_ = 0;
     std::set<std::size_t> suspects_; // texts that may explain the failures since the last success
     std::size_t unexplained_failures_ = 0; // failures sharing no text with those before them
+    std::size_t no_answer_in_a_row_ = 0;
     std::size_t parallel_ = 1;
     std::size_t in_flight_limit_ = 1;
     std::size_t in_flight_ = 0;

@@ -227,7 +227,8 @@ TEST_F(ChatEngines, TheGlossaryReachesOnlyTheBatchesThatHoldItsTerms)
     ASSERT_EQ(sent.size(), 3U);
     EXPECT_EQ(sent[0].glossary, std::vector<std::string>{"Sentence 3"});
     EXPECT_EQ(sent[1].glossary, std::vector<std::string>{}); // cues 11 to 20
-    EXPECT_EQ(sent[2].glossary, (std::vector<std::string>{"Sentence 3", "Sentence 25."}));
+    // Whole words only: "Sentence 3" is not in "Sentence 30.".
+    EXPECT_EQ(sent[2].glossary, std::vector<std::string>{"Sentence 25."});
 
     const auto web = run({"--glossary", path("terms.txt"), path("in")});
     EXPECT_EQ(web.code, 2);

@@ -284,7 +284,6 @@ TEST_F(Engines, ParallelRequestsWriteWhatOneAtATimeWrites)
         {{"--engine", "deepl", "--parallel", "17"}, "from 1 to 16"},
         {{"--engine", "deepl", "--parallel", "four"}, "from 1 to 16"},
         {{"--parallel", "4"}, "one request at a time"},
-        {{"--engine", "openai", "--model", "m", "--parallel", "4"}, "in order"},
     };
     for (const auto& [args, says] : refused) {
         std::vector<std::string> all = args;

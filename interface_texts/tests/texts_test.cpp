@@ -48,6 +48,11 @@ std::vector<std::string_view> all_texts(const interface_texts::UiTexts& t)
             t.sum_unwritable,
             t.log_trimmed,
             t.sum_kept,
+            t.sum_kept_why,
+            t.why_refused,
+            t.why_misaligned,
+            t.why_too_long,
+            t.why_no_answer,
             t.sum_left_out};
 }
 

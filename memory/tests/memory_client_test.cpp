@@ -33,6 +33,13 @@ public:
         calls_.push_back("translate");
         return "<" + text + ">";
     }
+    void begin_file(const std::vector<std::string>& file_texts,
+                    const translation_client::Answers& made) override
+    {
+        calls_.push_back("begin_file");
+        file = file_texts;
+        given = made;
+    }
     void prepare(const std::vector<std::string>& texts) override
     {
         calls_.push_back("prepare");
@@ -57,6 +64,8 @@ public:
     }
 
     bool short_answer = false;
+    std::vector<std::string> file;
+    translation_client::Answers given;
 
 private:
     std::vector<std::string>& calls_;
@@ -95,6 +104,7 @@ TEST_F(MemoryClientContract, EveryMethodOfTheContractReachesTheInnerClient)
              (void)c.translate_batch({"One", "Two"});
          }},
         {"translate", [](Client& c) { (void)c.translate("Three"); }},
+        {"begin_file", [](Client& c) { c.begin_file({"Four"}, {}); }},
         {"prepare", [](Client& c) { c.prepare({"Four"}); }},
         {"set_answer_sink", [](Client& c) { c.set_answer_sink([](const auto&) {}); }},
         {"probe", [](Client& c) { c.probe(); }},
@@ -122,6 +132,16 @@ TEST_F(MemoryClientContract, WhatTheInnerClientSaysAndHandsOnReachesTheCaller)
     EXPECT_EQ(client->take_notices(), std::vector<std::string>{"      a notice"});
     EXPECT_EQ(client->requests_for({"New", "Other"}), 20U);
     EXPECT_EQ(client->requests_for({"Hello", "Other"}), 10U); // what it knows costs nothing
+}
+
+TEST_F(MemoryClientContract, TheInnerClientSeesTheWholeFileWithWhatTheMemoryKnowsAsMade)
+{
+    memory->store({{"Two", "Hai"}}, "vi");
+    const auto client = wrap();
+    client->begin_file({"One", "Two", "Three"}, {{"Zero", "Không"}});
+    client->prepare({"One", "Two", "Three"});
+    EXPECT_EQ(inner_->file, (std::vector<std::string>{"One", "Two", "Three"}));
+    EXPECT_EQ(inner_->given, (translation_client::Answers{{"Zero", "Không"}, {"Two", "Hai"}}));
 }
 
 TEST_F(MemoryClientContract, AnAnswerOfTheWrongLengthIsAnErrorAndNeverKept)

@@ -282,7 +282,9 @@ TEST_F(GoogleClientTest, TimeoutsAreBounded)
         (void)c.translate("Hello");
         FAIL() << "no error";
     } catch (const translation_client::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("timed out"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("no answer from 127.0.0.1:"), std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("within 300 ms"), std::string::npos) << e.what();
     }
     // Wine's WinHTTP finishes a call even after its handle was closed; Windows cancels it.
     if (!test_support::running_under_wine()) {
