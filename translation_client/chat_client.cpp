@@ -165,20 +165,22 @@ ChatBatch ChatClient::batch_for(const Texts& chunk) const
 
 void ChatClient::halve_for_file(std::size_t cues, const std::string& why)
 {
+    // Half the batch that failed, never more than the size already in force: a batch packed
+    // before the size fell must not halve it again.
+    const std::size_t halved = std::max<std::size_t>(cues / 2, 1);
     std::size_t now = file_batch_cues_.load();
-    const std::size_t current = now == 0 ? engine_->batch_cues->load() : now;
-    const std::size_t halved = std::max<std::size_t>(std::min(current, cues) / 2, 1);
     while ((now == 0 || halved < now) && !file_batch_cues_.compare_exchange_weak(now, halved)) {
     }
     if (!file_halving_said_.exchange(true))
         notice("      " + why + "; the batches of this file now carry at most " +
-               std::to_string(halved) + (halved == 1 ? " cue." : " cues."));
+               std::to_string(file_batch_cues_.load()) +
+               (file_batch_cues_.load() == 1 ? " cue." : " cues."));
 }
 
 void ChatClient::halve_for_run(std::size_t cues)
 {
     std::size_t now = engine_->batch_cues->load();
-    const std::size_t halved = std::max<std::size_t>(std::min(now, cues) / 2, 1);
+    const std::size_t halved = std::max<std::size_t>(cues / 2, 1);
     while (halved < now && !engine_->batch_cues->compare_exchange_weak(now, halved)) {
     }
 }

@@ -59,7 +59,7 @@ struct HttpRequest
 [[nodiscard]] bool header_value_sendable(std::string_view value);
 
 // Whether a request must go straight to its host, past any proxy: it carries a key over plain
-// http.
+// http, or goes over plain http to this machine.
 [[nodiscard]] bool must_bypass_proxy(const HttpRequest& request);
 
 // One connection to the service's hosts, reused between requests: libcurl on Linux, WinHTTP on

@@ -1,6 +1,7 @@
 #include "translation_client/http.h"
 #include "translation_client/requests.h"
 
+#include <chrono>
 #include <cstring>
 #include <curl/curl.h>
 
@@ -44,10 +45,33 @@ bool is_transient(CURLcode code)
     }
 }
 
-int check_cancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// A stop asked for, and how long nothing has come or gone: libcurl's own low-speed check
+// averages over several seconds, so a body just sent would hide a silent server that long.
+struct Watch
 {
-    const auto* cancelled = static_cast<const std::function<bool()>*>(user);
-    return (*cancelled)() ? 1 : 0; // non-zero: libcurl abandons the transfer
+    const std::function<bool()>* cancelled;
+    std::chrono::milliseconds idle_limit;
+    std::chrono::steady_clock::time_point last_change = std::chrono::steady_clock::now();
+    curl_off_t seen = -1;
+    bool idle_expired = false;
+};
+
+int watch_transfer(void* user, curl_off_t down_total, curl_off_t down_now, curl_off_t up_total,
+                   curl_off_t up_now)
+{
+    auto* watch = static_cast<Watch*>(user);
+    if (*watch->cancelled && (*watch->cancelled)())
+        return 1; // non-zero: libcurl abandons the transfer
+    const curl_off_t moved = down_total + down_now + up_total + up_now;
+    const auto now = std::chrono::steady_clock::now();
+    if (moved != watch->seen) {
+        watch->seen = moved;
+        watch->last_change = now;
+    } else if (watch->idle_limit.count() > 0 && now - watch->last_change >= watch->idle_limit) {
+        watch->idle_expired = true;
+        return 1;
+    }
+    return 0;
 }
 
 CURL* handle(void* p)
@@ -116,14 +140,6 @@ HttpResponse HttpSession::request(const HttpRequest& r)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(settings_.connect_timeout.count()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.total_timeout.count()));
-    if (settings_.idle_timeout.count() > 0) {
-        // Less than a byte a second for the whole time: nothing came.
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(
-            curl, CURLOPT_LOW_SPEED_TIME,
-            static_cast<long>(
-                std::chrono::ceil<std::chrono::seconds>(settings_.idle_timeout).count()));
-    }
     if (must_bypass_proxy(r))
         curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
@@ -132,10 +148,11 @@ HttpResponse HttpSession::request(const HttpRequest& r)
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(settings_.max_body_bytes));
-    if (settings_.cancelled) {
+    Watch watch{&settings_.cancelled, settings_.idle_timeout};
+    if (settings_.cancelled || settings_.idle_timeout.count() > 0) {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_cancelled);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &settings_.cancelled);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watch_transfer);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
     }
     if (!form_body.empty()) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form_body.c_str());
@@ -153,6 +170,10 @@ HttpResponse HttpSession::request(const HttpRequest& r)
         response.too_large = true;
         return response;
     }
+    if (code == CURLE_ABORTED_BY_CALLBACK && watch.idle_expired)
+        throw NetworkFailure{"nothing came back from " + host_of(url) + " for " +
+                                 std::to_string(settings_.idle_timeout.count()) + " ms",
+                             true, true};
     if (code != CURLE_OK) {
         const std::string text = error[0] != '\0' ? error : curl_easy_strerror(code);
         throw NetworkFailure{text, is_transient(code), code == CURLE_OPERATION_TIMEDOUT};

@@ -131,7 +131,9 @@ bool must_bypass_proxy(const HttpRequest& request)
         url.size() >= 7 && std::equal(url.begin(), url.begin() + 7, "http://", [](char a, char b) {
             return std::tolower(static_cast<unsigned char>(a)) == b;
         });
-    return request.carries_key && plain;
+    // Over plain http a key goes to this machine only (key_may_go_to), and no proxy elsewhere
+    // can reach this machine's servers anyway.
+    return plain && (request.carries_key || key_may_go_to(request.url));
 }
 
 std::vector<std::string> distinct_texts(const std::vector<std::string>& texts)

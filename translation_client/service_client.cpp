@@ -256,12 +256,11 @@ Results ServiceClient::after_failure(const Texts& chunk, const Failure& failure,
         if (!probe_passes())
             throw ServiceUnavailable(failure.what(), Unreachable::Network);
         if (failure.kind == FailureKind::TimedOut) {
+            const std::string why = std::string(failure.what()) +
+                                    ", three requests in a row, while the server still answers";
             const auto lock = settings_.gate->lock();
-            if (settings_.gate->on_no_answer(control().now(), failure.what()))
-                throw ServiceUnavailable(std::string(failure.what()) +
-                                             ", three requests in a row, while the server "
-                                             "still answers its list",
-                                         Unreachable::Busy);
+            if (settings_.gate->on_no_answer(control().now(), why))
+                throw ServiceUnavailable(why, Unreachable::Busy);
         }
         // Others get answers: one text alone is tried once more before it is refused, several
         // go in halves at once.
