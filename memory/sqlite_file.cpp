@@ -2,6 +2,7 @@
 
 #include "text/unicode.h"
 
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -63,7 +64,10 @@ bool is_damage(int code)
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
-sqlite3* open_checked(const fs::path& file, bool read_only)
+namespace {
+
+// As open_checked, without the read-only fallback.
+sqlite3* open_checked_as_is(const fs::path& file, bool read_only)
 {
     sqlite3* db = nullptr;
     // Read-only is a connection that may not write: opened read-write so that the last one to
@@ -99,6 +103,63 @@ sqlite3* open_checked(const fs::path& file, bool read_only)
         throw;
     }
     return db;
+}
+
+// "file:/path/memory.sqlite3?immutable=1": a file read as it stands, with no lock or journal of
+// its own, which a folder that cannot be written cannot hold.
+std::string immutable_uri(const fs::path& file)
+{
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    const std::u8string generic = file.generic_u8string();
+    const std::string path(generic.begin(), generic.end());
+    std::string out = path.starts_with('/') ? "file:" : "file:/";
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) != 0 || ch == '/' || ch == '.' || ch == '-' || ch == '_' || ch == '~' ||
+            ch == ':') {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(HEX[c >> 4]);
+            out.push_back(HEX[c & 0x0F]);
+        }
+    }
+    return out + "?immutable=1";
+}
+
+sqlite3* open_immutable(const fs::path& file)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(immutable_uri(file).c_str(), &db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    try {
+        if (rc != SQLITE_OK)
+            throw SqlError{rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+        exec(db, "PRAGMA query_only=1");
+        check_every_page(db);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    return db;
+}
+
+} // namespace
+
+sqlite3* open_checked(const fs::path& file, bool read_only)
+{
+    if (read_only) {
+        try {
+            return open_checked_as_is(file, true);
+        } catch (const SqlError& e) {
+            if (is_damage(e.code))
+                throw;
+            // A write-ahead log needs its shared-memory file beside the database: a folder that
+            // cannot be written cannot hold one, yet the file can still be read.
+            return open_immutable(file);
+        }
+    }
+    return open_checked_as_is(file, false);
 }
 
 long long now_seconds()

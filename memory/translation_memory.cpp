@@ -36,19 +36,18 @@ std::shared_ptr<TranslationMemory> TranslationMemory::open(const fs::path& file,
     } catch (const SqlError& first) {
         if (is_damage(first.code)) {
             db = replace_damaged(file, first.message, line);
-        } else if ((first.code & 0xFF) == SQLITE_READONLY) {
-            // A file the user may read but not write still answers; it only learns nothing.
+        } else {
+            // A file the user may read but not write (nor its folder) still answers; it only
+            // learns nothing.
             try {
                 db = open_checked(file, true);
                 read_only = true;
                 line = "Translation memory is read-only: answers come from it, new answers are "
                        "not kept: " +
                        text::path_to_utf8(file);
-            } catch (const SqlError& second) {
-                line = off_line(second.message, file);
+            } catch (const SqlError&) {
+                line = off_line(first.message, file);
             }
-        } else {
-            line = off_line(first.message, file);
         }
     }
     if (warning != nullptr)

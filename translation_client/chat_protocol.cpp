@@ -70,26 +70,76 @@ std::vector<std::pair<std::size_t, std::size_t>> balanced_spans(std::string_view
     return spans;
 }
 
+// The end of the JSON object that starts at `open`, braces inside strings not counted; npos
+// when it does not close.
+std::size_t object_end(std::string_view s, std::size_t open)
+{
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = open; i < s.size(); ++i) {
+        const char c = s[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The answer, when the object between `open` and `close` is one.
+json answer_at(std::string_view content, std::size_t open, std::size_t close)
+{
+    const std::string_view part = content.substr(open, close - open + 1);
+    json parsed = json::parse(part.begin(), part.end(), nullptr, false);
+    if (parsed.is_object() && parsed.contains("cues") && parsed["cues"].is_array() &&
+        !parsed.contains("target_language"))
+        return parsed;
+    return json();
+}
+
 // The answer in a model's content: after the last </think> (a template may have opened the
 // block before the content began), the last complete JSON object with a "cues" list that is
-// not the request quoted back (which has a "target_language").
+// not the request quoted back (which has a "target_language"). An object that opens with its
+// "cues" is sought first, from its own brace, so that quotes and braces in the words before it
+// cannot unbalance it; then any balanced object.
 json answer_in(std::string_view content)
 {
     if (const auto think = content.rfind("</think>"); think != std::string_view::npos)
         content.remove_prefix(think + 8);
+    constexpr std::size_t MOST_TRIED = 16;
+    std::size_t tried = 0;
+    for (auto key = content.rfind("\"cues\"");
+         key != std::string_view::npos && key > 0 && tried < MOST_TRIED;
+         key = content.rfind("\"cues\"", key - 1)) {
+        std::size_t open = key;
+        while (open > 0 && std::isspace(static_cast<unsigned char>(content[open - 1])) != 0)
+            --open;
+        if (open == 0 || content[open - 1] != '{')
+            continue;
+        ++tried;
+        if (const auto close = object_end(content, open - 1); close != std::string_view::npos) {
+            if (json found = answer_at(content, open - 1, close); !found.is_null())
+                return found;
+        }
+    }
     auto spans = balanced_spans(content);
     // Latest end first; of spans ending together (none do), the outer one.
     std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
     });
     for (const auto& [open, close] : spans) {
-        const std::string_view part = content.substr(open, close - open + 1);
-        if (part.find("\"cues\"") == std::string_view::npos)
+        if (content.substr(open, close - open + 1).find("\"cues\"") == std::string_view::npos)
             continue;
-        json parsed = json::parse(part.begin(), part.end(), nullptr, false);
-        if (parsed.is_object() && parsed.contains("cues") && parsed["cues"].is_array() &&
-            !parsed.contains("target_language"))
-            return parsed;
+        if (json found = answer_at(content, open, close); !found.is_null())
+            return found;
     }
     return json();
 }

@@ -5,15 +5,33 @@
 #include "translation_client/client.h"
 
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 namespace translation_client {
 namespace {
 
-// A letter, a digit or a mark: what continues a word.
+// A letter, a digit or a mark of a script that puts blanks between its words: what continues
+// a word. Chinese, Japanese, Korean particles, Thai and their neighbours write words together, so
+// a term there stands wherever its characters do.
 bool word_char(char32_t c)
 {
     const auto cp = static_cast<UChar32>(c);
-    return u_isalnum(cp) != 0 || (U_GET_GC_MASK(cp) & U_GC_M_MASK) != 0;
+    if (u_isalnum(cp) == 0 && (U_GET_GC_MASK(cp) & U_GC_M_MASK) == 0)
+        return false;
+    UErrorCode error = U_ZERO_ERROR;
+    switch (uscript_getScript(cp, &error)) {
+    case USCRIPT_HAN:
+    case USCRIPT_HIRAGANA:
+    case USCRIPT_KATAKANA:
+    case USCRIPT_HANGUL:
+    case USCRIPT_THAI:
+    case USCRIPT_LAO:
+    case USCRIPT_KHMER:
+    case USCRIPT_MYANMAR:
+        return false;
+    default:
+        return true;
+    }
 }
 
 } // namespace

@@ -13,13 +13,31 @@ namespace {
 namespace fs = std::filesystem;
 using memory::TranslationMemory;
 
+void answers_read_only(const fs::path& folder, const fs::path& file, bool folder_writable);
+
 TEST(TranslationMemory, AFileThatCannotBeWrittenStillAnswersAndSaysSo)
 {
-    test_support::TempTree tree;
-    const fs::path file = tree.root() / "memory.sqlite3";
+    for (const bool folder_writable : {true, false}) {
+        SCOPED_TRACE(folder_writable ? "in a folder the user may write"
+                                     : "in a folder the user may not write");
+        test_support::TempTree tree;
+        const fs::path folder = tree.root() / "settings";
+        fs::create_directories(folder);
+        const fs::path file = folder / "memory.sqlite3";
+        answers_read_only(folder, file, folder_writable);
+    }
+}
+
+void answers_read_only(const fs::path& folder, const fs::path& file, bool folder_writable)
+{
     TranslationMemory::open(file, nullptr)->store({{"Hello", "Xin chào"}}, "vi");
-    // The folder lets anyone in, as a user's settings folder lets the user; the file is read-only.
-    fs::permissions(tree.root(), fs::perms::all);
+    // The folder lets anyone in, as a user's settings folder lets the user, or only in to read;
+    // the file is read-only.
+    fs::permissions(folder.parent_path(), fs::perms::all);
+    fs::permissions(folder, folder_writable ? fs::perms::all
+                                            : fs::perms::owner_read | fs::perms::owner_exec |
+                                                  fs::perms::group_read | fs::perms::group_exec |
+                                                  fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
     const pid_t child = fork();
@@ -48,6 +66,7 @@ TEST(TranslationMemory, AFileThatCannotBeWrittenStillAnswersAndSaysSo)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    fs::permissions(folder, fs::perms::all); // for the tree's removal
 }
 
 } // namespace
