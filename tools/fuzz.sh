@@ -10,7 +10,7 @@ tools/install-deps.sh clang libclang-rt-14-dev
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 mkdir -p build/fuzz/findings
-for target in utf8 srt formats rules settings answers; do
+for target in utf8 srt formats rules settings answers chat; do
     work="build/fuzz/work/$target"
     mkdir -p "$work"
     echo "== fuzz_$target for ${seconds} s"
