@@ -25,20 +25,31 @@ echo "== tests"
 export QT_QPA_PLATFORM=offscreen
 ctest --preset asan
 
-echo "== the batch core, the session and the window under ThreadSanitizer"
-# Each test program runs whole: no filter can pick nothing. Qt is not instrumented; see the
-# suppressions for what that hides.
+echo "== the batch core, the client, the session, requests in flight and the window under ThreadSanitizer"
+# Each test program runs whole, but for the command line's, of which the language models'
+# requests in flight are run; the count of tests passed is checked, so the filter cannot pick
+# nothing. Qt is not instrumented; see the suppressions for what that hides.
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan --target batch_tests session_tests window_tests
+cmake --build --preset tsan --target batch_tests session_tests window_tests client_tests \
+    end_to_end_tests cli_tests velmoro-srt-batch
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tools/tsan.supp"
-for program in batch/tests/batch_tests session/tests/session_tests ui/tests/window_tests; do
-    echo "-- $program"
-    build/tsan/$program >build/tsan/last-run.log 2>&1 || {
+tsan_run() {
+    echo "-- $*"
+    "build/tsan/$1" "${@:2}" >build/tsan/last-run.log 2>&1 || {
         tail -n 80 build/tsan/last-run.log
-        echo "ThreadSanitizer run failed: $program" >&2
+        echo "ThreadSanitizer run failed: $*" >&2
         exit 1
     }
+}
+for program in batch/tests/batch_tests session/tests/session_tests ui/tests/window_tests \
+    translation_client/tests/client_tests tests/end_to_end_tests; do
+    tsan_run "$program"
 done
+tsan_run cli/cli_tests --gtest_filter='ModelAnswers.*:ChatEngines.*'
+if ! grep -Eq '^\[  PASSED  \] [1-9][0-9]* tests?\.' build/tsan/last-run.log; then
+    echo "ThreadSanitizer: the command line's model tests ran no test" >&2
+    exit 1
+fi
 unset TSAN_OPTIONS
 
 echo "== Debian package (built, unpacked and checked, not installed)"

@@ -1,13 +1,18 @@
 // What a language model's server sends back, read as the cue protocol has it: the answer after
 // any reasoning, words and quotes, never the request echoed, never a draft; and the small texts
 // read from servers and users beside it (glossaries, rate-limit resets, keys in headers).
+#include "tests/fake_service/fake_chat_service.h"
 #include "translation_client/answers.h"
+#include "translation_client/chat_client.h"
 #include "translation_client/chat_protocol.h"
 #include "translation_client/engines.h"
 #include "translation_client/glossary.h"
 #include "translation_client/http.h"
 #include "translation_client/requests.h"
+#include "translation_client/run_control.h"
 
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -233,6 +238,39 @@ TEST(KeysOnTheWire, AControlCharacterNeverReachesAHeaderNorIsShown)
     EXPECT_TRUE(bypass("http://203.0.113.5/v1", true));
     EXPECT_FALSE(bypass("http://203.0.113.5/v1", false));
     EXPECT_FALSE(bypass("https://api.openai.com/v1/models", true));
+}
+
+} // namespace
+
+namespace {
+
+// A run stopped while the model generates: the request under way is abandoned, not waited out.
+TEST(ChatStop, AStopEndsAGenerationUnderWayAtOnce)
+{
+    test_support::FakeChatService fake;
+    fake.set_delay_per_cue(std::chrono::seconds(5)); // 50 s for the batch
+    EngineChoice choice;
+    choice.id = EngineId::Ollama;
+    choice.url = fake.base_url();
+    choice.model = "test-model";
+    const auto control = RunControl::process();
+    const std::unique_ptr<Client> client = chat_connection(choice).factory("auto", "vi");
+    std::vector<std::string> texts;
+    for (int i = 1; i <= 10; ++i)
+        texts.push_back("Line " + std::to_string(i) + ".");
+    auto translating = std::async(std::launch::async, [&] { client->prepare(texts); });
+    while (fake.requests().empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the model is at work
+    const auto asked = std::chrono::steady_clock::now();
+    control->request_stop();
+    EXPECT_THROW(translating.get(), Stopped);
+    const auto took = std::chrono::steady_clock::now() - asked;
+    control->reset();
+    // Within a second, as the transfer's watch looks about once a second; a second more for a
+    // loaded machine, still far short of the 50 s the answer would take.
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_EQ(fake.requests().size(), 1U);
 }
 
 } // namespace
