@@ -8,6 +8,7 @@
 #include "session/guarded_run.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
+#include "translation_client/chat_protocol.h"
 #include "translation_client/service_gate.h"
 
 #include <atomic>
@@ -48,30 +49,52 @@ std::string quota_line(const translation_client::EngineConnection& connection,
     return line + ": " + std::to_string(share) + "% of what is left.";
 }
 
-// Characters a language model is sent for one file's texts: each batch's cues and the up to 8
-// cues before it that go along as context, counted as the file is packed (repeats once).
-long long chat_characters(const std::vector<std::string>& texts,
-                          const translation_client::ChatOptions& options)
+// What a language model is sent and answers for one file's texts: each batch's cues and the up
+// to 8 cues before it that go along as context, counted as the file is packed (repeats once).
+struct ChatLoad
+{
+    long long characters = 0;    // of cues and context
+    long long bytes_read = 0;    // by the model: instructions, JSON, cues and context
+    long long bytes_written = 0; // the answer: JSON and translations as long as their sources
+};
+
+// A token taken as 4 bytes of UTF-8: near English's 4 characters a token, and CJK's 1 character
+// (3 bytes) a token; the JSON around each cue and the instructions counted as sent.
+constexpr long long BYTES_PER_TOKEN = 4;
+constexpr long long CUE_JSON_BYTES = 20;     // {"id":123,"text":""},
+constexpr long long CONTEXT_JSON_BYTES = 30; // {"source":"","translation":""},
+
+ChatLoad chat_load(const std::vector<std::string>& texts,
+                   const translation_client::ChatOptions& options, long long instruction_bytes)
 {
     std::vector<std::string> distinct;
     std::set<std::string_view> seen;
     for (const auto& t : texts)
         if (!text::is_blank(t) && seen.insert(t).second)
             distinct.push_back(t);
-    long long out = 0;
+    ChatLoad out;
     std::size_t in_batch = 0;
     std::size_t batch_chars = 0;
     for (std::size_t i = 0; i < distinct.size(); ++i) {
         const std::size_t c = text::code_point_count(distinct[i]);
+        const auto bytes = static_cast<long long>(distinct[i].size());
         if (in_batch > 0 &&
             (in_batch >= options.batch_cues || batch_chars + c > options.batch_chars))
             in_batch = batch_chars = 0;
-        if (in_batch == 0)
-            for (std::size_t k = i >= 8 ? i - 8 : 0; k < i; ++k)
-                out += static_cast<long long>(text::code_point_count(distinct[k]));
+        if (in_batch == 0) {
+            out.bytes_read += instruction_bytes;
+            for (std::size_t k = i >= 8 ? i - 8 : 0; k < i; ++k) {
+                out.characters += static_cast<long long>(text::code_point_count(distinct[k]));
+                // The source and, where made, its translation of about the same length.
+                out.bytes_read +=
+                    2 * static_cast<long long>(distinct[k].size()) + CONTEXT_JSON_BYTES;
+            }
+        }
         ++in_batch;
         batch_chars += c;
-        out += static_cast<long long>(c);
+        out.characters += static_cast<long long>(c);
+        out.bytes_read += bytes + CUE_JSON_BYTES;
+        out.bytes_written += bytes + CUE_JSON_BYTES;
     }
     return out;
 }
@@ -113,6 +136,11 @@ int run_estimate(const batch::CheckedRequest& checked,
         }
         std::vector<std::atomic<long long>> per_target(clients.size());
         std::atomic<long long> chat_chars{0};
+        std::atomic<long long> chat_read{0};
+        std::atomic<long long> chat_written{0};
+        std::atomic<long long> chat_requests{0};
+        const auto instruction_bytes =
+            static_cast<long long>(translation_client::chat_instructions("Vietnamese").size());
         const batch::RunPlan plan = batch::plan_run(
             checked,
             [&](long long found, bool walk_done) {
@@ -129,9 +157,14 @@ int run_estimate(const batch::CheckedRequest& checked,
                     per_target[i] += static_cast<long long>(n);
                     all += n;
                 }
-                if (translation_client::is_chat_engine(engine_id))
-                    chat_chars +=
-                        chat_characters(texts, chat) * static_cast<long long>(clients.size());
+                if (translation_client::is_chat_engine(engine_id)) {
+                    const ChatLoad load = chat_load(texts, chat, instruction_bytes);
+                    const auto n = static_cast<long long>(clients.size());
+                    chat_chars += load.characters * n;
+                    chat_read += load.bytes_read * n;
+                    chat_written += load.bytes_written * n;
+                    chat_requests += static_cast<long long>(all);
+                }
                 return all;
             },
             [&](long long read, long long total) {
@@ -152,6 +185,16 @@ int run_estimate(const batch::CheckedRequest& checked,
                            interface_texts::fill("{n}", chat_chars.load()) +
                            " characters, each batch's context included; a language model bills "
                            "tokens, which this estimate cannot price.");
+            print_line(
+                context.out,
+                interface_texts::fill("In {n} {n|request|requests}", chat_requests.load()) +
+                    ", the model would read about " +
+                    interface_texts::fill("{n}", chat_read.load() / BYTES_PER_TOKEN) +
+                    " tokens and write about " +
+                    interface_texts::fill("{n}", chat_written.load() / BYTES_PER_TOKEN) +
+                    " (a token taken as 4 bytes of text, about an English word's worth or one "
+                    "Chinese character; the instructions, the context and the JSON counted; "
+                    "each answer as long as its cues).");
         } else if (connection) {
             long long chars = 0;
             for (const auto& f : folders)

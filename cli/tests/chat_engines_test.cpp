@@ -186,6 +186,15 @@ TEST_F(ChatEngines, TheEstimateCountsBatchesAndCharactersWithContextAndSendsNoCu
                          "tokens, which this estimate cannot price."),
               std::string::npos)
         << r.out;
+    // The answer as long as its cues, each with 20 bytes of JSON; a token taken as 4 bytes.
+    long long answer_bytes = 0;
+    for (int i = 1; i <= 30; ++i)
+        answer_bytes += static_cast<long long>(("Sentence " + std::to_string(i) + ".").size()) + 20;
+    EXPECT_NE(r.out.find("In 3 requests, the model would read about "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" tokens and write about " + std::to_string(answer_bytes / 4) +
+                         " (a token taken as 4 bytes of text"),
+              std::string::npos)
+        << r.out;
     EXPECT_TRUE(chat.requests().empty());
 }
 
