@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <algorithm>
 
 namespace ui {
 namespace {
@@ -114,7 +115,17 @@ void SRTTranslatorApp::show_models(const std::vector<std::string>& models)
     cb_model->clear();
     for (const auto& name : models)
         cb_model->addItem(qs(name));
-    cb_model->setEditText(typed);
+    // A server with one model has one choice: a name typed for another server would be refused.
+    const bool offered = std::any_of(models.begin(), models.end(), [&typed](const std::string& m) {
+        return qs(m) == typed || qs(m) == typed + QStringLiteral(":latest");
+    });
+    if (models.size() == 1 && !offered) {
+        cb_model->setEditText(qs(models.front()));
+        if (QString* var = model_var(engine_id()))
+            *var = qs(models.front());
+    } else {
+        cb_model->setEditText(typed);
+    }
 }
 
 void SRTTranslatorApp::follow_engine_languages()

@@ -48,9 +48,9 @@ void restore_server_login(EngineChoice& choice, const EngineServices& services)
         choice.url = *stored;
 }
 
-std::string connect_run_engines(RunEngines engines, const EngineServices& services,
-                                const batch::CheckedRequest& checked, batch::RunServices& run,
-                                session::MemorySetup& memory)
+ConnectedEngines connect_run_engines(RunEngines engines, const EngineServices& services,
+                                     const batch::CheckedRequest& checked, batch::RunServices& run,
+                                     session::MemorySetup& memory)
 {
     if (!engines.glossary_file.empty()) {
         std::vector<std::pair<std::string, std::string>> glossary;
@@ -67,14 +67,16 @@ std::string connect_run_engines(RunEngines engines, const EngineServices& servic
     }
     batch::RunServices connected = run;
     session::MemorySetup remembered = memory;
-    std::string header;
+    ConnectedEngines out;
     if (engines.engine) {
         Connected own = connect_checked(*engines.engine, services, checked, run.translation.control,
                                         engines.language);
         connected.translation.make_client = own.connection.factory;
         remembered.engine = engines.engine->id;
         remembered.model = own.model;
-        header = own.connection.header_line;
+        out.header = own.connection.header_line;
+        if (own.connection.usage_line)
+            out.usage_lines.push_back(own.connection.usage_line);
     }
     if (engines.fallback) {
         const EngineId id = engines.fallback->id;
@@ -86,6 +88,8 @@ std::string connect_run_engines(RunEngines engines, const EngineServices& servic
             Connected other = connect_checked(*engines.fallback, services, checked,
                                               run.translation.control, engines.language);
             fallback.make_client = other.connection.factory;
+            if (other.connection.usage_line)
+                out.usage_lines.push_back(other.connection.usage_line);
             if (!other.model.empty())
                 fallback.label += " (model " + other.model + ")";
             remembered.fallback_model = other.model;
@@ -95,7 +99,7 @@ std::string connect_run_engines(RunEngines engines, const EngineServices& servic
     }
     run = std::move(connected);
     memory = std::move(remembered);
-    return header;
+    return out;
 }
 
 } // namespace ui

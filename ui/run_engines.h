@@ -6,8 +6,10 @@
 #include "translation_client/engines.h"
 #include "ui/window_hooks.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -27,11 +29,18 @@ void restore_server_login(translation_client::EngineChoice& choice, const Engine
 // On the run's thread, before the tree is walked: finds the keys not typed (the store may show
 // an unlock prompt), reads the glossary for a language model, connects both engines and checks
 // every target against them. Sets the run's clients and fallback and the memory's engines;
-// returns the log's engine line (empty for the free service). Throws with the reason, naming
-// no key, and leaves everything as it was.
-[[nodiscard]] std::string connect_run_engines(RunEngines engines, const EngineServices& services,
-                                              const batch::CheckedRequest& checked,
-                                              batch::RunServices& run,
-                                              session::MemorySetup& memory);
+// returns the log's engine line (empty for the free service) and what the language models read
+// and wrote, as lines to say at the end. Throws with the reason, naming no key, and leaves
+// everything as it was.
+struct ConnectedEngines
+{
+    std::string header;
+    std::vector<std::function<std::string()>> usage_lines;
+};
+[[nodiscard]] ConnectedEngines connect_run_engines(RunEngines engines,
+                                                   const EngineServices& services,
+                                                   const batch::CheckedRequest& checked,
+                                                   batch::RunServices& run,
+                                                   session::MemorySetup& memory);
 
 } // namespace ui

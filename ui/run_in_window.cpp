@@ -95,10 +95,27 @@ void SRTTranslatorApp::start_processing()
                 services = context_.run_services, engine_services = context_.engines, engines,
                 memory = session::MemorySetup{context_.memory_file}]() mutable {
         try {
-            const std::string header =
+            const ConnectedEngines connected =
                 connect_run_engines(engines, engine_services, checked, services, memory);
-            if (!header.empty())
-                observer.log_cb(header);
+            if (!connected.header.empty())
+                observer.log_cb(connected.header);
+            // What the language models read and wrote, before the run's ending is shown.
+            const auto say_usage = [log = observer.log_cb, usage = connected.usage_lines] {
+                for (const auto& line : usage) {
+                    if (const std::string said = line(); !said.empty())
+                        log(said);
+                }
+            };
+            for (auto* ending : {&observer.on_success, &observer.on_stopped})
+                if (*ending)
+                    *ending = [say_usage, then = *ending] {
+                        say_usage();
+                        then();
+                    };
+            observer.on_failure = [say_usage, then = observer.on_failure](const std::string& e) {
+                say_usage();
+                then(e);
+            };
         } catch (const std::exception& e) {
             observer.on_failure(e.what());
             observer.on_finished();

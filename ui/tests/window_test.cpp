@@ -776,6 +776,39 @@ private slots:
         QCOMPARE(child<QLineEdit>(again, "entry_glossary")->text(), glossary);
     }
 
+    // A server with one model: that model is chosen, in the box and for the run; the run's log
+    // ends with what the model read and wrote.
+    void aServerWithOneModelHasItChosen()
+    {
+        ui::AppContext c = context();
+        c.engines.find_key = [](translation_client::EngineId) { return secrets::KeyLookup{}; };
+        c.engines.list_models = [](const translation_client::EngineChoice&,
+                                   const std::shared_ptr<translation_client::RunControl>&) {
+            return std::vector<std::string>{"gemma3:4b"};
+        };
+        std::string chosen;
+        c.engines.connect = [&, factory = fake->factory()](
+                                const translation_client::EngineChoice& choice,
+                                const std::shared_ptr<translation_client::RunControl>&) {
+            chosen = choice.model;
+            translation_client::EngineConnection out;
+            out.factory = factory;
+            out.code_for = [](const std::string& code) { return std::optional(code); };
+            out.usage_line = [] { return std::string("The model read 12 tokens and wrote 5."); };
+            return out;
+        };
+        ui::SRTTranslatorApp w(std::move(c));
+        auto* engine = child<QComboBox>(w, "cb_engine");
+        engine->setCurrentIndex(engine->findData(QStringLiteral("ollama")));
+        QTRY_COMPARE(child<QComboBox>(w, "cb_model")->currentText(), QStringLiteral("gemma3:4b"));
+        tree->write("in/a.srt", "1\nt\nHello");
+        child<QLineEdit>(w, "entry_input")->setText(qs(text::path_to_utf8(tree->root() / "in")));
+        w.start_processing();
+        wait_ready(w);
+        QCOMPARE(chosen, std::string("gemma3:4b"));
+        QVERIFY(log_lines(w).contains(QStringLiteral("The model read 12 tokens and wrote 5.")));
+    }
+
     // A server address with a user and password: config.json keeps it without them, the store
     // keeps the whole address, and the next start's run goes to it with them again.
     void aServersPasswordIsKeptInTheStoreNotInTheSettings()
