@@ -268,14 +268,16 @@ TEST_F(ModelAnswers, CuesTheMemoryKnowsAreContextAndTheRestKeepTheirPlacesInTheF
 TEST_F(ModelAnswers, AModelTakingOverABlockedFileGetsItsPlacesAndTheTranslationsBefore)
 {
     tree.write("in/Film.srt", film(600));
+    tree.write("terms.txt", "number\tsố\n");
     service.set_block_after(1); // the first of the free service's requests, then the block page
-    const auto r = run({"--on-block", "openai", path("in")});
+    const auto r = run({"--on-block", "openai", "--glossary", path("terms.txt"), path("in")});
     ASSERT_EQ(r.code, 0) << r.err << r.out;
     EXPECT_EQ(output("in/Film_vi.srt"), film(600, true));
     const auto sent = chat.requests();
     ASSERT_FALSE(sent.empty());
     const long long first = sent.front().ids.front();
     EXPECT_GT(first, 100); // where the file stood, not the start of what was left
+    EXPECT_EQ(sent.front().glossary, std::vector<std::string>{"number"});
     ASSERT_EQ(sent.front().context.size(), 8U);
     for (std::size_t i = 0; i < 8; ++i) {
         const std::string source = sentence(static_cast<int>(first) - 8 + static_cast<int>(i));
