@@ -59,7 +59,7 @@ BENCHMARK(BM_FilmThroughALocalModel)
     ->Args({120, 1500})
     ->Iterations(1)
     ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
