@@ -163,12 +163,12 @@ ChatBatch ChatClient::batch_for(const Texts& chunk) const
     return batch;
 }
 
-void ChatClient::halve_for_file(std::size_t cues, const std::string& why)
+void ChatClient::halve_for_file(const std::string& why)
 {
-    // Half the batch that failed, never more than the size already in force: a batch packed
-    // before the size fell must not halve it again.
-    const std::size_t halved = std::max<std::size_t>(cues / 2, 1);
+    // Half the size in force, not of the part of a batch that failed while it was split.
     std::size_t now = file_batch_cues_.load();
+    const std::size_t in_force = now == 0 ? engine_->batch_cues->load() : now;
+    const std::size_t halved = std::max<std::size_t>(in_force / 2, 1);
     while ((now == 0 || halved < now) && !file_batch_cues_.compare_exchange_weak(now, halved)) {
     }
     if (!file_halving_said_.exchange(true))
@@ -205,11 +205,11 @@ Results ChatClient::send_chunk(const Texts& chunk)
              });
     } catch (const Failure& failure) {
         if (failure.kind == FailureKind::TimedOut && chunk.size() > 1)
-            halve_for_file(chunk.size(), "A batch got no answer in time");
+            halve_for_file("A batch got no answer in time");
         if (failure.kind == FailureKind::Misaligned && ++misaligned_in_a_row_ >= 2) {
             misaligned_in_a_row_ = 0;
             if (chunk.size() > 1)
-                halve_for_file(chunk.size(), "The model's answers did not line up twice in a row");
+                halve_for_file("The model's answers did not line up twice in a row");
         }
         throw;
     }

@@ -72,8 +72,9 @@ private:
     [[nodiscard]] ChatBatch batch_for(const Texts& chunk) const;
     void send(const HttpRequest& request, const Texts& texts,
               const std::function<void(const std::string&)>& use);
-    // The batches of the rest of the file carry at most half of `cues`; said once a file.
-    void halve_for_file(std::size_t cues, const std::string& why);
+    // The batches of the rest of the file carry at most half as many cues as now; said once a
+    // file.
+    void halve_for_file(const std::string& why);
     void halve_for_run(std::size_t cues);
 
     std::shared_ptr<const ChatEngine> engine_;

@@ -164,6 +164,27 @@ TEST_F(ModelAnswers, AnEchoReachesNoMemorySoARerunAsksAgain)
     EXPECT_EQ(output("in/Film_vi.srt"), film(3, true));
 }
 
+TEST_F(ModelAnswers, AMisalignedAnswerIsSplitAtOnceAndTwoInARowHalveTheFilesBatches)
+{
+    tree.write("in/Film.srt", film(24));
+    chat.set_fault(ChatFault::Merge); // every batch of two cues or more comes back merged
+    const auto r = run({"--engine", "openai", "--batch-cues", "8", path("in")});
+    ASSERT_EQ(r.code, 0) << r.err << r.out;
+    EXPECT_EQ(output("in/Film_vi.srt"), film(24, true));
+    EXPECT_NE(r.out.find("The model's answers did not line up twice in a row; the batches of "
+                         "this file now carry at most 4 cues."),
+              std::string::npos)
+        << r.out;
+    const auto sent = ids_sent();
+    for (std::size_t i = 1; i < sent.size(); ++i)
+        EXPECT_NE(sent[i], sent[i - 1]) << "asked again as it was: request " << i;
+    // After the first batch of 8, none carries more than 4.
+    for (std::size_t i = 1; i < sent.size(); ++i)
+        EXPECT_LE(sent[i].size(), 4U);
+    // Three batches of 8 each split down to single cues would take 3 x 15 requests.
+    EXPECT_LT(sent.size(), 45U);
+}
+
 TEST_F(ModelAnswers, RefusalsOfAQuarterOfTheCuesKeepThoseCuesAndTheRunGoesOn)
 {
     tree.write("in/Film.srt", film(16));
