@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target bench_normalize bench_discovery bench_srt_translation bench_memory bench_client \
-    bench_library
+    bench_library bench_local_model
 
 b=build/bench/bench
 "$b/bench_normalize"
@@ -20,3 +20,4 @@ rm -rf "$(dirname "$tree")"
 "$b/bench_memory"
 "$b/bench_client"
 "$b/bench_library"
+"$b/bench_local_model" # three minutes: a model as slow as one on a CPU
