@@ -1,8 +1,7 @@
 // The language models through the command line, against a loopback server that speaks OpenAI's
 // chat completions and Ollama's API with the cue protocol: every answer is checked against what
 // was sent, so no fault of a model can shift a cue.
-#include "cli/tests/cli_fixture.h"
-#include "tests/fake_service/fake_chat_service.h"
+#include "cli/tests/chat_fixture.h"
 #include "tests/support/films.h"
 #include "tests/support/process.h"
 
@@ -13,37 +12,10 @@
 namespace {
 
 using test_support::ChatFault;
-using test_support::FakeChatService;
 
-constexpr const char* KEY = "sk-S3CRET-chat-key-7Qz";
-
-struct Api
-{
-    const char* engine;
-    bool openai;
-};
-const Api APIS[] = {{"openai", true}, {"ollama", false}};
-
-class ChatEngines : public Cli
+class ChatEngines : public ChatCli
 {
 protected:
-    void SetUp() override
-    {
-        test_support::set_env("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmoro-bus");
-        test_support::set_env("VELMORO_OPENAI_URL", chat.base_url() + "/v1");
-        test_support::set_env("VELMORO_OLLAMA_URL", chat.base_url());
-        test_support::set_env("VELMORO_OPENAI_KEY", KEY);
-        test_support::set_env("VELMORO_OPENAI_MODEL", "test-model");
-        test_support::set_env("VELMORO_OLLAMA_MODEL", "test-model");
-    }
-    void TearDown() override
-    {
-        for (const char* name :
-             {"DBUS_SESSION_BUS_ADDRESS", "VELMORO_OPENAI_URL", "VELMORO_OLLAMA_URL",
-              "VELMORO_OPENAI_KEY", "VELMORO_OPENAI_MODEL", "VELMORO_OLLAMA_MODEL"})
-            test_support::set_env(name, std::nullopt);
-    }
-
     // "n / time / Sentence n." cues, or what the fakes make of them; `kept` keeps its source.
     static std::string film(int n, bool translated = false, int kept = 0)
     {
@@ -56,8 +28,6 @@ protected:
         }
         return s + "\n";
     }
-
-    FakeChatService chat{KEY};
 };
 
 TEST_F(ChatEngines, BothApisWriteWhatTheFreeServiceWritesBatchByBatchWithContext)

@@ -1,8 +1,7 @@
 // Language models as real servers answer: slowly, with reasoning and quotes around the JSON,
 // echoing, padding, refusing, hanging, and refusing a long context with rate-limit headers.
 // Every case runs the command line against the loopback fake.
-#include "cli/tests/cli_fixture.h"
-#include "tests/fake_service/fake_chat_service.h"
+#include "cli/tests/chat_fixture.h"
 #include "tests/support/process.h"
 
 #include <atomic>
@@ -16,38 +15,10 @@
 namespace {
 
 using test_support::ChatFault;
-using test_support::FakeChatService;
 
-constexpr const char* KEY = "sk-S3CRET-model-key-9Kq";
-
-struct Api
-{
-    const char* engine;
-    bool openai;
-};
-const Api APIS[] = {{"openai", true}, {"ollama", false}};
-
-class ModelAnswers : public Cli
+class ModelAnswers : public ChatCli
 {
 protected:
-    void SetUp() override
-    {
-        test_support::set_env("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmoro-bus");
-        test_support::set_env("VELMORO_OPENAI_URL", chat.base_url() + "/v1");
-        test_support::set_env("VELMORO_OLLAMA_URL", chat.base_url());
-        test_support::set_env("VELMORO_OPENAI_KEY", KEY);
-        test_support::set_env("VELMORO_OPENAI_MODEL", "test-model");
-        test_support::set_env("VELMORO_OLLAMA_MODEL", "test-model");
-    }
-    void TearDown() override
-    {
-        for (const char* name :
-             {"DBUS_SESSION_BUS_ADDRESS", "VELMORO_OPENAI_URL", "VELMORO_OLLAMA_URL",
-              "VELMORO_OPENAI_KEY", "VELMORO_OPENAI_MODEL", "VELMORO_OLLAMA_MODEL", "http_proxy",
-              "HTTPS_PROXY", "ALL_PROXY", "LOCALAPPDATA"})
-            test_support::set_env(name, std::nullopt);
-    }
-
     static std::string sentence(int i) { return "Sentence number " + std::to_string(i) + "."; }
 
     // "n / time / Sentence number n." cues, or what the fakes make of them; the cues in `kept`
@@ -73,8 +44,6 @@ protected:
             out.push_back(r.ids);
         return out;
     }
-
-    FakeChatService chat{KEY};
 };
 
 TEST_F(ModelAnswers, ASlowModelIsWaitedForWhileItsAnswerStreamsAndEachBatchGoesOnce)
