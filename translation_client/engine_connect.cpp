@@ -112,6 +112,10 @@ EngineConnection connect_engine(const EngineChoice& choice,
     } catch (const Error& e) {
         throw Error("could not read " + label + "'s languages from " + engine->host() + ": " +
                     e.what());
+    } catch (const std::exception&) {
+        // A field of another type than the API documents: the answer is not the service's.
+        throw Error("could not read " + label + "'s languages from " + engine->host() +
+                    ": an answer of another shape");
     }
 
     EngineConnection out;

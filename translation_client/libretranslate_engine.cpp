@@ -113,7 +113,9 @@ HttpRequest libretranslate_settings_request(const std::string& url)
 std::size_t parse_libretranslate_char_limit(const std::string& body)
 {
     const json answer = json::parse(body, nullptr, false);
-    if (!answer.is_object() || !answer.contains("charLimit") || !answer["charLimit"].is_number())
+    // A whole number only: a float out of range would not convert.
+    if (!answer.is_object() || !answer.contains("charLimit") ||
+        !answer["charLimit"].is_number_integer())
         return 0;
     const auto limit = answer["charLimit"].get<long long>();
     // -1: no limit of the server's own.
