@@ -13,7 +13,9 @@ if [ "${1:-}" = "--windows" ]; then
     db=build/windows
     [ -f "$db/compile_commands.json" ] || { echo "lint: configure the windows preset first" >&2; exit 1; }
     # clang reads mingw's own C++ headers, as its g++ does.
-    compiler=$(sed -n -E 's/.*"command": "([^ ]*mingw32-g\+\+[^ ]*) .*/\1/p' "$db/compile_commands.json" | head -1)
+    # awk reads to the end: `head -1` would close the pipe on sed, and pipefail end the script.
+    compiler=$(sed -n -E 's/.*"command": "([^ ]*mingw32-g\+\+[^ ]*) .*/\1/p' "$db/compile_commands.json" |
+        awk 'NR == 1')
     args+=(--extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-Wno-unknown-warning-option
         --extra-arg=-nostdinc++)
     while read -r dir; do
