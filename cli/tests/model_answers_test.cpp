@@ -178,6 +178,8 @@ TEST_F(ModelAnswers, RefusalsOfAQuarterOfTheCuesKeepThoseCuesAndTheRunGoesOn)
 
 TEST_F(ModelAnswers, AServerThatTakesRequestsAndNeverAnswersIsOutOfReachAfterThree)
 {
+    if (test_support::running_under_wine())
+        GTEST_SKIP() << "wine's WinHTTP keeps waiting on a silent server past its receive timeout";
     tree.write("in/Film.srt", film(8));
     chat.set_fault(ChatFault::Hang);
     const auto r =
