@@ -112,7 +112,6 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
             }
         }
     }
-    a.chat.request_timeout = a.request_timeout;
     if (a.glossary_file) {
         if (!translation_client::is_chat_engine(a.engine) &&
             !(a.on_block_engine && translation_client::is_chat_engine(*a.on_block_engine))) {
@@ -183,7 +182,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         } else {
             // The fallback's server and model are its own; the glossary, the batch sizes and the
             // time limit are the run's.
-            ChatChoice fallback_chat{std::nullopt, a.chat.options, a.request_timeout};
+            ChatChoice fallback_chat{std::nullopt, a.chat.options, a.chat.request_timeout};
             ChosenEngine other = choose_engine(*a.on_block_engine, std::nullopt, fallback_chat,
                                                a.parallel, a.estimate);
             if (!other.error.empty()) {

@@ -283,7 +283,7 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
                 value->find_first_not_of("0123456789") != std::string::npos ||
                 std::stoul(*value) == 0)
                 return "--request-timeout takes a whole number of seconds above 0";
-            a.request_timeout = std::chrono::seconds(std::stoul(*value));
+            a.chat.request_timeout = std::chrono::seconds(std::stoul(*value));
         } else if ((value = option_value(args, i, "--store-key", missing))) {
             translation_client::EngineId id{};
             if (missing)

@@ -36,8 +36,7 @@ struct Arguments
     std::optional<std::string> engine_url;
     ChatChoice chat;
     std::optional<std::string> glossary_file;
-    std::size_t parallel = 0;                // --parallel; 0: each engine's own number
-    std::chrono::seconds request_timeout{0}; // --request-timeout; 0: each engine's own
+    std::size_t parallel = 0; // --parallel; 0: each engine's own number
     std::optional<translation_client::EngineId> on_block_engine;
     std::optional<translation_client::EngineId> store_key;
     std::optional<translation_client::EngineId> forget_key;

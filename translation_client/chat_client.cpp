@@ -44,6 +44,15 @@ std::optional<bool> refusal_of(const HttpResponse& response)
     return std::nullopt;
 }
 
+// `size` lowered to `value`, never raised; 0 in `size` is no size yet. Batches in flight together
+// may lower it at once.
+void lower_to(std::atomic<std::size_t>& size, std::size_t value)
+{
+    std::size_t now = size.load();
+    while ((now == 0 || value < now) && !size.compare_exchange_weak(now, value)) {
+    }
+}
+
 bool model_offered(const std::vector<std::string>& models, const std::string& model)
 {
     // Ollama names a model with its tag; "llama3" is "llama3:latest".
@@ -166,11 +175,9 @@ ChatBatch ChatClient::batch_for(const Texts& chunk) const
 void ChatClient::halve_for_file(const std::string& why)
 {
     // Half the size in force, not of the part of a batch that failed while it was split.
-    std::size_t now = file_batch_cues_.load();
+    const std::size_t now = file_batch_cues_.load();
     const std::size_t in_force = now == 0 ? engine_->batch_cues->load() : now;
-    const std::size_t halved = std::max<std::size_t>(in_force / 2, 1);
-    while ((now == 0 || halved < now) && !file_batch_cues_.compare_exchange_weak(now, halved)) {
-    }
+    lower_to(file_batch_cues_, std::max<std::size_t>(in_force / 2, 1));
     if (!file_halving_said_.exchange(true))
         notice("      " + why + "; the batches of this file now carry at most " +
                std::to_string(file_batch_cues_.load()) +
@@ -179,10 +186,7 @@ void ChatClient::halve_for_file(const std::string& why)
 
 void ChatClient::halve_for_run(std::size_t cues)
 {
-    std::size_t now = engine_->batch_cues->load();
-    const std::size_t halved = std::max<std::size_t>(cues / 2, 1);
-    while (halved < now && !engine_->batch_cues->compare_exchange_weak(now, halved)) {
-    }
+    lower_to(*engine_->batch_cues, std::max<std::size_t>(cues / 2, 1));
 }
 
 Results ChatClient::send_chunk(const Texts& chunk)

@@ -39,6 +39,15 @@ MisalignedAnswer misaligned(const std::string& what)
     return MisalignedAnswer("unexpected answer from the model: " + what);
 }
 
+// Inside a JSON string: past an escaped character, or out of the string at its closing quote.
+void step_in_string(char c, std::size_t& i, bool& in_string)
+{
+    if (c == '\\')
+        ++i;
+    else if (c == '"')
+        in_string = false;
+}
+
 // Every balanced {...} span of `s`, as a JSON parser would see it: braces inside strings are not
 // counted, and a brace in words that never closes leaves the spans after it intact. Spans
 // nested deeper than a few levels are left out: an answer is never inside them, and reading them
@@ -51,10 +60,7 @@ std::vector<std::pair<std::size_t, std::size_t>> balanced_spans(std::string_view
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (in_string) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                in_string = false;
+            step_in_string(c, i, in_string);
         } else if (c == '"') {
             // Quotes in words outside any object are words.
             in_string = !open.empty();
@@ -79,10 +85,7 @@ std::size_t object_end(std::string_view s, std::size_t open)
     for (std::size_t i = open; i < s.size(); ++i) {
         const char c = s[i];
         if (in_string) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                in_string = false;
+            step_in_string(c, i, in_string);
         } else if (c == '"') {
             in_string = true;
         } else if (c == '{') {
