@@ -22,7 +22,7 @@ using LogFn = std::function<void(const std::string&)>;
 
 // Cues a file's translation takes at a time from the answers its client prepared for the whole
 // file: a failed slice is retried cue by cue, and a stop lands between slices. How many texts go
-// in one request is the client's affair (translation_client/requests.h).
+// in one request is the client's affair (translation_client/http/requests.h).
 inline constexpr std::size_t CUES_PER_SLICE = 20;
 
 // Why a run waits, and how far it is.

@@ -9,9 +9,9 @@
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/films.h"
 #include "text/utf8.h"
-#include "translation_client/google_client.h"
-#include "translation_client/keyed_client.h"
-#include "translation_client/keyed_engine.h"
+#include "translation_client/google_web/google_client.h"
+#include "translation_client/keyed/keyed_client.h"
+#include "translation_client/keyed/keyed_engine.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -4,7 +4,7 @@
 // wall time should be the generation time and a few seconds.
 #include "batch/file_translation.h"
 #include "tests/fake_service/fake_chat_service.h"
-#include "translation_client/chat_client.h"
+#include "translation_client/chat/chat_client.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

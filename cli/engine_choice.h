@@ -1,6 +1,6 @@
 #pragma once
 
-#include "translation_client/engine_connect.h"
+#include "translation_client/connect/engine_connect.h"
 #include "translation_client/engines.h"
 
 #include <chrono>

@@ -8,7 +8,7 @@
 #include "session/guarded_run.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
-#include "translation_client/chat_protocol.h"
+#include "translation_client/chat/chat_protocol.h"
 #include "translation_client/service_gate.h"
 
 #include <atomic>

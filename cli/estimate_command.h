@@ -2,7 +2,7 @@
 
 #include "batch/run_plan.h"
 #include "cli/batch_cli.h"
-#include "translation_client/engine_connect.h"
+#include "translation_client/connect/engine_connect.h"
 #include "translation_client/engines.h"
 
 #include <filesystem>

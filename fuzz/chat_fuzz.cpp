@@ -5,9 +5,9 @@
 #include "fuzz/fuzz_check.h"
 #include "text/utf8.h"
 #include "translation_client/answers.h"
-#include "translation_client/chat_protocol.h"
+#include "translation_client/chat/chat_protocol.h"
 #include "translation_client/glossary.h"
-#include "translation_client/requests.h"
+#include "translation_client/http/requests.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 #include "batch/catalogue.h"
 #include "batch/run_plan.h"
 #include "memory/memory_client.h"
-#include "translation_client/engine_connect.h"
+#include "translation_client/connect/engine_connect.h"
 
 #include <filesystem>
 #include <optional>

@@ -30,7 +30,7 @@ echo "== the batch core, the client, the session, requests in flight and the win
 # requests in flight are run; the count of tests passed is checked, so the filter cannot pick
 # nothing. Qt is not instrumented; see the suppressions for what that hides.
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan --target batch_tests session_tests window_tests client_tests \
+cmake --build --preset tsan --target batch_tests session_tests window_tests client_tests chat_client_tests \
     end_to_end_tests cli_tests velmoro-srt-batch
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tools/tsan.supp"
 tsan_run() {
@@ -42,7 +42,7 @@ tsan_run() {
     }
 }
 for program in batch/tests/batch_tests session/tests/session_tests ui/tests/window_tests \
-    translation_client/tests/client_tests tests/end_to_end_tests; do
+    translation_client/tests/client_tests translation_client/chat/tests/chat_client_tests tests/end_to_end_tests; do
     tsan_run "$program"
 done
 tsan_run cli/cli_tests --gtest_filter='ModelAnswers.*:ChatEngines.*'

@@ -2,7 +2,7 @@
 
 #include "text/unicode.h"
 #include "text/utf8.h"
-#include "translation_client/requests.h"
+#include "translation_client/http/requests.h"
 
 namespace translation_client {
 

@@ -25,4 +25,7 @@ namespace translation_client {
 [[nodiscard]] std::optional<std::string> first_offered(const std::vector<std::string>& wanted,
                                                        const LanguageList& languages);
 
+// "unexpected answer from the service: <what>", as every client says it.
+[[nodiscard]] Error unexpected_answer(const std::string& what);
+
 } // namespace translation_client

@@ -66,17 +66,6 @@ bool takes_parallel(EngineId id)
     return id != EngineId::GoogleWeb;
 }
 
-std::string without_userinfo(const std::string& url)
-{
-    const auto scheme = url.find("://");
-    const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
-    const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
-    const auto at = url.rfind('@', end == 0 ? 0 : end - 1);
-    if (at == std::string::npos || at < start)
-        return url;
-    return url.substr(0, start) + url.substr(at + 1);
-}
-
 bool is_chat_engine(EngineId id)
 {
     return id == EngineId::OpenAI || id == EngineId::Ollama;

@@ -30,7 +30,7 @@ inline constexpr EngineId ALL_ENGINES[] = {EngineId::GoogleWeb, EngineId::Google
 // Whether the engine is a language model that translates a file's cues in context.
 [[nodiscard]] bool is_chat_engine(EngineId id);
 
-// "google-web", "google-cloud", "deepl", "libretranslate": the names --engine and config.json use.
+// "google-web", "deepl", "ollama", ...: the names --engine and config.json use.
 [[nodiscard]] std::string_view engine_name(EngineId id);
 [[nodiscard]] std::optional<EngineId> engine_by_name(std::string_view name);
 // For people: "Google Cloud Translation", "DeepL", ...
@@ -38,10 +38,6 @@ inline constexpr EngineId ALL_ENGINES[] = {EngineId::GoogleWeb, EngineId::Google
 
 // A language model's default server: OpenAI's API, a local Ollama.
 [[nodiscard]] std::string default_chat_url(EngineId id);
-
-// The URL without the user and password it may carry ("http://bob:pw@host/" -> "http://host/"):
-// what may be shown or saved.
-[[nodiscard]] std::string without_userinfo(const std::string& url);
 
 // Whether the engine cannot run without a key (LibreTranslate's is optional).
 [[nodiscard]] bool engine_needs_key(EngineId id);

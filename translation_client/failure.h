@@ -9,7 +9,7 @@ namespace translation_client {
 
 enum class FailureKind
 {
-    Network,     // a busy service (429, 503) until the retries ran out
+    Busy,        // a busy service (429, 503) until the retries ran out
     Connection,  // no answer at all (no name, refused, reset, undecodable)
     TimedOut,    // nothing came back within the request's time limit
     Blocked,     // the block page

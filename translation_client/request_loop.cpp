@@ -100,7 +100,7 @@ void send_with_retries(ServiceGate& gate, RunControl& control,
     };
     bool unusable_before = false;
     std::string last_error;
-    FailureKind last_kind = FailureKind::Network;
+    FailureKind last_kind = FailureKind::Busy;
     for (std::size_t attempt = 0;; ++attempt) {
         control.check();
         if (auto reason = gate.closed_reason(now()))
@@ -190,7 +190,7 @@ void send_with_retries(ServiceGate& gate, RunControl& control,
         if (!busy && !server_error)
             give_up(description, FailureKind::Refused, false);
         last_error = description;
-        last_kind = busy ? FailureKind::Network : FailureKind::ServerError;
+        last_kind = busy ? FailureKind::Busy : FailureKind::ServerError;
         if (attempt >= retry_delays.size() || (!busy && texts.size() > 1))
             break;
         if (status == 429)
@@ -205,7 +205,7 @@ void send_with_retries(ServiceGate& gate, RunControl& control,
     }
     // Retries ran out. A service still busy after them is busy for every text: the run's
     // patience decides, rather than each text keeping its source until the breaker opens.
-    if (last_kind == FailureKind::Network)
+    if (last_kind == FailureKind::Busy)
         throw ServiceUnavailable(last_error, Unreachable::Busy);
     give_up(last_error, last_kind, false);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "translation_client/answer_cache.h"
-#include "translation_client/http.h"
+#include "translation_client/http/http.h"
 #include "translation_client/run_control.h"
 #include "translation_client/service_gate.h"
 

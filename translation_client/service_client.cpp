@@ -4,7 +4,7 @@
 #include "text/utf8.h"
 #include "translation_client/answers.h"
 #include "translation_client/failure.h"
-#include "translation_client/requests.h"
+#include "translation_client/http/requests.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -250,7 +250,7 @@ Results ServiceClient::narrowing(const Texts& chunk, bool retried)
 Results ServiceClient::after_failure(const Texts& chunk, const Failure& failure, bool retried)
 {
     // Busy until the retries ran out: the service's state, not these texts'.
-    if (failure.kind == FailureKind::Network)
+    if (failure.kind == FailureKind::Busy)
         throw failure;
     if (failure.kind == FailureKind::Connection || failure.kind == FailureKind::TimedOut) {
         if (!probe_passes())

@@ -3,7 +3,7 @@
 #include "translation_client/answer_cache.h"
 #include "translation_client/client.h"
 #include "translation_client/failure.h"
-#include "translation_client/http.h"
+#include "translation_client/http/http.h"
 #include "translation_client/request_loop.h"
 #include "translation_client/run_control.h"
 #include "translation_client/schedules.h"

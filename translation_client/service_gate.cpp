@@ -1,6 +1,7 @@
 #include "translation_client/service_gate.h"
 
 #include <algorithm>
+#include <map>
 
 namespace translation_client {
 
@@ -185,6 +186,20 @@ bool ServiceGate::multi_form_allowed(Clock::time_point now) const
 void ServiceGate::refuse_multi_form(Clock::time_point now)
 {
     multi_refused_until_ = (now + policy_.multi_retry_after).time_since_epoch().count();
+}
+
+std::shared_ptr<ServiceGate> shared_gate(EngineId id)
+{
+    static std::mutex mutex;
+    static std::map<EngineId, std::shared_ptr<ServiceGate>> gates;
+    const std::lock_guard lock(mutex);
+    auto& gate = gates[id];
+    if (!gate) {
+        GatePolicy policy;
+        policy.request_gap = Millis(0);
+        gate = std::make_shared<ServiceGate>(policy);
+    }
+    return gate;
 }
 
 } // namespace translation_client

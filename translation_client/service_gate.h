@@ -1,6 +1,7 @@
 #pragma once
 
 #include "translation_client/client.h"
+#include "translation_client/engines.h"
 #include "translation_client/schedules.h"
 
 #include <atomic>
@@ -140,5 +141,10 @@ private:
     std::atomic<Clock::rep> multi_refused_until_{
         Clock::time_point::min().time_since_epoch().count()};
 };
+
+// The gate every client of one keyed engine or language model shares in this process: the
+// requests in flight, 429s and Retry-After honoured, the breaker; no pause between requests,
+// which only the free service asks for.
+[[nodiscard]] std::shared_ptr<ServiceGate> shared_gate(EngineId id);
 
 } // namespace translation_client

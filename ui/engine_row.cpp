@@ -1,7 +1,7 @@
 // The engine row under the target language: which service translates, its server and key, and
 // for a language model its model and glossary.
 #include "interface_texts/texts.h"
-#include "translation_client/chat_client.h"
+#include "translation_client/chat/chat_client.h"
 #include "ui/fonts.h"
 #include "ui/srt_translator_app.h"
 #include "ui/widget_style.h"

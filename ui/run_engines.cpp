@@ -3,6 +3,7 @@
 #include "files/file_io.h"
 #include "text/unicode.h"
 #include "translation_client/glossary.h"
+#include "translation_client/http/requests.h"
 #include "ui/engine_messages.h"
 
 namespace ui {

@@ -1,6 +1,7 @@
 #include "ui/srt_translator_app.h"
 
 #include "interface_texts/texts.h"
+#include "translation_client/http/requests.h"
 #include "ui/fonts.h"
 #include "ui/hover_effect.h"
 #include "ui/palette.h"

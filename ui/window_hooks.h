@@ -4,7 +4,7 @@
 #include "batch/catalogue.h"
 #include "secrets/keys.h"
 #include "settings/settings.h"
-#include "translation_client/engine_connect.h"
+#include "translation_client/connect/engine_connect.h"
 
 #include <QString>
 #include <filesystem>

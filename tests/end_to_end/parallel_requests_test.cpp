@@ -13,8 +13,8 @@
 #include "tests/support/virtual_time.h"
 #include "text/unicode.h"
 #include "translation_client/engines.h"
-#include "translation_client/keyed_client.h"
-#include "translation_client/keyed_engine.h"
+#include "translation_client/keyed/keyed_client.h"
+#include "translation_client/keyed/keyed_engine.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "tests/support/temp_tree.h"
 #include "tests/support/virtual_time.h"
 #include "text/unicode.h"
-#include "translation_client/google_client.h"
+#include "translation_client/google_web/google_client.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

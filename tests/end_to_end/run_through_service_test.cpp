@@ -4,7 +4,7 @@
 #include "tests/support/recording_observer.h"
 #include "tests/support/temp_tree.h"
 #include "text/unicode.h"
-#include "translation_client/google_client.h"
+#include "translation_client/google_web/google_client.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "translation_client/answers.h"
 #include "translation_client/client.h"
 #include "translation_client/engines.h"
-#include "translation_client/requests.h"
+#include "translation_client/http/requests.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,275 @@
+#include "translation_client/google_web/google_client.h"
+
+#include "text/unicode.h"
+#include "text/utf8.h"
+#include "translation_client/answer_cache.h"
+#include "translation_client/answers.h"
+#include "translation_client/failure.h"
+#include "translation_client/request_loop.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+namespace translation_client {
+ClientOptions options_from_environment()
+{
+    ClientOptions options;
+    if (const char* base = std::getenv("VELMORO_TRANSLATE_URL"); base != nullptr && *base != '\0') {
+        const std::string url = without_trailing_slashes(base);
+        options.base_url = url;
+        options.fallback_base_url = url;
+    }
+    return options;
+}
+
+bool client_available()
+{
+    return https_available();
+}
+
+LanguageList supported_languages()
+{
+    if (!client_available())
+        throw Error("the translation client is not available");
+    return google_languages();
+}
+
+ClientFactory default_client_factory()
+{
+    return [](const std::string& source, const std::string& target) -> std::unique_ptr<Client> {
+        if (!client_available())
+            throw Error("the translation client is not available");
+        try {
+            return std::make_unique<GoogleClient>(source, target, options_from_environment());
+        } catch (const NetworkFailure& failure) {
+            throw Error(failure.description);
+        }
+    };
+}
+
+namespace {
+
+// What a probe asks: short, and in no subtitle's way.
+constexpr const char* PROBE_TEXT = "Good morning.";
+
+} // namespace
+
+GoogleClient::GoogleClient(std::string source, std::string target, ClientOptions options)
+    : ServiceClient(static_cast<const CoreSettings&>(options)),
+      source_(std::move(source)), target_(std::move(target)), options_(std::move(options))
+{}
+
+std::size_t GoogleClient::engine_char_limit() const
+{
+    return options_.limits.max_request_chars;
+}
+
+std::size_t GoogleClient::chars_of(const Texts& chunk) const
+{
+    return request_chars(chunk);
+}
+
+std::vector<Texts> GoogleClient::pack(const Texts& texts, std::size_t char_limit) const
+{
+    RequestLimits limits = options_.limits;
+    limits.max_request_chars = char_limit;
+    return pack_requests(texts, limits);
+}
+
+std::size_t GoogleClient::piece_chars(std::size_t char_limit) const
+{
+    return char_limit - 1; // request_chars counts a separator with each text
+}
+
+std::size_t GoogleClient::count_requests(const Texts& texts, std::size_t char_limit) const
+{
+    RequestLimits limits = options_.limits;
+    limits.max_request_chars = char_limit;
+    return translation_client::count_requests(texts, limits);
+}
+
+void GoogleClient::send_probe()
+{
+    const Results answer = send_chunk({PROBE_TEXT});
+    if (!answer.front() || text::is_blank(*answer.front())) {
+        forget_refusal(PROBE_TEXT);
+        throw Error("the service gave no answer to a probe");
+    }
+}
+
+Results GoogleClient::send_chunk(const Texts& chunk)
+{
+    ServiceGate& gate = this->gate();
+    if (!gate.gtx_blocked) {
+        try {
+            return translate_chunk_gtx(chunk);
+        } catch (const Failure& failure) {
+            if (failure.kind != FailureKind::Blocked)
+                throw;
+            gate.gtx_blocked = true;
+        }
+    }
+    try {
+        return translate_dict(chunk);
+    } catch (const Failure& failure) {
+        if (failure.kind != FailureKind::Blocked)
+            throw;
+        const auto lock = gate.lock();
+        gate.close_for_block(control().now(), BLOCKED_DESCRIPTION);
+        throw ServiceUnavailable(BLOCKED_DESCRIPTION, Unreachable::Blocked);
+    }
+}
+
+Results GoogleClient::alone(const std::string& text, const std::function<std::string()>& way)
+{
+    try {
+        return {way()};
+    } catch (const Failure& failure) {
+        // Blocked and busy are the service's state, not this text's; no answer at all is
+        // weighed by the caller.
+        if (failure.kind == FailureKind::Blocked || failure.kind == FailureKind::Busy ||
+            failure.kind == FailureKind::Connection || failure.kind == FailureKind::TimedOut)
+            throw;
+        refuse(text, failure.what(),
+               failure.kind == FailureKind::Misaligned || failure.kind == FailureKind::Unexpected
+                   ? KeptReason::Misaligned
+                   : KeptReason::Refused);
+        return {std::nullopt};
+    }
+}
+
+Results GoogleClient::translate_chunk_gtx(const Texts& chunk)
+{
+    if (chunk.size() == 1)
+        return alone(chunk.front(), [&] { return translate_single_gtx(chunk.front()); });
+    ServiceGate& gate = this->gate();
+    if (gate.multi_form_allowed(control().now())) {
+        try {
+            std::string body;
+            for (const auto& t : chunk)
+                body += (body.empty() ? "q=" : "&q=") + form_encode(t);
+            const std::string url = options_.base_url +
+                                    "/translate_a/t?client=gtx&sl=" + percent_encode(source_) +
+                                    "&tl=" + percent_encode(target_) + "&format=text";
+            Results out;
+            send(url, body, chunk, [&](const std::string& answer) {
+                for (auto& t : parse_multi_answer(answer, chunk.size(), source_ == "auto"))
+                    out.emplace_back(std::move(t));
+            });
+            return out;
+        } catch (const Failure& failure) {
+            // Too large, or a server error that one text may cause: each half alone.
+            if (failure.kind == FailureKind::TooLarge || failure.kind == FailureKind::ServerError)
+                return in_halves(chunk,
+                                 [this](const Texts& half) { return translate_chunk_gtx(half); });
+            // A plain refusal of the form sets it aside for a while; an unusable answer only
+            // sends this chunk the other way.
+            if (failure.kind == FailureKind::Refused)
+                gate.refuse_multi_form(control().now());
+            else if (failure.kind != FailureKind::Unexpected &&
+                     failure.kind != FailureKind::Misaligned)
+                throw;
+        }
+    }
+    return translate_lines(chunk);
+}
+
+Results GoogleClient::translate_lines(const Texts& chunk)
+{
+    if (chunk.size() == 1)
+        return alone(chunk.front(), [&] { return translate_single_gtx(chunk.front()); });
+    // A text holding a line break cannot travel as one line of a joined request.
+    const auto has_line_break = [](const std::string& t) {
+        return t.find_first_of("\r\n") != std::string::npos;
+    };
+    if (std::any_of(chunk.begin(), chunk.end(), has_line_break)) {
+        Results out(chunk.size());
+        Texts plain;
+        for (std::size_t i = 0; i < chunk.size(); ++i) {
+            if (has_line_break(chunk[i]))
+                out[i] = translate_lines({chunk[i]}).front();
+            else
+                plain.push_back(chunk[i]);
+        }
+        Results translated = plain.empty() ? Results{} : translate_lines(plain);
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < chunk.size(); ++i) {
+            if (!has_line_break(chunk[i]))
+                out[i] = std::move(translated[next++]);
+        }
+        return out;
+    }
+    std::string joined;
+    for (const auto& t : chunk)
+        joined += (joined.empty() ? "" : "\n") + t;
+    try {
+        Results out;
+        send_single_gtx(joined, chunk, [&](const std::string& answer) {
+            for (auto& t : parse_joined_lines_answer(answer, chunk))
+                out.emplace_back(std::move(t));
+        });
+        return out;
+    } catch (const Failure& failure) {
+        if (!splittable(failure.kind))
+            throw;
+    }
+    // The service merged, split or reordered lines, refused the size or failed on one of them:
+    // each half alone.
+    return in_halves(chunk, [this](const Texts& half) { return translate_lines(half); });
+}
+
+std::string GoogleClient::translate_single_gtx(const std::string& text)
+{
+    std::string out;
+    send_single_gtx(text, {text},
+                    [&](const std::string& answer) { out = parse_single_answer(answer, text); });
+    return out;
+}
+
+void GoogleClient::send_single_gtx(const std::string& text, const Texts& texts,
+                                   const std::function<void(const std::string&)>& use)
+{
+    const std::string url = options_.base_url +
+                            "/translate_a/single?client=gtx&sl=" + percent_encode(source_) +
+                            "&tl=" + percent_encode(target_) + "&dt=t&ie=UTF-8&oe=UTF-8";
+    const std::string q = percent_encode(text);
+    if (url.size() + 3 + q.size() <= options_.max_get_url_bytes)
+        send(url + "&q=" + q, {}, texts, use);
+    else
+        send(url, "q=" + form_encode(text), texts, use);
+}
+
+Results GoogleClient::translate_dict(const Texts& chunk)
+{
+    const std::string url = options_.fallback_base_url +
+                            "/translate_a/t?client=dict-chrome-ex&sl=" + percent_encode(source_) +
+                            "&tl=" + percent_encode(target_);
+    std::string query;
+    for (const auto& t : chunk)
+        query += "&q=" + percent_encode(t);
+    // This client takes GET only: a chunk that makes too long a URL goes in halves.
+    if (chunk.size() > 1 && url.size() + query.size() > options_.max_get_url_bytes)
+        return in_halves(chunk, [this](const Texts& half) { return translate_dict(half); });
+    const auto request = [&] {
+        Texts out;
+        send(url + query, {}, chunk, [&](const std::string& answer) {
+            out = parse_multi_answer(answer, chunk.size(), source_ == "auto");
+        });
+        return out;
+    };
+    if (chunk.size() == 1)
+        return alone(chunk.front(), [&] { return request().front(); });
+    try {
+        Results out;
+        for (auto& t : request())
+            out.emplace_back(std::move(t));
+        return out;
+    } catch (const Failure& failure) {
+        if (!splittable(failure.kind))
+            throw;
+    }
+    return in_halves(chunk, [this](const Texts& half) { return translate_dict(half); });
+}
+
+} // namespace translation_client

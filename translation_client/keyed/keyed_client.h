@@ -1,0 +1,49 @@
+#pragma once
+
+#include "translation_client/client.h"
+#include "translation_client/http/http.h"
+#include "translation_client/keyed/keyed_engine.h"
+#include "translation_client/run_control.h"
+#include "translation_client/schedules.h"
+#include "translation_client/service_client.h"
+#include "translation_client/service_gate.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace translation_client {
+
+// No gate: the engine's gate of the process (shared_gate).
+using KeyedOptions = CoreSettings;
+
+// A client for a keyed service (Google Cloud, DeepL, LibreTranslate). Texts go out packed to the
+// engine's limits; everything else is the shared core's (ServiceClient). A refused key or a
+// used-up quota throws ServiceUnavailable (Unreachable::Refused): no text can get through, and
+// waiting does not help.
+class KeyedClient final : public ServiceClient
+{
+public:
+    KeyedClient(std::shared_ptr<const KeyedEngine> engine, std::string target,
+                KeyedOptions options);
+
+protected:
+    [[nodiscard]] std::size_t engine_char_limit() const override;
+    [[nodiscard]] std::size_t chars_of(const Texts& chunk) const override;
+    [[nodiscard]] std::vector<Texts> pack(const Texts& texts,
+                                          std::size_t char_limit) const override;
+    Results send_chunk(const Texts& chunk) override;
+    void send_probe() override;
+
+private:
+    // Sends one request for `texts` with retries; hands a 200 answer to `use`.
+    void send(const HttpRequest& request, const Texts& texts,
+              const std::function<void(const std::string&)>& use);
+
+    std::shared_ptr<const KeyedEngine> engine_;
+    std::string target_;
+};
+
+} // namespace translation_client
