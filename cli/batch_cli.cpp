@@ -6,29 +6,26 @@
 #include "cli/estimate_command.h"
 #include "cli/options.h"
 #include "cli/progress_line.h"
-#include "files/file_io.h"
 #include "interface_texts/texts.h"
 #include "memory/memory_client.h"
+#include "session/run_setup.h"
 #include "session/guarded_run.h"
 #include "text/encodings.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
-#include "translation_client/glossary.h"
 
 #include <atomic>
 #include <optional>
 
 namespace cli {
 
-int run_cli(const std::vector<std::string>& args, const CliContext& context)
+namespace {
+
+using translation_client::EngineId;
+
+// What is answered without a run: the help, the version, the keys, the language list.
+std::optional<int> answer_at_once(const Arguments& a, const CliContext& context)
 {
-    const interface_texts::UiTexts& english = interface_texts::texts_for("English");
-    Arguments a;
-    if (const auto error = parse(args, a)) {
-        print_line(context.err, "velmoro-srt-batch: " + *error);
-        print_line(context.err, std::string(TRY_HELP));
-        return EXIT_BAD_INPUT;
-    }
     if (a.help) {
         std::fputs(usage().c_str(), context.out);
         return EXIT_COMPLETED;
@@ -46,25 +43,37 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
             print_line(context.out, e.label + "\t" + e.code + "\t" + e.suffix);
         return EXIT_COMPLETED;
     }
-    if (!a.source_encoding.empty() && a.source_encoding != "auto" &&
-        !text::is_known_encoding(a.source_encoding)) {
-        print_line(context.err, "velmoro-srt-batch: unknown encoding '" + a.source_encoding +
-                                    "' (see --help for the names, or auto)");
-        return EXIT_BAD_INPUT;
-    }
-    if (a.folders.size() != 1) {
-        print_line(context.err, a.folders.empty() ? "velmoro-srt-batch: FOLDER is missing"
-                                                  : "velmoro-srt-batch: give one FOLDER only");
-        print_line(context.err, std::string(TRY_HELP));
-        return EXIT_BAD_INPUT;
-    }
+    return std::nullopt;
+}
 
+bool either_engine(const Arguments& a, bool (*test)(EngineId))
+{
+    return test(a.engine) || (a.on_block_engine && test(*a.on_block_engine));
+}
+
+// Options that do not fit together or with the run's engines; a usage error's line.
+std::optional<std::string> option_problem(const Arguments& a)
+{
+    if (a.glossary_file && !either_engine(a, translation_client::is_chat_engine))
+        return "--glossary is for the language models (--engine openai or ollama), not for " +
+               std::string(translation_client::engine_label(a.engine));
+    if (a.parallel != 0 && !either_engine(a, translation_client::takes_parallel))
+        return "--parallel is for every engine but google-web; " +
+               std::string(translation_client::engine_label(a.engine)) +
+               " is asked one request at a time, which keeps it from blocking";
+    if (a.on_block_engine && *a.on_block_engine == a.engine)
+        return "--on-block names the run's own engine";
+    return std::nullopt;
+}
+
+batch::RunRequest request_of(const Arguments& a, const batch::Catalogue& catalogue)
+{
     // "vi,zh-CN,ja": the first is the run's target, the others come along.
     const std::vector<std::string> targets =
         a.target ? split_at_commas(*a.target) : std::vector<std::string>{};
-    const batch::RunRequest request{
+    return batch::RunRequest{
         .folder = a.folders.front(),
-        .target = targets.empty() ? batch::default_target_label(context.catalogue).value_or("")
+        .target = targets.empty() ? batch::default_target_label(catalogue).value_or("")
                                   : targets.front(),
         .options = a.options,
         .source_encoding = a.source_encoding,
@@ -75,163 +84,101 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
                              ? std::vector<std::string>(targets.begin() + 1, targets.end())
                              : std::vector<std::string>{},
     };
-    const batch::CheckedRequest checked = batch::check_request(request, context.catalogue);
+}
+
+std::string unknown_target(const std::string& target)
+{
+    return "unknown target language '" + target +
+           "'; run 'velmoro-srt-batch --list-languages' to see the labels and codes";
+}
+
+// Why the folder or the targets cannot be used.
+std::optional<std::string> request_problem(const batch::RunRequest& request,
+                                           const batch::CheckedRequest& checked,
+                                           bool target_given)
+{
     if (checked.problem == batch::RequestProblem::MissingFolder) {
         const std::string_view typed = text::trim_whitespace(request.folder);
-        print_line(context.err,
-                   typed.empty() ? "velmoro-srt-batch: FOLDER is empty"
-                                 : "velmoro-srt-batch: no such folder: " + text::printable(typed));
-        return EXIT_BAD_INPUT;
+        return typed.empty() ? "FOLDER is empty" : "no such folder: " + text::printable(typed);
     }
-    if (checked.problem == batch::RequestProblem::NotAFolder) {
-        print_line(context.err,
-                   "velmoro-srt-batch: not a folder: " + text::printable(checked.root));
-        return EXIT_BAD_INPUT;
-    }
-    const std::optional<std::filesystem::path> memory_file =
-        a.no_memory ? std::nullopt : context.memory_file;
-    if (a.target && !checked.target_known) {
-        print_line(context.err, "velmoro-srt-batch: unknown target language '" + request.target +
-                                    "'; run 'velmoro-srt-batch --list-languages' to see the "
-                                    "labels and codes");
-        return EXIT_BAD_INPUT;
-    }
-    if (!checked.unknown_targets.empty()) {
-        print_line(context.err, "velmoro-srt-batch: unknown target language '" +
-                                    checked.unknown_targets.front() +
-                                    "'; run 'velmoro-srt-batch --list-languages' to see the "
-                                    "labels and codes");
-        return EXIT_BAD_INPUT;
-    }
+    if (checked.problem == batch::RequestProblem::NotAFolder)
+        return "not a folder: " + text::printable(checked.root);
+    if (target_given && !checked.target_known)
+        return unknown_target(request.target);
+    if (!checked.unknown_targets.empty())
+        return unknown_target(checked.unknown_targets.front());
     for (std::size_t i = 0; i < checked.targets.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
-            if (checked.targets[i].code == checked.targets[j].code) {
-                print_line(context.err, "velmoro-srt-batch: the target '" +
-                                            checked.targets[i].code + "' is given twice");
-                return EXIT_BAD_INPUT;
-            }
+            if (checked.targets[i].code == checked.targets[j].code)
+                return "the target '" + checked.targets[i].code + "' is given twice";
         }
     }
-    if (a.glossary_file) {
-        if (!translation_client::is_chat_engine(a.engine) &&
-            !(a.on_block_engine && translation_client::is_chat_engine(*a.on_block_engine))) {
-            print_line(context.err, "velmoro-srt-batch: --glossary is for the language models "
-                                    "(--engine openai or ollama), not for " +
-                                        std::string(translation_client::engine_label(a.engine)));
-            return EXIT_BAD_INPUT;
-        }
-        try {
-            a.chat.options.glossary = translation_client::parse_glossary(
-                files::read_text_file(text::utf8_to_path(*a.glossary_file)));
-        } catch (const std::exception& e) {
-            print_line(context.err,
-                       "velmoro-srt-batch: the glossary " + *a.glossary_file + ": " + e.what());
-            return EXIT_BAD_INPUT;
-        }
-    }
-    if (a.parallel != 0 && !translation_client::takes_parallel(a.engine) &&
-        !(a.on_block_engine && translation_client::takes_parallel(*a.on_block_engine))) {
-        print_line(context.err, "velmoro-srt-batch: --parallel is for every engine but "
-                                "google-web; " +
-                                    std::string(translation_client::engine_label(a.engine)) +
-                                    " is asked one request at a time, which keeps it from "
-                                    "blocking");
-        return EXIT_BAD_INPUT;
-    }
-    // A keyed engine: its key found and checked, each target among its languages, before the
-    // tree is walked; nothing is written when it refuses.
-    batch::RunServices services = context.services;
-    services.not_utf8_hint = "or read it with --source-encoding auto";
-    std::optional<translation_client::EngineConnection> connection;
-    std::string chosen_model;
-    bool estimate_without_key = false;
-    if (a.engine != translation_client::EngineId::GoogleWeb) {
-        if (!context.client_available) {
-            print_line(context.err, std::string(english.err_no_translator));
-            return EXIT_BAD_INPUT;
-        }
-        ChosenEngine chosen = choose_engine(a.engine, a.engine_url, a.chat, a.parallel, a.estimate);
-        if (a.verbose && !chosen.store_error.empty())
-            print_line(context.err,
-                       "velmoro-srt-batch: the key store: " + text::printable(chosen.store_error));
-        if (!chosen.error.empty()) {
-            print_line(context.err, "velmoro-srt-batch: " + chosen.error);
-            return chosen.exit_code;
-        }
-        estimate_without_key = chosen.no_key;
-        connection = std::move(chosen.connection);
-        chosen_model = chosen.model;
-        if (const auto missing = session::missing_engine_target(*connection, a.engine, checked)) {
-            print_line(context.err, "velmoro-srt-batch: " + *missing);
-            return EXIT_BAD_INPUT;
-        }
-        services.translation.make_client = connection->factory;
-    }
-    // The engine to go on with, checked as the run's own is.
-    std::string fallback_model;
-    std::function<std::string()> fallback_usage;
-    if (a.on_block_engine) {
-        if (*a.on_block_engine == a.engine) {
-            print_line(context.err, "velmoro-srt-batch: --on-block names the run's own engine");
-            return EXIT_BAD_INPUT;
-        }
-        batch::Fallback fallback;
-        fallback.label = std::string(translation_client::engine_label(*a.on_block_engine));
-        if (*a.on_block_engine == translation_client::EngineId::GoogleWeb) {
-            fallback.make_client = context.services.translation.make_client;
-        } else {
-            // The fallback's server and model are its own; the glossary, the batch sizes and the
-            // time limit are the run's.
-            ChatChoice fallback_chat{std::nullopt, a.chat.options, a.chat.request_timeout};
-            ChosenEngine other = choose_engine(*a.on_block_engine, std::nullopt, fallback_chat,
-                                               a.parallel, a.estimate);
-            if (!other.error.empty()) {
-                print_line(context.err, "velmoro-srt-batch: --on-block: " + other.error);
-                return other.exit_code;
-            }
-            if (const auto missing = session::missing_engine_target(*other.connection,
-                                                                    *a.on_block_engine, checked)) {
-                print_line(context.err, "velmoro-srt-batch: --on-block: " + *missing);
-                return EXIT_BAD_INPUT;
-            }
-            fallback.make_client = other.connection->factory;
-            fallback_usage = other.connection->usage_line;
-            fallback_model = other.model;
-            if (!other.model.empty())
-                fallback.label += " (model " + other.model + ")";
-        }
-        services.translation.fallback = std::make_shared<batch::Fallback>(std::move(fallback));
-    }
-    if (a.estimate)
-        return run_estimate(checked, a.refresh ? std::nullopt : memory_file, context, services,
-                            connection, a.engine, chosen_model, a.chat.options, a.rtt_ms,
-                            estimate_without_key);
-    if (!context.client_available) {
-        print_line(context.err, std::string(english.err_no_translator));
-        return EXIT_BAD_INPUT;
-    }
+    return std::nullopt;
+}
 
-    std::FILE* out = context.out;
+int exit_code_of(session::SetupProblem problem)
+{
+    switch (problem) {
+    case session::SetupProblem::Stopped:
+        return EXIT_STOPPED;
+    case session::SetupProblem::Unreachable:
+        return EXIT_RUN_FAILED;
+    case session::SetupProblem::None:
+        return EXIT_COMPLETED;
+    case session::SetupProblem::BadInput:
+    case session::SetupProblem::MissingKey:
+        break;
+    }
+    return EXIT_BAD_INPUT;
+}
+
+// The key store's own words on --verbose, then why the engines cannot be used.
+int report_setup(const session::RunSetup& setup, const Arguments& a, const CliContext& context)
+{
+    if (a.verbose && !setup.store_error.empty())
+        print_line(context.err,
+                   "velmoro-srt-batch: the key store: " + text::printable(setup.store_error));
+    print_line(context.err, std::string("velmoro-srt-batch: ") +
+                                (setup.error.in_fallback ? "--on-block: " : "") +
+                                setup.error.message);
+    return exit_code_of(setup.error.problem);
+}
+
+void say_usage(const session::RunSetup& setup, const std::function<void(const std::string&)>& log)
+{
+    // What a language model read and wrote, as its server counted it.
+    for (const auto& usage : setup.usage_lines) {
+        if (const std::string line = usage(); !line.empty())
+            log(line);
+    }
+}
+
+// The run itself, with a progress line on a terminal; returns the exit code.
+int translate(const batch::RunRequest& request, const batch::CheckedRequest& checked,
+              const session::RunSetup& setup, const CliContext& context)
+{
+    const interface_texts::UiTexts& english = interface_texts::texts_for("English");
+    const auto& control = *setup.services.translation.control;
     batch::RunTally tally;
     ProgressLine progress(context.err, context.err_is_terminal, tally);
     const auto log = [&](const std::string& line) {
-        if (services.translation.control->stop_requested())
+        if (control.stop_requested())
             progress.stop_drawing();
         progress.clear();
-        print_line(out, line);
+        print_line(context.out, line);
         progress.redraw();
     };
     for (const auto& line : checked.header_lines)
         log(line);
-    if (connection)
-        log(connection->header_line);
+    if (!setup.header_line.empty())
+        log(setup.header_line);
 
     int exit_code = EXIT_COMPLETED;
     std::string failure;
     const batch::RunObserver observer{
         log,
         [&](long long current, long long total) {
-            if (services.translation.control->stop_requested())
+            if (control.stop_requested())
                 progress.stop_drawing();
             progress.show(current, total);
         },
@@ -259,17 +206,8 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
                 progress.show_text(batch::wait_text(state, "English"));
         },
     };
-    session::run_request(
-        request, context.catalogue, observer, services,
-        {memory_file, a.refresh ? memory::MemoryMode::WriteOnly : memory::MemoryMode::ReadWrite,
-         a.engine, chosen_model, a.on_block_engine.value_or(a.engine), fallback_model});
-    // What a language model read and wrote, as its server counted it.
-    for (const auto* usage : {connection ? &connection->usage_line : nullptr, &fallback_usage}) {
-        if (usage != nullptr && *usage) {
-            if (const std::string line = (*usage)(); !line.empty())
-                log(line);
-        }
-    }
+    session::run_request(request, context.catalogue, observer, setup.services, setup.memory);
+    say_usage(setup, log);
     if (exit_code == EXIT_RUN_FAILED) {
         // Standard output may go to a file nobody reads; the reason is on standard error too.
         print_line(context.err,
@@ -281,6 +219,82 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     if (exit_code != EXIT_COMPLETED)
         return exit_code;
     return tally.incomplete() ? EXIT_INCOMPLETE : EXIT_COMPLETED;
+}
+
+} // namespace
+
+std::optional<std::string> run_choices(const Arguments& a,
+                                       const std::optional<std::filesystem::path>& memory_file,
+                                       session::RunChoices& out)
+{
+    out = {};
+    if (const auto error = describe_engine(a.engine, a.engine_url, a.chat, a.parallel, out.engine))
+        return error;
+    if (a.on_block_engine) {
+        // The fallback's server and model are its own; the glossary, the batch sizes and the
+        // time limit are the run's.
+        const ChatChoice fallback_chat{std::nullopt, a.chat.options, a.chat.request_timeout};
+        translation_client::EngineChoice fallback;
+        if (const auto error = describe_engine(*a.on_block_engine, std::nullopt, fallback_chat,
+                                               a.parallel, fallback))
+            return "--on-block: " + *error;
+        out.fallback = std::move(fallback);
+    }
+    out.glossary_file = a.glossary_file.value_or("");
+    out.memory_file = a.no_memory ? std::nullopt : memory_file;
+    out.memory_mode = a.refresh ? memory::MemoryMode::WriteOnly : memory::MemoryMode::ReadWrite;
+    out.estimate = a.estimate;
+    return std::nullopt;
+}
+
+int run_cli(const std::vector<std::string>& args, const CliContext& context)
+{
+    const auto usage_error = [&](const std::string& error) {
+        print_line(context.err, "velmoro-srt-batch: " + error);
+        print_line(context.err, std::string(TRY_HELP));
+        return EXIT_BAD_INPUT;
+    };
+    const auto bad_input = [&](const std::string& error) {
+        print_line(context.err, "velmoro-srt-batch: " + error);
+        return EXIT_BAD_INPUT;
+    };
+    Arguments a;
+    if (const auto error = parse(args, a))
+        return usage_error(*error);
+    if (const auto answered = answer_at_once(a, context))
+        return *answered;
+    if (!a.source_encoding.empty() && a.source_encoding != "auto" &&
+        !text::is_known_encoding(a.source_encoding))
+        return bad_input("unknown encoding '" + a.source_encoding +
+                         "' (see --help for the names, or auto)");
+    if (a.folders.size() != 1)
+        return usage_error(a.folders.empty() ? "FOLDER is missing" : "give one FOLDER only");
+    const batch::RunRequest request = request_of(a, context.catalogue);
+    const batch::CheckedRequest checked = batch::check_request(request, context.catalogue);
+    if (const auto problem = request_problem(request, checked, a.target.has_value()))
+        return bad_input(*problem);
+    if (const auto problem = option_problem(a))
+        return bad_input(*problem);
+    const std::string no_translator(interface_texts::texts_for("English").err_no_translator);
+    if (a.engine != EngineId::GoogleWeb && !context.client_available)
+        return bad_input(no_translator);
+    session::RunChoices choices;
+    if (const auto error = run_choices(a, context.memory_file, choices))
+        return bad_input(*error);
+    batch::RunServices base = context.services;
+    base.not_utf8_hint = "or read it with --source-encoding auto";
+    // The engines' keys found and checked, each target among their languages, before the tree
+    // is walked; nothing is written when one refuses.
+    const session::RunSetup setup = session::set_up_run(choices, context.setup, checked, base);
+    if (!setup.ok())
+        return report_setup(setup, a, context);
+    if (a.estimate)
+        return run_estimate(checked, a.refresh ? std::nullopt : choices.memory_file, context,
+                            setup.services, setup.connection, a.engine, setup.model,
+                            setup.chat, a.rtt_ms, setup.without_key);
+    if (!context.client_available)
+        return bad_input(no_translator);
+    return translate(request, checked, setup, context);
 }
 
 } // namespace cli

@@ -2,6 +2,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/catalogue.h"
+#include "session/run_setup.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -32,7 +33,16 @@ struct CliContext
     std::FILE* err = stderr;
     bool err_is_terminal = false;                       // draw a progress line on err
     std::optional<std::filesystem::path> memory_file{}; // none: no translation memory
+    session::SetupServices setup{};                     // keys and engines; empty: the real ones
 };
+
+struct Arguments;
+
+// The run's engines, glossary and memory as the arguments and the environment name them; an
+// error when a choice is incomplete (a model or a server missing).
+[[nodiscard]] std::optional<std::string>
+run_choices(const Arguments& a, const std::optional<std::filesystem::path>& memory_file,
+            session::RunChoices& out);
 
 // Runs velmoro-srt-batch with its arguments (without the program name); returns the exit code.
 [[nodiscard]] int run_cli(const std::vector<std::string>& args, const CliContext& context);

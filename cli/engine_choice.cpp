@@ -3,7 +3,6 @@
 #include "cli/batch_cli.h"
 #include "cli/console.h"
 #include "secrets/credential_store.h"
-#include "secrets/keys.h"
 #include "text/unicode.h"
 
 #include <cstdlib>
@@ -20,6 +19,12 @@ void say(std::FILE* stream, const std::string& line)
     std::fflush(stream);
 }
 
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
 std::string label_of(EngineId id)
 {
     return std::string(translation_client::engine_label(id));
@@ -27,72 +32,33 @@ std::string label_of(EngineId id)
 
 } // namespace
 
-ChosenEngine choose_engine(EngineId id, const std::optional<std::string>& url,
-                           const ChatChoice& chat, std::size_t parallel, bool estimate)
+std::optional<std::string> describe_engine(EngineId id, const std::optional<std::string>& url,
+                                           const ChatChoice& chat, std::size_t parallel,
+                                           translation_client::EngineChoice& out)
 {
-    ChosenEngine out;
+    out = {};
     out.id = id;
     if (id == EngineId::GoogleWeb)
-        return out;
-    translation_client::EngineChoice choice{id, {}, {}};
+        return std::nullopt;
     if (translation_client::takes_parallel(id))
-        choice.parallel = parallel;
-    choice.request_timeout = chat.request_timeout;
+        out.parallel = parallel;
+    out.request_timeout = chat.request_timeout;
     if (translation_client::is_chat_engine(id)) {
         const bool ollama = id == EngineId::Ollama;
-        const char* url_variable = ollama ? "VELMORO_OLLAMA_URL" : "VELMORO_OPENAI_URL";
         const char* model_variable = ollama ? "VELMORO_OLLAMA_MODEL" : "VELMORO_OPENAI_MODEL";
-        const char* from_environment = std::getenv(url_variable);
-        choice.url = url                                                        ? *url
-                     : from_environment != nullptr && *from_environment != '\0' ? from_environment
-                                                                                : "";
-        const char* model = std::getenv(model_variable);
-        choice.model = chat.model ? *chat.model : model != nullptr ? model : "";
-        if (choice.model.empty()) {
-            out.error = label_of(id) + " needs a model: --model NAME, or " + model_variable;
-            out.exit_code = EXIT_BAD_INPUT;
-            return out;
-        }
-        choice.chat = chat.options;
-        out.model = choice.model;
+        out.url = url ? *url : environment(ollama ? "VELMORO_OLLAMA_URL" : "VELMORO_OPENAI_URL");
+        out.model = chat.model ? *chat.model : environment(model_variable);
+        if (out.model.empty())
+            return label_of(id) + " needs a model: --model NAME, or " + model_variable;
+        out.chat = chat.options;
     }
     if (id == EngineId::LibreTranslate) {
-        const char* from_environment = std::getenv("VELMORO_LIBRETRANSLATE_URL");
-        choice.url = url ? *url : from_environment != nullptr ? from_environment : "";
-        if (choice.url.empty()) {
-            out.error = "LibreTranslate needs its server's address: --engine-url URL, or "
-                        "VELMORO_LIBRETRANSLATE_URL";
-            out.exit_code = EXIT_BAD_INPUT;
-            return out;
-        }
+        out.url = url ? *url : environment("VELMORO_LIBRETRANSLATE_URL");
+        if (out.url.empty())
+            return "LibreTranslate needs its server's address: --engine-url URL, or "
+                   "VELMORO_LIBRETRANSLATE_URL";
     }
-    secrets::KeyLookup key =
-        secrets::find_key(id, [](const char* name) { return std::getenv(name); });
-    out.store_error = key.store_error;
-    if (!key.problem.empty() && estimate) {
-        out.no_key = true;
-        out.connection = translation_client::offline_engine(choice);
-        return out;
-    }
-    if (!key.problem.empty()) {
-        out.error = key.problem;
-        out.exit_code = EXIT_BAD_INPUT;
-        return out;
-    }
-    choice.key = std::move(key.key);
-    try {
-        out.connection = translation_client::connect_engine(choice);
-    } catch (const translation_client::EngineRefused& refused) {
-        out.error = refused.what();
-        out.exit_code = EXIT_BAD_INPUT;
-    } catch (const translation_client::Stopped& stopped) {
-        out.error = stopped.what();
-        out.exit_code = EXIT_STOPPED;
-    } catch (const std::exception& e) {
-        out.error = e.what();
-        out.exit_code = EXIT_RUN_FAILED;
-    }
-    return out;
+    return std::nullopt;
 }
 
 int store_key_command(EngineId id, std::FILE* in, std::FILE* out, std::FILE* err)

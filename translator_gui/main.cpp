@@ -3,10 +3,10 @@
 #include "memory/translation_memory.h"
 #include "secrets/credential_store.h"
 #include "secrets/keys.h"
+#include "session/run_setup.h"
 #include "settings/settings.h"
 #include "translation_client/availability.h"
 #include "translation_client/chat/chat_client.h"
-#include "translation_client/connect/engine_connect.h"
 #include "ui/app_style.h"
 #include "ui/fonts.h"
 #include "ui/platform_look.h"
@@ -25,6 +25,7 @@ int main(int argc, char** argv)
 
     const bool available = translation_client::client_available();
     const settings::ConfigLocation config = settings::config_location_from_environment();
+    const session::SetupServices setup = session::default_setup_services();
     ui::AppContext context{
         batch::get_all_target_languages(available, translation_client::supported_languages),
         available,
@@ -33,13 +34,8 @@ int main(int argc, char** argv)
         ui::default_hooks(),
         memory::memory_file_from_environment(config.dir),
         {
-            [](const translation_client::EngineChoice& choice,
-               const std::shared_ptr<translation_client::RunControl>& control) {
-                return translation_client::connect_engine(choice, control);
-            },
-            [](translation_client::EngineId id) {
-                return secrets::find_key(id, [](const char* name) { return std::getenv(name); });
-            },
+            setup.connect,
+            setup.find_key,
             [](translation_client::EngineId id, const std::string& key) {
                 secrets::store_key(translation_client::engine_name(id), key);
             },

@@ -53,26 +53,11 @@ void SRTTranslatorApp::start_processing()
     }
     // The engines as the fields name them; keys not typed are found, and everything is
     // checked, on the worker before the tree is walked.
-    RunEngines engines;
-    engines.language = utf8(current_lang);
-    if (const auto id = engine_id(); id != translation_client::EngineId::GoogleWeb) {
-        engines.engine = choice_for(id);
-        if (id == translation_client::EngineId::LibreTranslate && engines.engine->url.empty()) {
-            context_.hooks.show_error(this, TITLE_ERROR, qs(t.url_placeholder));
-            return;
-        }
-        if (translation_client::is_chat_engine(id)) {
-            if (engines.engine->model.empty()) {
-                context_.hooks.show_error(
-                    this, TITLE_ERROR,
-                    qs(t.model_missing).replace(QStringLiteral("{engine}"), engine_text(id, t)));
-                return;
-            }
-            engines.glossary_file = utf8(glossary_var);
-        }
+    session::RunChoices choices;
+    if (const auto problem = run_choices(choices)) {
+        context_.hooks.show_error(this, TITLE_ERROR, *problem);
+        return;
     }
-    if (const auto other = translation_client::engine_by_name(utf8(on_block_var)))
-        engines.fallback = choice_for(*other);
 
     // Busy: the button turns into Stop, on the busy colour.
     running_ = true;
@@ -92,37 +77,52 @@ void SRTTranslatorApp::start_processing()
     // The tree is walked, the memory opened and the files read on the worker: a large tree or
     // memory must not hold up the window.
     launch_run([request, checked, catalogue = context_.catalogue, observer = make_observer(),
-                services = context_.run_services, engine_services = context_.engines, engines,
-                memory = session::MemorySetup{context_.memory_file}]() mutable {
-        try {
-            const ConnectedEngines connected =
-                connect_run_engines(engines, engine_services, checked, services, memory);
-            if (!connected.header.empty())
-                observer.log_cb(connected.header);
-            // What the language models read and wrote, before the run's ending is shown.
-            const auto say_usage = [log = observer.log_cb, usage = connected.usage_lines] {
-                for (const auto& line : usage) {
-                    if (const std::string said = line(); !said.empty())
-                        log(said);
-                }
-            };
-            for (auto* ending : {&observer.on_success, &observer.on_stopped})
-                if (*ending)
-                    *ending = [say_usage, then = *ending] {
-                        say_usage();
-                        then();
-                    };
-            observer.on_failure = [say_usage, then = observer.on_failure](const std::string& e) {
-                say_usage();
-                then(e);
-            };
-        } catch (const std::exception& e) {
-            observer.on_failure(e.what());
+                services = context_.run_services, setup = setup_services(context_.engines),
+                choices, language = utf8(current_lang)]() mutable {
+        const session::RunSetup run = session::set_up_run(choices, setup, checked, services);
+        if (!run.ok()) {
+            observer.on_failure(setup_error_message(run.error, language));
             observer.on_finished();
             return;
         }
-        session::run_request(request, catalogue, observer, services, memory);
+        if (!run.header_line.empty())
+            observer.log_cb(run.header_line);
+        // What the language models read and wrote, before the run's ending is shown.
+        const auto say_usage = [log = observer.log_cb, usage = run.usage_lines] {
+            for (const auto& line : usage) {
+                if (const std::string said = line(); !said.empty())
+                    log(said);
+            }
+        };
+        for (auto* ending : {&observer.on_success, &observer.on_stopped})
+            if (*ending)
+                *ending = [say_usage, then = *ending] {
+                    say_usage();
+                    then();
+                };
+        observer.on_failure = [say_usage, then = observer.on_failure](const std::string& e) {
+            say_usage();
+            then(e);
+        };
+        session::run_request(request, catalogue, observer, run.services, run.memory);
     });
+}
+
+std::optional<QString> SRTTranslatorApp::run_choices(session::RunChoices& out)
+{
+    const interface_texts::UiTexts& t = interface_texts::texts_for(utf8(current_lang));
+    out = {};
+    out.memory_file = context_.memory_file;
+    const auto id = engine_id();
+    out.engine = choice_for(id);
+    if (id == translation_client::EngineId::LibreTranslate && out.engine.url.empty())
+        return qs(t.url_placeholder);
+    if (translation_client::is_chat_engine(id) && out.engine.model.empty())
+        return qs(t.model_missing).replace(QStringLiteral("{engine}"), engine_text(id, t));
+    if (const auto other = translation_client::engine_by_name(utf8(on_block_var)))
+        out.fallback = choice_for(*other);
+    out.glossary_file = utf8(glossary_var);
+    return std::nullopt;
 }
 
 void SRTTranslatorApp::stop_processing()

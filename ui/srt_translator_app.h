@@ -1,6 +1,7 @@
 #pragma once
 
 #include "interface_texts/texts.h"
+#include "session/run_setup.h"
 #include "settings/settings.h"
 #include "ui/window_hooks.h"
 
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QThread>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -39,6 +41,9 @@ public:
     void start_processing();
     // Asks the run under way to stop: the file being translated is not written.
     void stop_processing();
+    // The run's engines, glossary and memory as the fields name them; the message to show when
+    // a field the engine needs is empty.
+    [[nodiscard]] std::optional<QString> run_choices(session::RunChoices& out);
     // Appends one message and a line feed to the log and scrolls to its end.
     void log(const QString& message);
     void update_progress(long long current, long long total);
