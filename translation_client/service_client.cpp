@@ -274,8 +274,14 @@ Results ServiceClient::after_failure(const Texts& chunk, const Failure& failure,
         refuse(chunk.front(), failure.what(), kept_reason(failure.kind));
         return {std::nullopt};
     }
-    // A failure one text may explain: each half alone, down to each text.
-    return in_halves(chunk, [this](const Texts& half) { return narrowing(half); });
+    // A failure one text may explain: each half alone, down to each text. Each half's answers
+    // are kept as they come, so that an outage met by the other half never sends them again.
+    return in_halves(chunk, [this](const Texts& half) {
+        Results out = narrowing(half);
+        keep_results(half, out, cache_, sink_,
+                     [this](const Texts& part) { return narrowing(part); });
+        return out;
+    });
 }
 
 void ServiceClient::prepare_together(const std::vector<Texts>& chunks)

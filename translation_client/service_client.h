@@ -94,8 +94,6 @@ protected:
     // This text fails with `why` from now on, without another request.
     void refuse(const std::string& text, const std::string& why,
                 KeptReason reason = KeptReason::Refused);
-    // A refusal that said nothing of the text (a probe's).
-    void forget_refusal(const std::string& text) { cache_.refused.erase(text); }
     void notice(std::string line);
     // The translation this client holds for `text`, if any.
     [[nodiscard]] const std::string* known_answer(const std::string& text) const

@@ -92,13 +92,24 @@ std::size_t GoogleClient::count_requests(const Texts& texts, std::size_t char_li
 void GoogleClient::send_probe()
 {
     const Results answer = send_chunk({PROBE_TEXT});
-    if (!answer.front() || text::is_blank(*answer.front())) {
-        forget_refusal(PROBE_TEXT);
+    if (!answer.front() || text::is_blank(*answer.front()))
         throw Error("the service gave no answer to a probe");
-    }
 }
 
 Results GoogleClient::send_chunk(const Texts& chunk)
+{
+    try {
+        return send_either_way(chunk);
+    } catch (const Failure& failure) {
+        // One text within the limits that the service calls too large is refused: no smaller
+        // request carries it.
+        if (chunk.size() == 1 && failure.kind == FailureKind::TooLarge)
+            throw Failure(failure.what(), FailureKind::Refused);
+        throw;
+    }
+}
+
+Results GoogleClient::send_either_way(const Texts& chunk)
 {
     ServiceGate& gate = this->gate();
     if (!gate.gtx_blocked) {
@@ -121,30 +132,21 @@ Results GoogleClient::send_chunk(const Texts& chunk)
     }
 }
 
-Results GoogleClient::alone(const std::string& text, const std::function<std::string()>& way)
+bool GoogleClient::multi_form_unusable(const Texts& chunk) const
 {
-    try {
-        return {way()};
-    } catch (const Failure& failure) {
-        // Blocked and busy are the service's state, not this text's; no answer at all is
-        // weighed by the caller.
-        if (failure.kind == FailureKind::Blocked || failure.kind == FailureKind::Busy ||
-            failure.kind == FailureKind::Connection || failure.kind == FailureKind::TimedOut)
-            throw;
-        refuse(text, failure.what(),
-               failure.kind == FailureKind::Misaligned || failure.kind == FailureKind::Unexpected
-                   ? KeptReason::Misaligned
-                   : KeptReason::Refused);
-        return {std::nullopt};
-    }
+    const std::lock_guard lock(joined_only_mutex_);
+    return std::any_of(chunk.begin(), chunk.end(),
+                       [this](const std::string& t) { return joined_only_.contains(t); });
 }
 
 Results GoogleClient::translate_chunk_gtx(const Texts& chunk)
 {
     if (chunk.size() == 1)
-        return alone(chunk.front(), [&] { return translate_single_gtx(chunk.front()); });
+        return {translate_single_gtx(chunk.front())};
     ServiceGate& gate = this->gate();
-    if (gate.multi_form_allowed(control().now())) {
+    // Texts whose multi-text answer was unusable go the joined way, in whatever part the core
+    // narrows them to.
+    if (!multi_form_unusable(chunk) && gate.multi_form_allowed(control().now())) {
         try {
             std::string body;
             for (const auto& t : chunk)
@@ -159,16 +161,16 @@ Results GoogleClient::translate_chunk_gtx(const Texts& chunk)
             });
             return out;
         } catch (const Failure& failure) {
-            // Too large, or a server error that one text may cause: each half alone.
-            if (failure.kind == FailureKind::TooLarge || failure.kind == FailureKind::ServerError)
-                return in_halves(chunk,
-                                 [this](const Texts& half) { return translate_chunk_gtx(half); });
             // A plain refusal of the form sets it aside for a while; an unusable answer only
-            // sends this chunk the other way.
+            // sends these texts the other way. Anything else one text may cause is the core's
+            // to narrow.
             if (failure.kind == FailureKind::Refused)
                 gate.refuse_multi_form(control().now());
-            else if (failure.kind != FailureKind::Unexpected &&
-                     failure.kind != FailureKind::Misaligned)
+            else if (failure.kind == FailureKind::Unexpected ||
+                     failure.kind == FailureKind::Misaligned) {
+                const std::lock_guard lock(joined_only_mutex_);
+                joined_only_.insert(chunk.begin(), chunk.end());
+            } else
                 throw;
         }
     }
@@ -178,7 +180,7 @@ Results GoogleClient::translate_chunk_gtx(const Texts& chunk)
 Results GoogleClient::translate_lines(const Texts& chunk)
 {
     if (chunk.size() == 1)
-        return alone(chunk.front(), [&] { return translate_single_gtx(chunk.front()); });
+        return {translate_single_gtx(chunk.front())};
     // A text holding a line break cannot travel as one line of a joined request.
     const auto has_line_break = [](const std::string& t) {
         return t.find_first_of("\r\n") != std::string::npos;
@@ -203,20 +205,14 @@ Results GoogleClient::translate_lines(const Texts& chunk)
     std::string joined;
     for (const auto& t : chunk)
         joined += (joined.empty() ? "" : "\n") + t;
-    try {
-        Results out;
-        send_single_gtx(joined, chunk, [&](const std::string& answer) {
-            for (auto& t : parse_joined_lines_answer(answer, chunk))
-                out.emplace_back(std::move(t));
-        });
-        return out;
-    } catch (const Failure& failure) {
-        if (!splittable(failure.kind))
-            throw;
-    }
-    // The service merged, split or reordered lines, refused the size or failed on one of them:
-    // each half alone.
-    return in_halves(chunk, [this](const Texts& half) { return translate_lines(half); });
+    // The service may merge, split or reorder lines, refuse the size or fail on one of them:
+    // the core narrows the chunk.
+    Results out;
+    send_single_gtx(joined, chunk, [&](const std::string& answer) {
+        for (auto& t : parse_joined_lines_answer(answer, chunk))
+            out.emplace_back(std::move(t));
+    });
+    return out;
 }
 
 std::string GoogleClient::translate_single_gtx(const std::string& text)
@@ -248,28 +244,15 @@ Results GoogleClient::translate_dict(const Texts& chunk)
     std::string query;
     for (const auto& t : chunk)
         query += "&q=" + percent_encode(t);
-    // This client takes GET only: a chunk that makes too long a URL goes in halves.
+    // This client takes GET only: a chunk that makes too long a URL is the core's to halve.
     if (chunk.size() > 1 && url.size() + query.size() > options_.max_get_url_bytes)
-        return in_halves(chunk, [this](const Texts& half) { return translate_dict(half); });
-    const auto request = [&] {
-        Texts out;
-        send(url + query, {}, chunk, [&](const std::string& answer) {
-            out = parse_multi_answer(answer, chunk.size(), source_ == "auto");
-        });
-        return out;
-    };
-    if (chunk.size() == 1)
-        return alone(chunk.front(), [&] { return request().front(); });
-    try {
-        Results out;
-        for (auto& t : request())
+        throw Failure("the request is too long for this client's address", FailureKind::TooLarge);
+    Results out;
+    send(url + query, {}, chunk, [&](const std::string& answer) {
+        for (auto& t : parse_multi_answer(answer, chunk.size(), source_ == "auto"))
             out.emplace_back(std::move(t));
-        return out;
-    } catch (const Failure& failure) {
-        if (!splittable(failure.kind))
-            throw;
-    }
-    return in_halves(chunk, [this](const Texts& half) { return translate_dict(half); });
+    });
+    return out;
 }
 
 } // namespace translation_client

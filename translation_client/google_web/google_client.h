@@ -11,9 +11,11 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace translation_client {
@@ -61,12 +63,13 @@ protected:
     void send_probe() override;
 
 private:
-    // Each way narrows a failure that one text may explain (halves, then each text alone),
-    // so that one refused text costs only itself.
+    // gtx's multi-text form or its joined lines, then dict-chrome-ex once gtx is blocked.
+    Results send_either_way(const Texts& chunk);
+    // The three ways; a failure one text may explain is thrown for the core to narrow.
     Results translate_chunk_gtx(const Texts& chunk);
     Results translate_lines(const Texts& chunk);
     Results translate_dict(const Texts& chunk);
-    Results alone(const std::string& text, const std::function<std::string()>& way);
+    [[nodiscard]] bool multi_form_unusable(const Texts& chunk) const;
     std::string translate_single_gtx(const std::string& text);
     void send_single_gtx(const std::string& text, const Texts& texts,
                          const std::function<void(const std::string&)>& use);
@@ -78,6 +81,10 @@ private:
     std::string source_;
     std::string target_;
     ClientOptions options_;
+    // Texts the multi-text form answered unusably: they go the joined way. send_chunk may run
+    // on a worker and on the run's thread at once.
+    mutable std::mutex joined_only_mutex_;
+    std::unordered_set<std::string> joined_only_;
 };
 
 } // namespace translation_client

@@ -232,6 +232,28 @@ TEST_F(GoogleClientTest, OneTextTheServiceRefusesIsThatTextsFailureOnly)
     EXPECT_EQ(c.translate_batch({"a", "b"}), (Texts{vi("a"), vi("b")}));
 }
 
+TEST_F(GoogleClientTest, AHalfAnsweredBeforeAnOutageIsNeverSentAgain)
+{
+    // 1-4 fails on text 3, 1-2 is answered, and the service blocks before 3-4 gets through.
+    service.set_poison_text("Line number 3.");
+    service.set_block_after(2);
+    const Texts texts = cue_texts(4);
+    auto c = client();
+    EXPECT_THROW((void)c.translate_batch(texts), translation_client::ServiceUnavailable);
+    service.set_block_after(-1);
+    service.set_poison_text("");
+    service.clear_requests();
+    {
+        const auto lock = gate->lock();
+        gate->reopen();
+    }
+    gate->gtx_blocked = false;
+    EXPECT_EQ(c.translate_batch(texts), expected_for(texts));
+    for (const auto& r : service.requests())
+        for (const auto& t : r.texts)
+            EXPECT_TRUE(t != texts[0] && t != texts[1]) << t << " was sent again";
+}
+
 TEST_F(GoogleClientTest, ServiceFailingEveryTextOpensTheBreaker)
 {
     service.fail_next(Fault::ServerError, 1000);
