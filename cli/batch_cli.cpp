@@ -8,8 +8,8 @@
 #include "cli/progress_line.h"
 #include "interface_texts/texts.h"
 #include "memory/memory_client.h"
-#include "session/run_setup.h"
 #include "session/guarded_run.h"
+#include "session/run_setup.h"
 #include "text/encodings.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
@@ -73,8 +73,8 @@ batch::RunRequest request_of(const Arguments& a, const batch::Catalogue& catalog
         a.target ? split_at_commas(*a.target) : std::vector<std::string>{};
     return batch::RunRequest{
         .folder = a.folders.front(),
-        .target = targets.empty() ? batch::default_target_label(catalogue).value_or("")
-                                  : targets.front(),
+        .target =
+            targets.empty() ? batch::default_target_label(catalogue).value_or("") : targets.front(),
         .options = a.options,
         .source_encoding = a.source_encoding,
         .wait_on_block = a.wait_on_block,
@@ -94,8 +94,7 @@ std::string unknown_target(const std::string& target)
 
 // Why the folder or the targets cannot be used.
 std::optional<std::string> request_problem(const batch::RunRequest& request,
-                                           const batch::CheckedRequest& checked,
-                                           bool target_given)
+                                           const batch::CheckedRequest& checked, bool target_given)
 {
     if (checked.problem == batch::RequestProblem::MissingFolder) {
         const std::string_view typed = text::trim_whitespace(request.folder);
@@ -290,8 +289,8 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         return report_setup(setup, a, context);
     if (a.estimate)
         return run_estimate(checked, a.refresh ? std::nullopt : choices.memory_file, context,
-                            setup.services, setup.connection, a.engine, setup.model,
-                            setup.chat, a.rtt_ms, setup.without_key);
+                            setup.services, setup.connection, a.engine, setup.model, setup.chat,
+                            a.rtt_ms, setup.without_key);
     if (!context.client_available)
         return bad_input(no_translator);
     return translate(request, checked, setup, context);

@@ -65,8 +65,7 @@ SetupServices with_defaults(SetupServices services)
 std::vector<std::pair<std::string, std::string>> read_glossary(const std::string& file)
 {
     try {
-        return translation_client::parse_glossary(
-            files::read_text_file(text::utf8_to_path(file)));
+        return translation_client::parse_glossary(files::read_text_file(text::utf8_to_path(file)));
     } catch (const std::exception& e) {
         refuse(SetupProblem::BadInput, "the glossary " + file + ": " + e.what());
     }
@@ -131,8 +130,8 @@ void set_up_engine(RunSetup& out, const EngineChoice& choice, const SetupService
     out.memory.engine = choice.id;
     if (choice.id == EngineId::GoogleWeb)
         return;
-    Connected own = connect_one(choice, services, run, checked,
-                                out.services.translation.control, out.store_error);
+    Connected own = connect_one(choice, services, run, checked, out.services.translation.control,
+                                out.store_error);
     out.services.translation.make_client = own.connection.factory;
     out.header_line = own.connection.header_line;
     add_usage(out, own.connection);

@@ -63,7 +63,7 @@ enum class SetupProblem
 struct SetupError
 {
     SetupProblem problem = SetupProblem::None;
-    std::string message{};  // names no key
+    std::string message{};    // names no key
     bool in_fallback = false; // the engine to go on with, not the run's own
     translation_client::EngineId engine = translation_client::EngineId::GoogleWeb;
     secrets::KeyLookup key{}; // MissingKey: the lookup, for each program's own advice
@@ -75,20 +75,19 @@ struct RunSetup
     batch::RunServices services{}; // the given ones, with the engines' clients and fallback
     MemorySetup memory{};
     std::optional<translation_client::EngineConnection> connection{}; // the run's own, if keyed
-    std::string header_line{};                                         // empty: the free service
+    std::string header_line{};                                        // empty: the free service
     std::vector<std::function<std::string()>> usage_lines{}; // what the models read and wrote
     std::string model{};
     translation_client::ChatOptions chat{}; // the run's own model's, with the glossary read
-    bool without_key = false; // an estimate whose engine had no key
-    std::string store_error{}; // the key store's own words, for a verbose log
+    bool without_key = false;               // an estimate whose engine had no key
+    std::string store_error{};              // the key store's own words, for a verbose log
     SetupError error{};
     [[nodiscard]] bool ok() const { return error.problem == SetupProblem::None; }
 };
 
 // A server address kept without its user and password gets them back from `find_server_login`,
 // when the stored address is that same server's.
-void restore_server_login(translation_client::EngineChoice& choice,
-                          const SetupServices& services);
+void restore_server_login(translation_client::EngineChoice& choice, const SetupServices& services);
 
 // Reads the glossary, finds the keys not given, connects the engine and the fallback (a stop
 // through `base.translation.control` abandons it) and checks every target of `checked` against

@@ -5,18 +5,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source tools/stages.sh
+trap 'stage ""' EXIT
+stage "the Windows dependencies (cross-built once, then cached)"
 source tools/windows/setup.sh
 
-echo "== build (windows)"
+stage "build (windows)"
 cmake --preset windows -DVELMORO_WINDOWS_PREFIX="$prefix" >/dev/null
 cmake --build --preset windows
 
-echo "== lint of the Windows-only files (clang-tidy, the Windows build's compile commands)"
+stage "lint of the Windows-only files (clang-tidy, the Windows build's compile commands)"
 tools/lint.sh --windows
 
-echo "== tests under wine"
+stage "tests under wine"
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+trap 'rm -f "$log"; stage ""' EXIT
 set +e
 ctest --preset windows --output-on-failure 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}

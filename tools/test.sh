@@ -4,34 +4,39 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source tools/stages.sh
+trap 'stage ""' EXIT
+
+stage "dependencies"
 tools/install-deps.sh
 
-echo "== clang-format"
+stage "clang-format"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
-echo "== build and test without the client and the window (the Qt-free boundary, the unavailable client)"
+stage "build and test without the client and the window (the Qt-free boundary, the unavailable client)"
 cmake --preset noclient >/dev/null
 cmake --build --preset noclient
 ctest --preset noclient
 
-echo "== build (asan), the benchmarks included"
+stage "build (asan)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 
-echo "== lint (clang-tidy)"
+stage "lint (clang-tidy)"
 tools/lint.sh
 
-echo "== tests"
+stage "tests"
 export QT_QPA_PLATFORM=offscreen
 ctest --preset asan
 
-echo "== the batch core, the client, the session, requests in flight and the window under ThreadSanitizer"
+stage "the batch core, the client, the session, requests in flight and the window under ThreadSanitizer"
 # Each test program runs whole, but for the command line's, of which the language models'
 # requests in flight are run; the count of tests passed is checked, so the filter cannot pick
 # nothing. Qt is not instrumented; see the suppressions for what that hides.
 cmake --preset tsan >/dev/null
+# The benchmarks are built here only to prove they compile; tools/bench.sh runs them.
 cmake --build --preset tsan --target batch_tests session_tests window_tests client_tests chat_client_tests \
-    end_to_end_tests cli_tests velmoro-srt-batch
+    end_to_end_tests cli_tests velmoro-srt-batch benchmarks
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tools/tsan.supp"
 tsan_run() {
     echo "-- $*"
@@ -52,5 +57,5 @@ if ! grep -Eq '^\[  PASSED  \] [1-9][0-9]* tests?\.' build/tsan/last-run.log; th
 fi
 unset TSAN_OPTIONS
 
-echo "== Debian package (built, unpacked and checked, not installed)"
+stage "Debian package (built, unpacked and checked, not installed)"
 tools/test-package.sh

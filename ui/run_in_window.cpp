@@ -77,8 +77,8 @@ void SRTTranslatorApp::start_processing()
     // The tree is walked, the memory opened and the files read on the worker: a large tree or
     // memory must not hold up the window.
     launch_run([request, checked, catalogue = context_.catalogue, observer = make_observer(),
-                services = context_.run_services, setup = setup_services(context_.engines),
-                choices, language = utf8(current_lang)]() mutable {
+                services = context_.run_services, setup = setup_services(context_.engines), choices,
+                language = utf8(current_lang)]() mutable {
         const session::RunSetup run = session::set_up_run(choices, setup, checked, services);
         if (!run.ok()) {
             observer.on_failure(setup_error_message(run.error, language));

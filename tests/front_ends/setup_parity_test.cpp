@@ -139,8 +139,8 @@ protected:
         const auto dir = tree.root() / "appdata";
         std::filesystem::create_directories(dir);
         tree.write("appdata/config.json", settings::format_config(row.window));
-        ui::AppContext context{batch::fallback_catalogue(), true, {dir, dir / "config.json"},
-                               {}, {}};
+        ui::AppContext context{
+            batch::fallback_catalogue(), true, {dir, dir / "config.json"}, {}, {}};
         context.memory_file = memory;
         ui::SRTTranslatorApp window(std::move(context));
         session::RunChoices choices;
@@ -160,8 +160,7 @@ protected:
     std::optional<std::filesystem::path> memory = tree.root() / "memory.sqlite";
 };
 
-settings::Choices window(const char* engine, const char* on_block = "",
-                         const char* glossary = "")
+settings::Choices window(const char* engine, const char* on_block = "", const char* glossary = "")
 {
     settings::Choices c;
     c.engine = engine;
@@ -175,7 +174,8 @@ settings::Choices window(const char* engine, const char* on_block = "",
 
 TEST_F(SetupParity, BothProgramsGetTheSameServices)
 {
-    const std::string glossary = text::path_to_utf8(tree.write("names.tsv", "Anna\tAnya\nBob\tBo\n"));
+    const std::string glossary =
+        text::path_to_utf8(tree.write("names.tsv", "Anna\tAnya\nBob\tBo\n"));
     set_environment("VELMORO_OPENAI_MODEL", "gpt-4o-mini");
     set_environment("VELMORO_OPENAI_URL", "https://llm.example.test/v1");
     set_environment("VELMORO_OLLAMA_URL", "");
@@ -206,8 +206,8 @@ TEST_F(SetupParity, BothProgramsGetTheSameServices)
          session::SetupProblem::None,
          ""},
         {"a model with a key and a glossary, the free service to go on with",
-         {"--engine", "openai", "--model", "gpt-4o-mini", "--on-block", "google-web",
-          "--glossary", glossary},
+         {"--engine", "openai", "--model", "gpt-4o-mini", "--on-block", "google-web", "--glossary",
+          glossary},
          window("openai", "google-web", glossary.c_str()),
          "vi",
          {openai + " glossary=2 parallel=0"},

@@ -56,8 +56,8 @@ constexpr const char* PROBE_TEXT = "Good morning.";
 } // namespace
 
 GoogleClient::GoogleClient(std::string source, std::string target, ClientOptions options)
-    : ServiceClient(static_cast<const CoreSettings&>(options)),
-      source_(std::move(source)), target_(std::move(target)), options_(std::move(options))
+    : ServiceClient(static_cast<const CoreSettings&>(options)), source_(std::move(source)),
+      target_(std::move(target)), options_(std::move(options))
 {}
 
 std::size_t GoogleClient::engine_char_limit() const

@@ -1,7 +1,7 @@
 // DeepL's API: POST /v2/translate with "Authorization: DeepL-Auth-Key ...".
 #include "translation_client/engine_answers.h"
-#include "translation_client/keyed/keyed_engine.h"
 #include "translation_client/http/requests.h"
+#include "translation_client/keyed/keyed_engine.h"
 
 #include <algorithm>
 #include <map>

@@ -1,7 +1,7 @@
 // Cloud Translation Basic (v2): POST /language/translate/v2 with the key in X-goog-api-key.
 #include "translation_client/engine_answers.h"
-#include "translation_client/keyed/keyed_engine.h"
 #include "translation_client/http/requests.h"
+#include "translation_client/keyed/keyed_engine.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,8 +5,8 @@
 #include "translation_client/answer_cache.h"
 #include "translation_client/answers.h"
 #include "translation_client/failure.h"
-#include "translation_client/request_loop.h"
 #include "translation_client/http/requests.h"
+#include "translation_client/request_loop.h"
 
 #include <algorithm>
 #include <map>

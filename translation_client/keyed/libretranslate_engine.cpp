@@ -1,7 +1,7 @@
 // A LibreTranslate server: POST {url}/translate with the texts as a JSON list of "q".
 #include "translation_client/engine_answers.h"
-#include "translation_client/keyed/keyed_engine.h"
 #include "translation_client/http/requests.h"
+#include "translation_client/keyed/keyed_engine.h"
 
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -20,8 +20,7 @@ public:
     LibreTranslateEngine(std::string key, std::string url, std::size_t char_limit)
         : key_(std::move(key)), url_(without_trailing_slashes(std::move(url))),
           char_limit_(char_limit == 0 ? DEFAULT_CHAR_LIMIT : char_limit)
-    {
-    }
+    {}
 
     EngineId id() const override { return EngineId::LibreTranslate; }
     KeyedLimits limits() const override { return {50, char_limit_, 1'000'000}; }

@@ -1,5 +1,5 @@
-#include "translation_client/request_loop.h"
 #include "translation_client/http/requests.h"
+#include "translation_client/request_loop.h"
 #include "translation_client/service_gate.h"
 
 #include <gtest/gtest.h>
