@@ -39,163 +39,202 @@ struct StoppedAfter
     long long total_files;
 };
 
-void run(const RunPlan& plan, const RunObserver& observer, const RunServices& run_services)
+// A run's walk through its plan: a folder at a time, a file at a time, an output per target.
+class BatchRun
 {
-    const auto& log = observer.log_cb;
-    const CheckedRequest& request = plan.request;
-    // The request's patience, reported through the observer.
-    RunServices services = run_services;
-    Patience& patience = services.translation.patience;
-    patience.wait_on_block = request.wait_on_block;
-    if (!request.block_waits.empty())
-        patience.block_waits = request.block_waits;
-    if (observer.wait_cb)
-        patience.on_wait = observer.wait_cb;
-    translation_client::RunControl& control = *services.translation.control;
-    const std::vector<TargetLanguage> targets =
-        request.targets.empty() ? std::vector<TargetLanguage>{request.target} : request.targets;
-    RunTally tally;
-    tally.earlier_outputs = plan.earlier_outputs;
-    const auto report_tally = [&] {
-        if (observer.on_tally)
-            observer.on_tally(tally);
-    };
-    for (const auto& u : plan.unlisted) {
-        log("\u274C Cannot list folder " + shown(u.folder) + ": " + text::printable(u.reason));
-        ++tally.unlisted_folders;
+public:
+    BatchRun(const RunPlan& plan, const RunObserver& observer, const RunServices& services)
+        : plan_(plan), request_(plan.request), observer_(observer), services_(services),
+          control_(*services_.translation.control),
+          targets_(request_.targets.empty() ? std::vector<TargetLanguage>{request_.target}
+                                            : request_.targets),
+          subfolders_(std::to_string(plan.total_subfolders))
+    {
+        // The request's patience, reported through the observer.
+        Patience& patience = services_.translation.patience;
+        patience.wait_on_block = request_.wait_on_block;
+        if (!request_.block_waits.empty())
+            patience.block_waits = request_.block_waits;
+        if (observer.wait_cb)
+            patience.on_wait = observer.wait_cb;
+        tally_.earlier_outputs = plan.earlier_outputs;
     }
-    const auto log_left_out_elsewhere = [&](const PlannedFolder& folder) {
+
+    void go()
+    {
+        for (const auto& u : plan_.unlisted) {
+            log("\u274C Cannot list folder " + shown(u.folder) + ": " + text::printable(u.reason));
+            ++tally_.unlisted_folders;
+        }
+        if (plan_.total_files == 0) {
+            for (const auto& folder : plan_.folders)
+                log_left_out_elsewhere(folder);
+            log("No SRT files found in: " + text::printable(request_.root));
+            report_tally();
+            observer_.on_no_files(request_.root);
+            observer_.on_finished();
+            return;
+        }
+        log("\u25B6 Found " + std::to_string(plan_.total_files) + " SRT file(s) across " +
+            subfolders_ + " subfolder(s).");
+        log(RULE_EQUALS);
+        for (const auto& folder : plan_.folders)
+            walk(folder);
+        log("\n" + RULE_EQUALS);
+        log("\U0001F389 BATCH TRANSLATION COMPLETED! Processed " + std::to_string(processed_) +
+            "/" + std::to_string(plan_.total_files) + " files across " + subfolders_ +
+            " subfolder(s).");
+        report_tally();
+        observer_.on_success();
+        observer_.on_finished();
+    }
+
+private:
+    void log(const std::string& line) const { observer_.log_cb(line); }
+
+    void report_tally() const
+    {
+        if (observer_.on_tally)
+            observer_.on_tally(tally_);
+    }
+
+    [[noreturn]] void stopped() const { throw StoppedAfter{files_done_, plan_.total_files}; }
+
+    void log_left_out_elsewhere(const PlannedFolder& folder) const
+    {
         log("\n  Left out as outputs of earlier runs in " + shown(folder.folder) + ": " +
             left_out_names(folder.earlier));
-    };
-    if (plan.total_files == 0) {
-        for (const auto& folder : plan.folders)
-            log_left_out_elsewhere(folder);
-        log("No SRT files found in: " + text::printable(request.root));
-        report_tally();
-        observer.on_no_files(request.root);
-        observer.on_finished();
-        return;
     }
 
-    const std::string subfolders = std::to_string(plan.total_subfolders);
-    const std::string file_total = std::to_string(plan.total_files);
-    log("\u25B6 Found " + file_total + " SRT file(s) across " + subfolders + " subfolder(s).");
-    log(RULE_EQUALS);
-
-    long long processed_file_count = 0;
-    long long files_done = 0;
-    long long folder_idx = 0;
-    SeenContents seen_contents;
-    for (const auto& folder : plan.folders) {
+    void walk(const PlannedFolder& folder)
+    {
         if (folder.files.empty()) {
             log_left_out_elsewhere(folder);
-            continue;
+            return;
         }
-        ++folder_idx;
-        log("\n[Subfolder " + std::to_string(folder_idx) + "/" + subfolders + "] " +
+        ++folder_index_;
+        log("\n[Subfolder " + std::to_string(folder_index_) + "/" + subfolders_ + "] " +
             shown(folder.folder.filename()));
         log("  \U0001F4C1 Path: " + shown(folder.folder));
         if (folder.earlier.count > 0)
             log("  Left out as outputs of earlier runs: " + left_out_names(folder.earlier));
-
-        seen_contents.clear();
+        seen_contents_.clear();
         files::remove_abandoned_temporaries(folder.folder);
         const std::string count = std::to_string(folder.files.size());
-        std::size_t file_idx = 0;
+        std::size_t file_index = 0;
         for (const auto& file : folder.files) {
-            if (control.stop_requested())
-                throw StoppedAfter{files_done, plan.total_files};
-            ++file_idx;
-            ++processed_file_count;
-            log("\n  (" + std::to_string(file_idx) + "/" + count +
+            if (control_.stop_requested())
+                stopped();
+            ++file_index;
+            ++processed_;
+            log("\n  (" + std::to_string(file_index) + "/" + count +
                 ") Checking: " + text::printable(file.name));
-            // Read now, not when planned: what is written comes from the file as it is.
-            FileVisit visit = visit_file(file, request.source_encoding, seen_contents);
-            if (visit.decision == FileDecision::Unreadable) {
-                std::string reason = text::printable(visit.reason);
-                if (reason.ends_with(": save it as UTF-8") && !services.not_utf8_hint.empty())
-                    reason += " " + services.not_utf8_hint;
-                log("    \u274C Error reading file " + text::printable(file.name) + ": " + reason);
-                ++tally.unreadable_files;
-                ++files_done;
-                report_tally();
-                continue;
+            if (visit(folder, file)) {
+                ++files_done_;
+                observer_.prog_cb(processed_, plan_.total_files);
             }
-            if (visit.encoding_guessed)
-                log("    Encoding: the file is not UTF-8 (read as " + visit.legacy_encoding +
-                    ", guessed)");
-            else if (!visit.legacy_encoding.empty())
-                log("    Encoding: " + visit.legacy_encoding + " (the file is not UTF-8)");
-            if (visit.decision == FileDecision::Duplicate) {
-                log("    \u23E9 SKIPPED: Content identical to previous file in this subfolder.");
-                log("      Same content as: " + text::printable(visit.repeats));
-                ++files_done;
-                observer.prog_cb(processed_file_count, plan.total_files);
-                continue;
-            }
-
-            // One read, one output per target.
-            const subtitles::Document document = subtitles::read(visit.format, visit.content);
-            const std::string line_end =
-                subtitles::keeps_line_ends(visit.format) ? "\n" : services.line_end;
-            bool kept_in_file = false;
-            for (const auto& target : targets) {
-                const std::string out_name = output_name(file.name, target.suffix);
-                log("    \u25B6 Translating -> " + text::printable(out_name) + "...");
-                TranslatedFile translated;
-                try {
-                    translated =
-                        translate_document(document, target.code, request.options, log,
-                                           services.translation, request.bilingual, file.name);
-                    // A stop that came during the last request: the file is not written either.
-                    control.check();
-                } catch (const translation_client::Stopped&) {
-                    throw StoppedAfter{files_done, plan.total_files};
-                }
-                const fs::path out_path = folder.folder / text::utf8_to_path(out_name);
-                std::error_code ec;
-                fs::create_directories(folder.folder, ec);
-                try {
-                    services.write_output(out_path, translated.text, line_end);
-                } catch (const files::FileError& e) {
-                    // A full disk fails every file alike; a path that cannot take this one
-                    // output (a folder in its place, a folder that refuses it) fails it alone.
-                    if (files::is_out_of_space(e))
-                        throw;
-                    log("    \u274C Error writing file " + text::printable(out_name) + ": " +
-                        text::printable(e.what()));
-                    ++tally.unwritable_files;
-                    report_tally();
-                    continue;
-                }
-                tally.cues_done += static_cast<long long>(translated.counts.cues);
-                tally.kept_cues += static_cast<long long>(translated.counts.kept);
-                for (std::size_t why = 0; why < tally.kept_why.size(); ++why)
-                    tally.kept_why[why] += static_cast<long long>(translated.counts.kept_why[why]);
-                if (translated.counts.kept > 0 && !kept_in_file) {
-                    kept_in_file = true;
-                    ++tally.files_with_kept_cues;
-                }
-                if (translated.counts.kept > 0)
-                    tally.kept_by_target[target.code] +=
-                        static_cast<long long>(translated.counts.kept);
-                report_tally();
-                log("    \u2714 Saved: " + text::printable(out_name));
-            }
-            ++files_done;
-            observer.prog_cb(processed_file_count, plan.total_files);
         }
     }
 
-    log("\n" + RULE_EQUALS);
-    log("\U0001F389 BATCH TRANSLATION COMPLETED! Processed " +
-        std::to_string(processed_file_count) + "/" + file_total + " files across " + subfolders +
-        " subfolder(s).");
-    report_tally();
-    observer.on_success();
-    observer.on_finished();
-}
+    // Reads the file now, not when planned: what is written comes from the file as it is.
+    // False for a file that could not be read, which does not move the progress.
+    bool visit(const PlannedFolder& folder, const PlannedFile& file)
+    {
+        FileVisit visit = visit_file(file, request_.source_encoding, seen_contents_);
+        if (visit.decision == FileDecision::Unreadable) {
+            std::string reason = text::printable(visit.reason);
+            if (reason.ends_with(": save it as UTF-8") && !services_.not_utf8_hint.empty())
+                reason += " " + services_.not_utf8_hint;
+            log("    \u274C Error reading file " + text::printable(file.name) + ": " + reason);
+            ++tally_.unreadable_files;
+            ++files_done_;
+            report_tally();
+            return false;
+        }
+        if (visit.encoding_guessed)
+            log("    Encoding: the file is not UTF-8 (read as " + visit.legacy_encoding +
+                ", guessed)");
+        else if (!visit.legacy_encoding.empty())
+            log("    Encoding: " + visit.legacy_encoding + " (the file is not UTF-8)");
+        if (visit.decision == FileDecision::Duplicate) {
+            log("    \u23E9 SKIPPED: Content identical to previous file in this subfolder.");
+            log("      Same content as: " + text::printable(visit.repeats));
+            return true;
+        }
+        // One read, one output per target.
+        const subtitles::Document document = subtitles::read(visit.format, visit.content);
+        const std::string line_end =
+            subtitles::keeps_line_ends(visit.format) ? "\n" : services_.line_end;
+        bool kept_in_file = false;
+        for (const auto& target : targets_)
+            translate_into(folder, file, document, line_end, target, kept_in_file);
+        return true;
+    }
+
+    void translate_into(const PlannedFolder& folder, const PlannedFile& file,
+                        const subtitles::Document& document, const std::string& line_end,
+                        const TargetLanguage& target, bool& kept_in_file)
+    {
+        const std::string out_name = output_name(file.name, target.suffix);
+        log("    \u25B6 Translating -> " + text::printable(out_name) + "...");
+        TranslatedFile translated;
+        try {
+            translated =
+                translate_document(document, target.code, request_.options, observer_.log_cb,
+                                   services_.translation, request_.bilingual, file.name);
+            // A stop that came during the last request: the file is not written either.
+            control_.check();
+        } catch (const translation_client::Stopped&) {
+            stopped();
+        }
+        const fs::path out_path = folder.folder / text::utf8_to_path(out_name);
+        std::error_code ec;
+        fs::create_directories(folder.folder, ec);
+        try {
+            services_.write_output(out_path, translated.text, line_end);
+        } catch (const files::FileError& e) {
+            // A full disk fails every file alike; a path that cannot take this one output (a
+            // folder in its place, a folder that refuses it) fails it alone.
+            if (files::is_out_of_space(e))
+                throw;
+            log("    \u274C Error writing file " + text::printable(out_name) + ": " +
+                text::printable(e.what()));
+            ++tally_.unwritable_files;
+            report_tally();
+            return;
+        }
+        count(translated.counts, target, kept_in_file);
+        report_tally();
+        log("    \u2714 Saved: " + text::printable(out_name));
+    }
+
+    void count(const FileCounts& counts, const TargetLanguage& target, bool& kept_in_file)
+    {
+        tally_.cues_done += static_cast<long long>(counts.cues);
+        tally_.kept_cues += static_cast<long long>(counts.kept);
+        for (std::size_t why = 0; why < tally_.kept_why.size(); ++why)
+            tally_.kept_why[why] += static_cast<long long>(counts.kept_why[why]);
+        if (counts.kept > 0 && !kept_in_file) {
+            kept_in_file = true;
+            ++tally_.files_with_kept_cues;
+        }
+        if (counts.kept > 0)
+            tally_.kept_by_target[target.code] += static_cast<long long>(counts.kept);
+    }
+
+    const RunPlan& plan_;
+    const CheckedRequest& request_;
+    const RunObserver& observer_;
+    RunServices services_;
+    translation_client::RunControl& control_;
+    const std::vector<TargetLanguage> targets_;
+    const std::string subfolders_;
+    RunTally tally_;
+    SeenContents seen_contents_;
+    long long processed_ = 0;
+    long long files_done_ = 0;
+    long long folder_index_ = 0;
+};
 
 } // namespace
 
@@ -265,7 +304,7 @@ void run_task(const RunPlan& plan, const RunObserver& observer,
               const RunServices& services) noexcept
 {
     try {
-        run(plan, observer, services);
+        BatchRun(plan, observer, services).go();
     } catch (const StoppedAfter& stopped) {
         observer.log_cb(
             interface_texts::fill("\n\u23F9 Run stopped after {n} of {m} {m|file|files}.",
