@@ -71,143 +71,197 @@ HttpSettings cancellable(HttpSettings http, const std::shared_ptr<RunControl>& c
     return http;
 }
 
+namespace {
+
+// One request's way through the gate: its turn, its flight, its retries, and what its failure
+// means.
+class RequestLoop
+{
+public:
+    RequestLoop(ServiceGate& gate, RunControl& control, const std::vector<Millis>& retry_delays,
+                std::size_t max_body_bytes, const std::string& host, const Texts& texts,
+                const std::function<HttpResponse()>& perform, const AnswerRules& rules,
+                const std::function<void(const std::string&)>& use)
+        : gate_(gate), control_(control), retry_delays_(retry_delays),
+          max_body_bytes_(max_body_bytes), host_(host), texts_(texts), perform_(perform),
+          rules_(rules), use_(use), held_(gate.lock()), concurrent_(gate.concurrent())
+    {}
+
+    void run()
+    {
+        std::string last_error;
+        FailureKind last_kind = FailureKind::Busy;
+        for (std::size_t attempt = 0;; ++attempt) {
+            const HttpResponse response = fly();
+            if (rules_.inspect)
+                rules_.inspect(response);
+            if (response.too_large) {
+                gate_.on_error(now());
+                give_up("unexpected answer from the service: larger than " +
+                            std::to_string(max_body_bytes_) + " bytes from " + host_,
+                        FailureKind::Unexpected, false);
+            }
+            if (response.status == 200) {
+                if (answered(response))
+                    return;
+                continue;
+            }
+            gate_.on_error(now());
+            const long status = response.status;
+            last_error = "HTTP " + std::to_string(status) + " from " + host_;
+            if (rules_.too_large && rules_.too_large(response))
+                throw Failure(last_error, FailureKind::TooLarge);
+            // A busy service is waited for. A server error is tried again at once when it is
+            // one text's; a request of several texts goes in halves instead, which finds a text
+            // that causes it.
+            const bool busy = status == 429 || status == 503 ||
+                              (status >= 500 && response.retry_after.has_value());
+            const bool server_error = status == 500 || status == 502 || status == 504;
+            if (!busy && !server_error)
+                give_up(last_error, FailureKind::Refused, false);
+            last_kind = busy ? FailureKind::Busy : FailureKind::ServerError;
+            if (attempt >= retry_delays_.size() || (!busy && texts_.size() > 1))
+                break;
+            back_off(response, busy, attempt);
+        }
+        // Retries ran out. A service still busy after them is busy for every text: the run's
+        // patience decides, rather than each text keeping its source until the breaker opens.
+        if (last_kind == FailureKind::Busy)
+            throw ServiceUnavailable(last_error, Unreachable::Busy);
+        give_up(last_error, last_kind, false);
+    }
+
+private:
+    [[nodiscard]] Clock::time_point now() const { return control_.now(); }
+
+    // One request at a time in the whole process, unless the gate lets several fly: then the
+    // lock is let go while each is under way and while it waits its turn.
+    HttpResponse fly()
+    {
+        control_.check();
+        if (auto reason = gate_.closed_reason(now()))
+            throw ServiceUnavailable(*reason, gate_.closed_cause());
+        if (concurrent_) {
+            wait_turn(gate_, held_, control_);
+        } else if (!control_.sleep_for(gate_.wait_before_request(now()))) {
+            throw Stopped();
+        }
+        try {
+            HttpResponse response;
+            if (concurrent_) {
+                generation_ = gate_.take_off();
+                const Landing landing(held_, gate_);
+                held_.unlock();
+                response = perform_();
+            } else {
+                response = perform_();
+            }
+            gate_.after_request(now());
+            return response;
+        } catch (const NetworkFailure& failure) {
+            gate_.after_request(now());
+            control_.check(); // abandoned because the run was stopped
+            gate_.on_error(now());
+            // Not tried again here: the caller's probe tells a lost network (waited for) from
+            // a request that only these texts break (narrowed at once).
+            give_up(failure.description,
+                    failure.timed_out ? FailureKind::TimedOut : FailureKind::Connection, true);
+        }
+    }
+
+    // A 200 answer handed to its reader: true when it was used, false to ask once more.
+    bool answered(const HttpResponse& response)
+    {
+        // What the answer says of these texts (misaligned, declined): the service answers, and
+        // the same request would get the same answer.
+        std::optional<Failure> about_texts;
+        std::string unusable;
+        try {
+            use_(response.body);
+            if (rules_.on_used)
+                rules_.on_used();
+        } catch (const Failure& failure) {
+            about_texts = failure;
+        } catch (const MisalignedAnswer& misaligned) {
+            about_texts = Failure(misaligned.what(), FailureKind::Misaligned);
+        } catch (const Error& e) {
+            unusable = e.what();
+        } catch (const std::exception&) {
+            // A reader's own exception (a JSON field of another type) is an answer of another
+            // shape, in this program's words.
+            unusable = "unexpected answer from " + host_;
+        }
+        if (about_texts) {
+            gate_.on_success(!texts_.empty());
+            throw *about_texts;
+        }
+        if (!unusable.empty()) {
+            gate_.on_error(now());
+            // One answer garbled on its way is asked for once more before it counts.
+            if (!unusable_before_) {
+                unusable_before_ = true;
+                return false;
+            }
+            give_up(unusable, FailureKind::Unexpected, false);
+        }
+        gate_.on_success(!texts_.empty());
+        return true;
+    }
+
+    void back_off(const HttpResponse& response, bool busy, std::size_t attempt)
+    {
+        if (response.status == 429)
+            gate_.on_too_many(generation_);
+        if (!busy)
+            return;
+        std::optional<Millis> retry_after;
+        if (response.retry_after)
+            retry_after = retry_after_wait(*response.retry_after, gate_.policy().max_retry_after);
+        gate_.on_throttled(now(), response.status == 429, retry_after, retry_delays_[attempt]);
+    }
+
+    // A request that failed for good: its texts' failure, unless the service is out of reach.
+    [[noreturn]] void give_up(const std::string& description, FailureKind kind,
+                              bool connection_level)
+    {
+        // No answer at all is not yet anyone's fault: the caller asks whether other requests
+        // get through before it blames these texts or the network.
+        if (connection_level)
+            throw Failure(description, kind);
+        std::vector<std::size_t> keys;
+        keys.reserve(texts_.size());
+        for (const auto& t : texts_)
+            keys.push_back(std::hash<std::string>{}(t));
+        if (!texts_.empty() && gate_.on_request_failed(now(), keys, description, false))
+            throw ServiceUnavailable(description);
+        throw Failure(description, kind);
+    }
+
+    ServiceGate& gate_;
+    RunControl& control_;
+    const std::vector<Millis>& retry_delays_;
+    std::size_t max_body_bytes_;
+    const std::string& host_;
+    const Texts& texts_;
+    const std::function<HttpResponse()>& perform_;
+    const AnswerRules& rules_;
+    const std::function<void(const std::string&)>& use_;
+    std::unique_lock<std::mutex> held_;
+    bool concurrent_;
+    std::size_t generation_ = 0; // of the in-flight limit the request went under
+    bool unusable_before_ = false;
+};
+
+} // namespace
+
 void send_with_retries(ServiceGate& gate, RunControl& control,
                        const std::vector<Millis>& retry_delays, std::size_t max_body_bytes,
                        const std::string& host, const Texts& texts,
                        const std::function<HttpResponse()>& perform, const AnswerRules& rules,
                        const std::function<void(const std::string&)>& use)
 {
-    const auto now = [&control] { return control.now(); };
-    // One request at a time in the whole process, unless the gate lets several fly: then the
-    // lock is let go while each is under way and while it waits its turn.
-    auto held = gate.lock();
-    const bool concurrent = gate.concurrent();
-    std::size_t generation = 0; // of the in-flight limit the request went under
-    // A request that failed for good: its texts' failure, unless the service is out of reach.
-    const auto give_up = [&](const std::string& description, FailureKind kind,
-                             bool connection_level) {
-        // No answer at all is not yet anyone's fault: the caller asks whether other requests
-        // get through before it blames these texts or the network.
-        if (connection_level)
-            throw Failure(description, kind);
-        std::vector<std::size_t> keys;
-        keys.reserve(texts.size());
-        for (const auto& t : texts)
-            keys.push_back(std::hash<std::string>{}(t));
-        if (!texts.empty() && gate.on_request_failed(now(), keys, description, false))
-            throw ServiceUnavailable(description);
-        throw Failure(description, kind);
-    };
-    bool unusable_before = false;
-    std::string last_error;
-    FailureKind last_kind = FailureKind::Busy;
-    for (std::size_t attempt = 0;; ++attempt) {
-        control.check();
-        if (auto reason = gate.closed_reason(now()))
-            throw ServiceUnavailable(*reason, gate.closed_cause());
-        if (concurrent) {
-            wait_turn(gate, held, control);
-        } else if (!control.sleep_for(gate.wait_before_request(now()))) {
-            throw Stopped();
-        }
-
-        HttpResponse response;
-        try {
-            if (concurrent) {
-                generation = gate.take_off();
-                const Landing landing(held, gate);
-                held.unlock();
-                response = perform();
-            } else {
-                response = perform();
-            }
-            gate.after_request(now());
-        } catch (const NetworkFailure& failure) {
-            gate.after_request(now());
-            control.check(); // abandoned because the run was stopped
-            gate.on_error(now());
-            // Not tried again here: the caller's probe tells a lost network (waited for) from
-            // a request that only these texts break (narrowed at once).
-            give_up(failure.description,
-                    failure.timed_out ? FailureKind::TimedOut : FailureKind::Connection, true);
-        }
-        if (rules.inspect)
-            rules.inspect(response);
-        if (response.too_large) {
-            gate.on_error(now());
-            give_up("unexpected answer from the service: larger than " +
-                        std::to_string(max_body_bytes) + " bytes from " + host,
-                    FailureKind::Unexpected, false);
-        }
-        if (response.status == 200) {
-            // What the answer says of these texts (misaligned, declined): the service answers,
-            // and the same request would get the same answer.
-            std::optional<Failure> about_texts;
-            std::string unusable;
-            try {
-                use(response.body);
-                if (rules.on_used)
-                    rules.on_used();
-            } catch (const Failure& failure) {
-                about_texts = failure;
-            } catch (const MisalignedAnswer& misaligned) {
-                about_texts = Failure(misaligned.what(), FailureKind::Misaligned);
-            } catch (const Error& e) {
-                unusable = e.what();
-            } catch (const std::exception&) {
-                // A reader's own exception (a JSON field of another type) is an answer of
-                // another shape, in this program's words.
-                unusable = "unexpected answer from " + host;
-            }
-            if (about_texts) {
-                gate.on_success(!texts.empty());
-                throw *about_texts;
-            }
-            if (!unusable.empty()) {
-                gate.on_error(now());
-                // One answer garbled on its way is asked for once more before it counts.
-                if (!unusable_before) {
-                    unusable_before = true;
-                    continue;
-                }
-                give_up(unusable, FailureKind::Unexpected, false);
-            }
-            gate.on_success(!texts.empty());
-            return;
-        }
-        gate.on_error(now());
-
-        const long status = response.status;
-        const std::string description = "HTTP " + std::to_string(status) + " from " + host;
-        if (rules.too_large && rules.too_large(response))
-            throw Failure(description, FailureKind::TooLarge);
-        // A busy service is waited for. A server error is tried again at once when it is one
-        // text's; a request of several texts goes in halves instead, which finds a text that
-        // causes it.
-        const bool busy =
-            status == 429 || status == 503 || (status >= 500 && response.retry_after.has_value());
-        const bool server_error = status == 500 || status == 502 || status == 504;
-        if (!busy && !server_error)
-            give_up(description, FailureKind::Refused, false);
-        last_error = description;
-        last_kind = busy ? FailureKind::Busy : FailureKind::ServerError;
-        if (attempt >= retry_delays.size() || (!busy && texts.size() > 1))
-            break;
-        if (status == 429)
-            gate.on_too_many(generation);
-        if (busy) {
-            std::optional<Millis> retry_after;
-            if (response.retry_after)
-                retry_after =
-                    retry_after_wait(*response.retry_after, gate.policy().max_retry_after);
-            gate.on_throttled(now(), status == 429, retry_after, retry_delays[attempt]);
-        }
-    }
-    // Retries ran out. A service still busy after them is busy for every text: the run's
-    // patience decides, rather than each text keeping its source until the breaker opens.
-    if (last_kind == FailureKind::Busy)
-        throw ServiceUnavailable(last_error, Unreachable::Busy);
-    give_up(last_error, last_kind, false);
+    RequestLoop(gate, control, retry_delays, max_body_bytes, host, texts, perform, rules, use)
+        .run();
 }
 
 } // namespace translation_client
