@@ -98,7 +98,15 @@ std::optional<std::string> engine_option(const std::string& option, const std::s
         out = *id;
         return std::nullopt;
     }
-    return option + " takes google-web, google-cloud, deepl or libretranslate, not '" + name + "'";
+    // The names from the one list of engines, as --help gives them.
+    std::string names;
+    const auto& all = translation_client::ALL_ENGINES;
+    for (std::size_t i = 0; i < std::size(all); ++i)
+        names += std::string(i == 0                    ? ""
+                             : i + 1 == std::size(all) ? " or "
+                                                       : ", ") +
+                 std::string(translation_client::engine_name(all[i]));
+    return option + " takes " + names + ", not '" + name + "'";
 }
 
 // "30s,2m,10m,1h": whole numbers with a unit each; none when the list makes no sense.
@@ -177,136 +185,194 @@ std::vector<std::string> split_at_commas(const std::string& list)
     return items;
 }
 
+namespace {
+
+// An option alone that sets something; false for another argument.
+bool take_switch(const std::string& arg, Arguments& a)
+{
+    static const std::pair<std::string_view, void (*)(Arguments&)> switches[] = {
+        {"--num4", [](Arguments& x) { x.options.num4 = true; }},
+        {"--num3", [](Arguments& x) { x.options.num3 = true; }},
+        {"--num2", [](Arguments& x) { x.options.num2 = true; }},
+        {"--clean", [](Arguments& x) { x.options.clean = true; }},
+        {"--bilingual", [](Arguments& x) { x.bilingual = batch::Bilingual::TranslationFirst; }},
+        {"--bilingual=translation-first",
+         [](Arguments& x) { x.bilingual = batch::Bilingual::TranslationFirst; }},
+        {"--bilingual=source-first",
+         [](Arguments& x) { x.bilingual = batch::Bilingual::SourceFirst; }},
+        {"--estimate", [](Arguments& x) { x.estimate = true; }},
+        {"--no-memory", [](Arguments& x) { x.no_memory = true; }},
+        {"--verbose", [](Arguments& x) { x.verbose = true; }},
+        {"--refresh", [](Arguments& x) { x.refresh = true; }},
+        {"--list-languages", [](Arguments& x) { x.list_languages = true; }},
+        {"-h", [](Arguments& x) { x.help = true; }},
+        {"--help", [](Arguments& x) { x.help = true; }},
+        {"--version", [](Arguments& x) { x.version = true; }},
+    };
+    for (const auto& [name, set] : switches) {
+        if (arg == name) {
+            set(a);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A whole number of at most `digits` digits, from `low` to `high`; none for anything else.
+std::optional<std::size_t> whole_number(const std::string& value, std::size_t digits,
+                                        std::size_t low, std::size_t high)
+{
+    if (value.empty() || value.size() > digits ||
+        value.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const std::size_t n = std::stoul(value);
+    if (n < low || n > high)
+        return std::nullopt;
+    return n;
+}
+
+// What an option with a value says of a run (not its engine): nullopt when `args[i]` is none
+// of them; else the error, if any.
+using Taken = std::optional<std::optional<std::string>>;
+constexpr Taken TAKEN = std::optional<std::string>{};
+
+Taken take_run_option(const std::vector<std::string>& args, std::size_t& i, Arguments& a)
+{
+    const std::string arg = args[i];
+    bool missing = false;
+    std::optional<std::string> value;
+    if ((value = option_value(args, i, "--target", missing)) ||
+        (arg == "-t" && (value = option_value(args, i, "-t", missing)))) {
+        if (missing)
+            return arg + " needs a language";
+        a.target = *value;
+    } else if ((value = option_value(args, i, "--source-encoding", missing))) {
+        if (missing)
+            return arg + " needs an encoding name";
+        a.source_encoding = *value;
+    } else if ((value = option_value(args, i, "--rtt", missing))) {
+        if (missing)
+            return arg + " needs milliseconds";
+        if (value->empty() || value->size() > 7 ||
+            value->find_first_not_of("0123456789") != std::string::npos)
+            return "--rtt takes whole milliseconds, not '" + *value + "'";
+        a.rtt_ms = std::stoll(*value);
+    } else if ((value = option_value(args, i, "--on-block", missing))) {
+        if (missing)
+            return arg + " needs stop, wait or an engine";
+        if (const auto other = translation_client::engine_by_name(*value))
+            a.on_block_engine = *other;
+        else if (value != "stop" && value != "wait")
+            return "--on-block takes stop, wait or an engine to go on with, not '" + *value + "'";
+        a.wait_on_block = value == "wait";
+    } else if ((value = option_value(args, i, "--block-waits", missing))) {
+        if (missing)
+            return arg + " needs a list of waits";
+        const auto waits = parse_waits(*value);
+        if (!waits)
+            return "--block-waits takes waits such as 30s,2m,10m,1h, not '" + *value + "'";
+        a.block_waits = *waits;
+    } else {
+        return std::nullopt;
+    }
+    return TAKEN;
+}
+
+// --store-key and --forget-key.
+Taken take_key_option(const std::vector<std::string>& args, std::size_t& i, Arguments& a)
+{
+    const std::string arg = args[i];
+    for (auto [name, field] : {std::pair{"--store-key", &Arguments::store_key},
+                               std::pair{"--forget-key", &Arguments::forget_key}}) {
+        bool missing = false;
+        if (const auto value = option_value(args, i, name, missing)) {
+            translation_client::EngineId id{};
+            if (missing)
+                return arg + " needs an engine";
+            if (auto error = engine_option(name, *value, id))
+                return error;
+            a.*field = id;
+            return TAKEN;
+        }
+    }
+    return std::nullopt;
+}
+
+// What an option with a value says of the engines.
+Taken take_engine_option(const std::vector<std::string>& args, std::size_t& i, Arguments& a)
+{
+    const std::string arg = args[i];
+    bool missing = false;
+    std::optional<std::string> value;
+    if ((value = option_value(args, i, "--engine", missing))) {
+        if (missing)
+            return arg + " needs an engine";
+        return std::optional<std::string>(engine_option("--engine", *value, a.engine));
+    }
+    if ((value = option_value(args, i, "--engine-url", missing))) {
+        if (missing || value->empty())
+            return "--engine-url needs the server's URL";
+        a.engine_url = *value;
+    } else if ((value = option_value(args, i, "--model", missing))) {
+        if (missing || value->empty())
+            return "--model needs the model's name";
+        a.chat.model = *value;
+    } else if ((value = option_value(args, i, "--glossary", missing))) {
+        if (missing || value->empty())
+            return "--glossary needs a file";
+        a.glossary_file = *value;
+    } else if ((value = option_value(args, i, "--batch-cues", missing)) ||
+               (value = option_value(args, i, "--batch-chars", missing))) {
+        const bool cues = arg.starts_with("--batch-cues");
+        const auto n = missing ? std::nullopt : whole_number(*value, 6, 1, 999999);
+        if (!n)
+            return std::string(cues ? "--batch-cues" : "--batch-chars") +
+                   " takes a whole number above 0";
+        (cues ? a.chat.options.batch_cues : a.chat.options.batch_chars) = *n;
+    } else if ((value = option_value(args, i, "--parallel", missing))) {
+        const auto n =
+            missing ? std::nullopt : whole_number(*value, 2, 1, translation_client::MAX_PARALLEL);
+        if (!n)
+            return "--parallel takes a whole number from 1 to 16";
+        a.parallel = *n;
+    } else if ((value = option_value(args, i, "--request-timeout", missing))) {
+        const auto n = missing ? std::nullopt : whole_number(*value, 5, 1, 99999);
+        if (!n)
+            return "--request-timeout takes a whole number of seconds above 0";
+        a.chat.request_timeout = std::chrono::seconds(*n);
+    } else {
+        return take_key_option(args, i, a);
+    }
+    return TAKEN;
+}
+
+} // namespace
+
 // Parses the arguments; an error message when they make no sense.
 std::optional<std::string> parse(const std::vector<std::string>& args, Arguments& a)
 {
     bool options_done = false;
-    bool missing = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        std::optional<std::string> value;
         if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
             a.folders.push_back(arg);
-        } else if (arg == "--") {
-            options_done = true;
-        } else if (arg == "-t" || arg == "--target") {
-            if (i + 1 >= args.size())
-                return arg + " needs a language";
-            a.target = args[++i];
-        } else if (arg.starts_with("--target=")) {
-            a.target = arg.substr(9);
-        } else if (arg == "--source-encoding") {
-            if (i + 1 >= args.size())
-                return arg + " needs an encoding name";
-            a.source_encoding = args[++i];
-        } else if (arg.starts_with("--source-encoding=")) {
-            a.source_encoding = arg.substr(18);
-        } else if (arg == "--num4") {
-            a.options.num4 = true;
-        } else if (arg == "--num3") {
-            a.options.num3 = true;
-        } else if (arg == "--num2") {
-            a.options.num2 = true;
-        } else if (arg == "--clean") {
-            a.options.clean = true;
-        } else if (arg == "--bilingual" || arg == "--bilingual=translation-first") {
-            a.bilingual = batch::Bilingual::TranslationFirst;
-        } else if (arg == "--bilingual=source-first") {
-            a.bilingual = batch::Bilingual::SourceFirst;
-        } else if (arg.starts_with("--bilingual=")) {
-            return "--bilingual takes source-first or nothing, not '" + arg.substr(12) + "'";
-        } else if (arg == "--estimate") {
-            a.estimate = true;
-        } else if (arg == "--no-memory") {
-            a.no_memory = true;
-        } else if (arg == "--verbose") {
-            a.verbose = true;
-        } else if (arg == "--refresh") {
-            a.refresh = true;
-        } else if ((value = option_value(args, i, "--rtt", missing))) {
-            if (missing)
-                return arg + " needs milliseconds";
-            if (value->empty() || value->size() > 7 ||
-                value->find_first_not_of("0123456789") != std::string::npos)
-                return "--rtt takes whole milliseconds, not '" + *value + "'";
-            a.rtt_ms = std::stoll(*value);
-        } else if ((value = option_value(args, i, "--on-block", missing))) {
-            if (missing)
-                return arg + " needs stop, wait or an engine";
-            if (const auto other = translation_client::engine_by_name(*value))
-                a.on_block_engine = *other;
-            else if (value != "stop" && value != "wait")
-                return "--on-block takes stop, wait or an engine to go on with, not '" + *value +
-                       "'";
-            a.wait_on_block = value == "wait";
-        } else if ((value = option_value(args, i, "--block-waits", missing))) {
-            if (missing)
-                return arg + " needs a list of waits";
-            const auto waits = parse_waits(*value);
-            if (!waits)
-                return "--block-waits takes waits such as 30s,2m,10m,1h, not '" + *value + "'";
-            a.block_waits = *waits;
-        } else if ((value = option_value(args, i, "--engine", missing))) {
-            if (missing)
-                return arg + " needs an engine";
-            if (auto error = engine_option("--engine", *value, a.engine))
-                return error;
-        } else if ((value = option_value(args, i, "--engine-url", missing))) {
-            if (missing || value->empty())
-                return "--engine-url needs the server's URL";
-            a.engine_url = *value;
-        } else if ((value = option_value(args, i, "--model", missing))) {
-            if (missing || value->empty())
-                return "--model needs the model's name";
-            a.chat.model = *value;
-        } else if ((value = option_value(args, i, "--glossary", missing))) {
-            if (missing || value->empty())
-                return "--glossary needs a file";
-            a.glossary_file = *value;
-        } else if ((value = option_value(args, i, "--batch-cues", missing)) ||
-                   (value = option_value(args, i, "--batch-chars", missing))) {
-            const bool cues = arg.starts_with("--batch-cues");
-            const std::string name = cues ? "--batch-cues" : "--batch-chars";
-            if (missing || value->empty() || value->size() > 6 ||
-                value->find_first_not_of("0123456789") != std::string::npos ||
-                std::stoul(*value) == 0)
-                return name + " takes a whole number above 0";
-            (cues ? a.chat.options.batch_cues : a.chat.options.batch_chars) = std::stoul(*value);
-        } else if ((value = option_value(args, i, "--parallel", missing))) {
-            if (missing || value->empty() || value->size() > 2 ||
-                value->find_first_not_of("0123456789") != std::string::npos ||
-                std::stoul(*value) == 0 || std::stoul(*value) > translation_client::MAX_PARALLEL)
-                return "--parallel takes a whole number from 1 to 16";
-            a.parallel = std::stoul(*value);
-        } else if ((value = option_value(args, i, "--request-timeout", missing))) {
-            if (missing || value->empty() || value->size() > 5 ||
-                value->find_first_not_of("0123456789") != std::string::npos ||
-                std::stoul(*value) == 0)
-                return "--request-timeout takes a whole number of seconds above 0";
-            a.chat.request_timeout = std::chrono::seconds(std::stoul(*value));
-        } else if ((value = option_value(args, i, "--store-key", missing))) {
-            translation_client::EngineId id{};
-            if (missing)
-                return arg + " needs an engine";
-            if (auto error = engine_option("--store-key", *value, id))
-                return error;
-            a.store_key = id;
-        } else if ((value = option_value(args, i, "--forget-key", missing))) {
-            translation_client::EngineId id{};
-            if (missing)
-                return arg + " needs an engine";
-            if (auto error = engine_option("--forget-key", *value, id))
-                return error;
-            a.forget_key = id;
-        } else if (arg == "--list-languages") {
-            a.list_languages = true;
-        } else if (arg == "-h" || arg == "--help") {
-            a.help = true;
-        } else if (arg == "--version") {
-            a.version = true;
-        } else {
-            return "unknown option " + arg;
+            continue;
         }
+        if (arg == "--") {
+            options_done = true;
+            continue;
+        }
+        if (take_switch(arg, a))
+            continue;
+        if (arg.starts_with("--bilingual="))
+            return "--bilingual takes source-first or nothing, not '" + arg.substr(12) + "'";
+        Taken taken = take_run_option(args, i, a);
+        if (!taken)
+            taken = take_engine_option(args, i, a);
+        if (!taken)
+            return "unknown option " + arg;
+        if (*taken)
+            return *taken;
     }
     return std::nullopt;
 }
