@@ -99,6 +99,120 @@ ChatLoad chat_load(const std::vector<std::string>& texts,
     return out;
 }
 
+// What an estimate counts as it reads the tree: each target's requests, and a language model's
+// load. Counted from the reading threads.
+class EstimateCount
+{
+public:
+    EstimateCount(const batch::CheckedRequest& checked,
+                  const translation_client::ClientFactory& factory,
+                  translation_client::EngineId engine, const translation_client::ChatOptions& chat)
+        : engine_(engine), chat_(chat),
+          instruction_bytes_(
+              static_cast<long long>(translation_client::chat_instructions("Vietnamese").size()))
+    {
+        // A client per target, each counting with the memory's knowledge of that target.
+        for (const auto& target : checked.targets) {
+            std::unique_ptr<translation_client::Client> client;
+            try {
+                client = factory("auto", target.code);
+            } catch (const std::exception&) {
+                // Without a client, the interface's own count stands in.
+            }
+            clients_.push_back(client ? std::move(client) : std::make_unique<DefaultCounter>());
+        }
+        per_target_ = std::vector<std::atomic<long long>>(clients_.size());
+    }
+
+    std::size_t count(const std::vector<std::string>& texts)
+    {
+        std::size_t all = 0;
+        for (std::size_t i = 0; i < clients_.size(); ++i) {
+            const std::size_t n = clients_[i]->requests_for(texts);
+            per_target_[i] += static_cast<long long>(n);
+            all += n;
+        }
+        if (translation_client::is_chat_engine(engine_)) {
+            const ChatLoad load = chat_load(texts, chat_, instruction_bytes_);
+            const auto n = static_cast<long long>(clients_.size());
+            chat_chars_ += load.characters * n;
+            chat_read_ += load.bytes_read * n;
+            chat_written_ += load.bytes_written * n;
+            chat_requests_ += static_cast<long long>(all);
+        }
+        return all;
+    }
+
+    // What a language model would be sent and would write.
+    void print_chat_load(std::FILE* out) const
+    {
+        print_line(out, std::string(translation_client::engine_label(engine_)) +
+                            " would be sent about " +
+                            interface_texts::fill("{n}", chat_chars_.load()) +
+                            " characters, each batch's context included; a language model bills "
+                            "tokens, which this estimate cannot price.");
+        print_line(out,
+                   interface_texts::fill("In {n} {n|request|requests}", chat_requests_.load()) +
+                       ", the model would read about " +
+                       interface_texts::fill("{n}", chat_read_.load() / BYTES_PER_TOKEN) +
+                       " tokens and write about " +
+                       interface_texts::fill("{n}", chat_written_.load() / BYTES_PER_TOKEN) +
+                       " (a token taken as 4 bytes of text, about an English word's worth or one "
+                       "Chinese character; the instructions, the context and the JSON counted; "
+                       "each answer as long as its cues).");
+    }
+
+    // With several targets, each one's share.
+    void print_shares(std::FILE* out, const batch::CheckedRequest& checked, long long chars) const
+    {
+        if (clients_.size() < 2)
+            return;
+        std::string shares;
+        long long requests = 0;
+        for (std::size_t i = 0; i < clients_.size(); ++i) {
+            shares += (i > 0 ? ", " : "") + checked.targets[i].code + " " +
+                      interface_texts::fill("{n} {n|request|requests}", per_target_[i].load());
+            requests += per_target_[i].load();
+        }
+        const auto n = static_cast<long long>(clients_.size());
+        print_line(out, interface_texts::fill("Per target (each is sent the table's {n} "
+                                              "{n|character|characters}): ",
+                                              chars) +
+                            shares + ". In all: " +
+                            interface_texts::fill("{n} {n|character|characters}", chars * n) +
+                            " in " + interface_texts::fill("{n} {n|request|requests}", requests) +
+                            "; the table's requests count every target.");
+    }
+
+private:
+    translation_client::EngineId engine_;
+    const translation_client::ChatOptions& chat_;
+    long long instruction_bytes_;
+    std::vector<std::unique_ptr<translation_client::Client>> clients_;
+    std::vector<std::atomic<long long>> per_target_;
+    std::atomic<long long> chat_chars_{0};
+    std::atomic<long long> chat_read_{0};
+    std::atomic<long long> chat_written_{0};
+    std::atomic<long long> chat_requests_{0};
+};
+
+// The run's clients, answering from the memory read-only when there is one.
+translation_client::ClientFactory
+counting_factory(const batch::RunServices& services,
+                 const std::optional<std::filesystem::path>& memory_file, std::FILE* err,
+                 translation_client::EngineId engine_id, const std::string& model)
+{
+    translation_client::ClientFactory factory = services.translation.make_client;
+    if (!memory_file)
+        return factory;
+    std::string warning;
+    auto remembered = memory::TranslationMemory::open_read_only(*memory_file, &warning);
+    if (!warning.empty())
+        print_line(err, warning);
+    return memory::with_memory(factory, remembered, memory::MemoryMode::ReadWrite, engine_id,
+                               model);
+}
+
 } // namespace
 
 // --estimate: reads the tree as a run would and prints what it would send; writes nothing,
@@ -114,33 +228,9 @@ int run_estimate(const batch::CheckedRequest& checked,
     batch::RunTally no_tally;
     ProgressLine progress(context.err, context.err_is_terminal, no_tally);
     try {
-        translation_client::ClientFactory factory = services.translation.make_client;
-        if (memory_file) {
-            std::string warning;
-            auto remembered = memory::TranslationMemory::open_read_only(*memory_file, &warning);
-            if (!warning.empty())
-                print_line(context.err, warning);
-            factory = memory::with_memory(factory, remembered, memory::MemoryMode::ReadWrite,
-                                          engine_id, model);
-        }
-        // A client per target, each counting with the memory's knowledge of that target.
-        std::vector<std::unique_ptr<translation_client::Client>> clients;
-        for (const auto& target : checked.targets) {
-            std::unique_ptr<translation_client::Client> client;
-            try {
-                client = factory("auto", target.code);
-            } catch (const std::exception&) {
-                // Without a client, the interface's own count stands in.
-            }
-            clients.push_back(client ? std::move(client) : std::make_unique<DefaultCounter>());
-        }
-        std::vector<std::atomic<long long>> per_target(clients.size());
-        std::atomic<long long> chat_chars{0};
-        std::atomic<long long> chat_read{0};
-        std::atomic<long long> chat_written{0};
-        std::atomic<long long> chat_requests{0};
-        const auto instruction_bytes =
-            static_cast<long long>(translation_client::chat_instructions("Vietnamese").size());
+        EstimateCount counted(
+            checked, counting_factory(services, memory_file, context.err, engine_id, model),
+            engine_id, chat);
         const batch::RunPlan plan = batch::plan_run(
             checked,
             [&](long long found, bool walk_done) {
@@ -149,24 +239,7 @@ int run_estimate(const batch::CheckedRequest& checked,
             },
             services.find_sources);
         const auto folders = estimate_run(
-            plan,
-            [&](const auto& texts) {
-                std::size_t all = 0;
-                for (std::size_t i = 0; i < clients.size(); ++i) {
-                    const std::size_t n = clients[i]->requests_for(texts);
-                    per_target[i] += static_cast<long long>(n);
-                    all += n;
-                }
-                if (translation_client::is_chat_engine(engine_id)) {
-                    const ChatLoad load = chat_load(texts, chat, instruction_bytes);
-                    const auto n = static_cast<long long>(clients.size());
-                    chat_chars += load.characters * n;
-                    chat_read += load.bytes_read * n;
-                    chat_written += load.bytes_written * n;
-                    chat_requests += static_cast<long long>(all);
-                }
-                return all;
-            },
+            plan, [&](const auto& texts) { return counted.count(texts); },
             [&](long long read, long long total) {
                 progress.show_text(
                     interface_texts::fill("Reading {n} of {m} {m|file|files}\u2026", read, total));
@@ -178,54 +251,19 @@ int run_estimate(const batch::CheckedRequest& checked,
                              : std::chrono::milliseconds(0);
         std::fputs(format_estimate(folders, std::chrono::milliseconds(rtt_ms), gap).c_str(),
                    context.out);
+        long long chars = 0;
+        for (const auto& f : folders)
+            chars += f.characters;
         if (translation_client::is_chat_engine(engine_id)) {
-            print_line(context.out,
-                       std::string(translation_client::engine_label(engine_id)) +
-                           " would be sent about " +
-                           interface_texts::fill("{n}", chat_chars.load()) +
-                           " characters, each batch's context included; a language model bills "
-                           "tokens, which this estimate cannot price.");
-            print_line(
-                context.out,
-                interface_texts::fill("In {n} {n|request|requests}", chat_requests.load()) +
-                    ", the model would read about " +
-                    interface_texts::fill("{n}", chat_read.load() / BYTES_PER_TOKEN) +
-                    " tokens and write about " +
-                    interface_texts::fill("{n}", chat_written.load() / BYTES_PER_TOKEN) +
-                    " (a token taken as 4 bytes of text, about an English word's worth or one "
-                    "Chinese character; the instructions, the context and the JSON counted; "
-                    "each answer as long as its cues).");
+            counted.print_chat_load(context.out);
         } else if (connection) {
-            long long chars = 0;
-            for (const auto& f : folders)
-                chars += f.characters;
             std::string line = quota_line(*connection, engine_id, chars,
                                           static_cast<long long>(checked.targets.size()));
             if (without_key)
                 line += " The quota is unknown: without a key it cannot be asked.";
             print_line(context.out, line);
         }
-        if (clients.size() > 1) {
-            long long chars = 0;
-            for (const auto& f : folders)
-                chars += f.characters;
-            std::string shares;
-            long long requests = 0;
-            for (std::size_t i = 0; i < clients.size(); ++i) {
-                shares += (i > 0 ? ", " : "") + checked.targets[i].code + " " +
-                          interface_texts::fill("{n} {n|request|requests}", per_target[i].load());
-                requests += per_target[i].load();
-            }
-            const auto n = static_cast<long long>(clients.size());
-            print_line(context.out,
-                       interface_texts::fill("Per target (each is sent the table's {n} "
-                                             "{n|character|characters}): ",
-                                             chars) +
-                           shares + ". In all: " +
-                           interface_texts::fill("{n} {n|character|characters}", chars * n) +
-                           " in " + interface_texts::fill("{n} {n|request|requests}", requests) +
-                           "; the table's requests count every target.");
-        }
+        counted.print_shares(context.out, checked, chars);
         return EXIT_COMPLETED;
     } catch (const std::exception& e) {
         progress.finish_quietly();
