@@ -214,16 +214,19 @@ HttpSession::~HttpSession()
     WinHttpCloseHandle(static_cast<HINTERNET>(handle_));
 }
 
-HttpResponse HttpSession::request(const HttpRequest& r)
+namespace {
+
+// Where a URL points, as WinHTTP takes it.
+struct Endpoint
 {
-    const std::string& url = r.url;
-    const std::string& form_body = r.body;
-    const std::string host = host_of(url);
-    for (const auto& h : r.headers) {
-        if (!header_value_sendable(h.second))
-            throw NetworkFailure{
-                "a header for " + host + " holds a control character; nothing was sent", false};
-    }
+    std::wstring server;
+    std::wstring path; // with the query
+    INTERNET_PORT port = 0;
+    bool secure = false;
+};
+
+Endpoint endpoint_of(const std::string& url, const std::string& host)
+{
     const std::wstring wide_url = widen(url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
@@ -232,18 +235,120 @@ HttpResponse HttpSession::request(const HttpRequest& r)
     parts.dwExtraInfoLength = static_cast<DWORD>(-1);
     if (!WinHttpCrackUrl(wide_url.c_str(), 0, 0, &parts))
         throw NetworkFailure{"malformed URL for " + host, false};
-    const std::wstring server(parts.lpszHostName, parts.dwHostNameLength);
-    const std::wstring path = std::wstring(parts.lpszUrlPath, parts.dwUrlPathLength) +
-                              std::wstring(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    return {std::wstring(parts.lpszHostName, parts.dwHostNameLength),
+            std::wstring(parts.lpszUrlPath, parts.dwUrlPathLength) +
+                std::wstring(parts.lpszExtraInfo, parts.dwExtraInfoLength),
+            parts.nPort, parts.nScheme == INTERNET_SCHEME_HTTPS};
+}
 
+void configure(HINTERNET request, const HttpSettings& settings, const HttpRequest& r)
+{
+    // Redirects are answers of their own: a redirect to a block page must be seen.
+    DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
+    WinHttpSetTimeouts(request, ms(settings.connect_timeout), ms(settings.connect_timeout),
+                       ms(step_timeout(settings)), ms(step_timeout(settings)));
+    if (must_bypass_proxy(r)) {
+        // A key over plain http goes to this machine only, never by way of a proxy.
+        WINHTTP_PROXY_INFO none{WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr};
+        WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &none, sizeof none);
+    }
+}
+
+std::wstring header_block(const HttpRequest& r)
+{
+    std::string lines;
+    if (!r.body.empty())
+        lines += "Content-Type: " + r.content_type + "\r\n";
+    for (const auto& [name, value] : r.headers)
+        lines += name + ": " + value + "\r\n";
+    return widen(lines);
+}
+
+// The status and the headers this client reads: when to ask again, where a redirect goes.
+void read_head(HINTERNET request, HttpResponse& response)
+{
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                        WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+    response.status = static_cast<long>(status);
+    const std::wstring retry_after = header(request, WINHTTP_QUERY_CUSTOM, L"Retry-After");
+    if (!retry_after.empty() &&
+        retry_after.find_first_not_of(L"0123456789") == std::wstring::npos &&
+        retry_after.size() < 7)
+        response.retry_after = std::chrono::seconds(std::stol(retry_after));
+    // OpenAI-compatible servers say when their limits reset ("6m0s") instead.
+    for (const wchar_t* name : {L"x-ratelimit-reset-requests", L"x-ratelimit-reset-tokens"}) {
+        if (response.retry_after || (status != 429 && status != 503))
+            break;
+        if (const std::wstring reset = header(request, WINHTTP_QUERY_CUSTOM, name);
+            !reset.empty() && reset.size() < 32)
+            response.retry_after = parse_rate_reset(narrow(reset));
+    }
+    response.location = narrow(header(request, WINHTTP_QUERY_LOCATION));
+}
+
+// The length the server announced for a body sent as it is; 0 when it announced none.
+std::size_t announced_length(HINTERNET request)
+{
+    const std::wstring length = header(request, WINHTTP_QUERY_CONTENT_LENGTH);
+    const bool encoded = !header(request, WINHTTP_QUERY_CONTENT_ENCODING).empty();
+    return !encoded && !length.empty() && length.size() < 12 &&
+                   length.find_first_not_of(L"0123456789") == std::wstring::npos
+               ? static_cast<std::size_t>(std::stoull(length))
+               : 0;
+}
+
+// Reads the body into `response`; `failed` throws the request's failure.
+void read_body(HINTERNET request, HttpResponse& response, std::size_t max_bytes,
+               const std::function<void()>& failed)
+{
+    // A body cut short is a dropped connection, whether or not WinHTTP says so.
+    const std::size_t expected_length = announced_length(request);
+    for (;;) {
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(request, &available))
+            failed();
+        if (available == 0) {
+            if (response.body.size() < expected_length) {
+                SetLastError(ERROR_WINHTTP_CONNECTION_ERROR);
+                failed();
+            }
+            return;
+        }
+        if (response.body.size() + available > max_bytes) {
+            response.body.clear();
+            response.too_large = true;
+            return;
+        }
+        const std::size_t old = response.body.size();
+        response.body.resize(old + available);
+        DWORD read = 0;
+        if (!WinHttpReadData(request, response.body.data() + old, available, &read))
+            failed();
+        response.body.resize(old + read);
+    }
+}
+
+} // namespace
+
+HttpResponse HttpSession::request(const HttpRequest& r)
+{
+    const std::string host = host_of(r.url);
+    for (const auto& h : r.headers) {
+        if (!header_value_sendable(h.second))
+            throw NetworkFailure{
+                "a header for " + host + " holds a control character; nothing was sent", false};
+    }
+    const Endpoint to = endpoint_of(r.url, host);
     const Handle connection(
-        WinHttpConnect(static_cast<HINTERNET>(handle_), server.c_str(), parts.nPort, 0));
+        WinHttpConnect(static_cast<HINTERNET>(handle_), to.server.c_str(), to.port, 0));
     if (connection.get() == nullptr)
         fail(host);
     HINTERNET opened = WinHttpOpenRequest(
-        connection.get(), form_body.empty() ? L"GET" : L"POST", path.c_str(), nullptr,
-        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0);
+        connection.get(), r.body.empty() ? L"GET" : L"POST", to.path.c_str(), nullptr,
+        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, to.secure ? WINHTTP_FLAG_SECURE : 0);
     if (opened == nullptr)
         fail(host);
     TimedRequest request(opened, settings_.total_timeout, settings_.cancelled);
@@ -255,83 +360,18 @@ HttpResponse HttpSession::request(const HttpRequest& r)
             SetLastError(ERROR_WINHTTP_TIMEOUT);
         fail(host);
     };
-    // Redirects are answers of their own: a redirect to a block page must be seen.
-    DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
-    WinHttpSetTimeouts(request.get(), ms(settings_.connect_timeout), ms(settings_.connect_timeout),
-                       ms(step_timeout(settings_)), ms(step_timeout(settings_)));
-    if (must_bypass_proxy(r)) {
-        // A key over plain http goes to this machine only, never by way of a proxy.
-        WINHTTP_PROXY_INFO none{WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr};
-        WinHttpSetOption(request.get(), WINHTTP_OPTION_PROXY, &none, sizeof none);
-    }
-
-    std::string header_lines;
-    if (!form_body.empty())
-        header_lines += "Content-Type: " + r.content_type + "\r\n";
-    for (const auto& [name, value] : r.headers)
-        header_lines += name + ": " + value + "\r\n";
-    const std::wstring wide_headers = widen(header_lines);
+    configure(request.get(), settings_, r);
+    const std::wstring wide_headers = header_block(r);
     const wchar_t* headers =
         wide_headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : wide_headers.c_str();
-    const auto body_size = static_cast<DWORD>(form_body.size());
+    const auto body_size = static_cast<DWORD>(r.body.size());
     if (!WinHttpSendRequest(request.get(), headers, static_cast<DWORD>(-1),
-                            const_cast<char*>(form_body.data()), body_size, body_size, 0) ||
+                            const_cast<char*>(r.body.data()), body_size, body_size, 0) ||
         !WinHttpReceiveResponse(request.get(), nullptr))
         failed();
-
     HttpResponse response;
-    DWORD status = 0;
-    DWORD size = sizeof status;
-    WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                        WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
-    response.status = static_cast<long>(status);
-    const std::wstring retry_after = header(request.get(), WINHTTP_QUERY_CUSTOM, L"Retry-After");
-    if (!retry_after.empty() &&
-        retry_after.find_first_not_of(L"0123456789") == std::wstring::npos &&
-        retry_after.size() < 7)
-        response.retry_after = std::chrono::seconds(std::stol(retry_after));
-    // OpenAI-compatible servers say when their limits reset ("6m0s") instead.
-    for (const wchar_t* name : {L"x-ratelimit-reset-requests", L"x-ratelimit-reset-tokens"}) {
-        if (response.retry_after || (status != 429 && status != 503))
-            break;
-        if (const std::wstring reset = header(request.get(), WINHTTP_QUERY_CUSTOM, name);
-            !reset.empty() && reset.size() < 32)
-            response.retry_after = parse_rate_reset(narrow(reset));
-    }
-    response.location = narrow(header(request.get(), WINHTTP_QUERY_LOCATION));
-    // A body cut short is a dropped connection, whether or not WinHTTP says so.
-    const std::wstring length = header(request.get(), WINHTTP_QUERY_CONTENT_LENGTH);
-    const bool encoded = !header(request.get(), WINHTTP_QUERY_CONTENT_ENCODING).empty();
-    const std::size_t expected_length =
-        !encoded && !length.empty() && length.size() < 12 &&
-                length.find_first_not_of(L"0123456789") == std::wstring::npos
-            ? static_cast<std::size_t>(std::stoull(length))
-            : 0;
-
-    for (;;) {
-        DWORD available = 0;
-        if (!WinHttpQueryDataAvailable(request.get(), &available))
-            failed();
-        if (available == 0) {
-            if (response.body.size() < expected_length) {
-                SetLastError(ERROR_WINHTTP_CONNECTION_ERROR);
-                failed();
-            }
-            break;
-        }
-        if (response.body.size() + available > settings_.max_body_bytes) {
-            response.body.clear();
-            response.too_large = true;
-            return response;
-        }
-        const std::size_t old = response.body.size();
-        response.body.resize(old + available);
-        DWORD read = 0;
-        if (!WinHttpReadData(request.get(), response.body.data() + old, available, &read))
-            failed();
-        response.body.resize(old + read);
-    }
+    read_head(request.get(), response);
+    read_body(request.get(), response, settings_.max_body_bytes, failed);
     return response;
 }
 
