@@ -109,75 +109,54 @@ HttpSession::~HttpSession()
     curl_easy_cleanup(handle(handle_));
 }
 
-HttpResponse HttpSession::request(const HttpRequest& r)
-{
-    const std::string& url = r.url;
-    const std::string& form_body = r.body;
-    for (const auto& header : r.headers) {
-        if (!header_value_sendable(header.second))
-            throw NetworkFailure{"a header for " + host_of(url) +
-                                     " holds a control character; nothing was sent",
-                                 false};
-    }
-    CURL* curl = handle(handle_);
-    curl_easy_reset(curl);
-    HttpResponse response;
-    char error[CURL_ERROR_SIZE] = {};
-    curl_slist* headers = nullptr;
-    if (!form_body.empty()) {
-        headers = curl_slist_append(headers, ("Content-Type: " + r.content_type).c_str());
-        // No "Expect: 100-continue" round trip before the body, as a browser sends none.
-        headers = curl_slist_append(headers, "Expect:");
-    }
-    for (const auto& [name, value] : r.headers)
-        headers = curl_slist_append(headers, (name + ": " + value).c_str());
+namespace {
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+// The request's headers; freed with the list.
+class HeaderList
+{
+public:
+    explicit HeaderList(const HttpRequest& r)
+    {
+        if (!r.body.empty()) {
+            list_ = curl_slist_append(list_, ("Content-Type: " + r.content_type).c_str());
+            // No "Expect: 100-continue" round trip before the body, as a browser sends none.
+            list_ = curl_slist_append(list_, "Expect:");
+        }
+        for (const auto& [name, value] : r.headers)
+            list_ = curl_slist_append(list_, (name + ": " + value).c_str());
+    }
+    ~HeaderList() { curl_slist_free_all(list_); }
+    HeaderList(const HeaderList&) = delete;
+    HeaderList& operator=(const HeaderList&) = delete;
+    [[nodiscard]] curl_slist* get() const { return list_; }
+
+private:
+    curl_slist* list_ = nullptr;
+};
+
+void set_transport(CURL* curl, const HttpSettings& settings, const HttpRequest& r)
+{
+    curl_easy_setopt(curl, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, USER_AGENT);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, ""); // every encoding libcurl can decode
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(settings_.connect_timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.total_timeout.count()));
+                     static_cast<long>(settings.connect_timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.total_timeout.count()));
     if (must_bypass_proxy(r))
         curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-    BodySink sink{&response.body, settings_.max_body_bytes};
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(settings_.max_body_bytes));
-    Watch watch{&settings_.cancelled, settings_.idle_timeout};
-    if (settings_.cancelled || settings_.idle_timeout.count() > 0) {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watch_transfer);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
+                     static_cast<curl_off_t>(settings.max_body_bytes));
+    if (!r.body.empty()) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, r.body.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
     }
-    if (!form_body.empty()) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form_body.c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(form_body.size()));
-    }
-    if (headers != nullptr)
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+}
 
-    const CURLcode code = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
-    if (sink.overflow || code == CURLE_FILESIZE_EXCEEDED) {
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
-        response.body.clear();
-        response.too_large = true;
-        return response;
-    }
-    if (code == CURLE_ABORTED_BY_CALLBACK && watch.idle_expired)
-        throw NetworkFailure{"nothing came back from " + host_of(url) + " for " +
-                                 std::to_string(settings_.idle_timeout.count()) + " ms",
-                             true, true};
-    if (code != CURLE_OK) {
-        const std::string text = error[0] != '\0' ? error : curl_easy_strerror(code);
-        throw NetworkFailure{text, is_transient(code), code == CURLE_OPERATION_TIMEDOUT};
-    }
+// When to ask again, and where a redirect goes.
+void read_head(CURL* curl, HttpResponse& response)
+{
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     curl_off_t retry_after = 0;
     if (curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retry_after) == CURLE_OK && retry_after > 0)
@@ -197,6 +176,53 @@ HttpResponse HttpSession::request(const HttpRequest& r)
     if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
         location != nullptr)
         response.location = location;
+}
+
+} // namespace
+
+HttpResponse HttpSession::request(const HttpRequest& r)
+{
+    for (const auto& header : r.headers) {
+        if (!header_value_sendable(header.second))
+            throw NetworkFailure{"a header for " + host_of(r.url) +
+                                     " holds a control character; nothing was sent",
+                                 false};
+    }
+    CURL* curl = handle(handle_);
+    curl_easy_reset(curl);
+    HttpResponse response;
+    char error[CURL_ERROR_SIZE] = {};
+    const HeaderList headers(r);
+    set_transport(curl, settings_, r);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
+    BodySink sink{&response.body, settings_.max_body_bytes};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    Watch watch{&settings_.cancelled, settings_.idle_timeout};
+    if (settings_.cancelled || settings_.idle_timeout.count() > 0) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watch_transfer);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
+    }
+    if (headers.get() != nullptr)
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+
+    const CURLcode code = curl_easy_perform(curl);
+    if (sink.overflow || code == CURLE_FILESIZE_EXCEEDED) {
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+        response.body.clear();
+        response.too_large = true;
+        return response;
+    }
+    if (code == CURLE_ABORTED_BY_CALLBACK && watch.idle_expired)
+        throw NetworkFailure{"nothing came back from " + host_of(r.url) + " for " +
+                                 std::to_string(settings_.idle_timeout.count()) + " ms",
+                             true, true};
+    if (code != CURLE_OK) {
+        const std::string text = error[0] != '\0' ? error : curl_easy_strerror(code);
+        throw NetworkFailure{text, is_transient(code), code == CURLE_OPERATION_TIMEDOUT};
+    }
+    read_head(curl, response);
     return response;
 }
 
