@@ -31,6 +31,110 @@ HttpResponse ask(HttpSession& http, const HttpRequest& request, const std::strin
     }
 }
 
+// The engine as its service describes itself: LibreTranslate's server is asked for its limit
+// and whether it wants a key.
+struct Described
+{
+    std::shared_ptr<const KeyedEngine> engine;
+    bool key_required = false;
+};
+
+Described describe(const EngineChoice& choice, HttpSession& http, const std::string& label,
+                   const RunControl& control)
+{
+    switch (choice.id) {
+    case EngineId::GoogleCloud:
+        return {make_google_cloud_engine(choice.key, environment("VELMORO_GOOGLE_CLOUD_URL"))};
+    case EngineId::DeepL:
+        return {make_deepl_engine(choice.key, environment("VELMORO_DEEPL_URL"))};
+    case EngineId::LibreTranslate: {
+        // The server's own limit, when it says: a request above it would be refused.
+        std::size_t limit = 0;
+        bool key_required = false;
+        const HttpResponse settings_answer =
+            ask(http, libretranslate_settings_request(choice.url), label, control);
+        if (settings_answer.status == 200) {
+            limit = parse_libretranslate_char_limit(settings_answer.body);
+            key_required = parse_libretranslate_key_required(settings_answer.body);
+        }
+        return {make_libretranslate_engine(choice.key, choice.url, limit), key_required};
+    }
+    case EngineId::GoogleWeb:
+    case EngineId::OpenAI:
+    case EngineId::Ollama:
+        break;
+    }
+    throw Error("google-web needs no connection");
+}
+
+// The languages, read with the key: the request checks the key at no cost.
+LanguageList checked_languages(const EngineChoice& choice, const Described& described,
+                               HttpSession& http, const std::string& label,
+                               const RunControl& control)
+{
+    const KeyedEngine& engine = *described.engine;
+    const HttpResponse answer = ask(http, engine.languages_request(), label, control);
+    if (const Verdict v = engine.verdict(answer); v != Verdict::AboutTexts)
+        throw EngineRefused(refusal_message(engine, v, answer.status));
+    // LibreTranslate's language list is open to anyone: the key is checked by an empty text,
+    // which the server refuses for its key before it looks at the text, and costs nothing.
+    if (choice.id == EngineId::LibreTranslate && (described.key_required || !choice.key.empty())) {
+        const HttpResponse checked =
+            ask(http, engine.translate_request({""}, "en"), label, control);
+        if (const Verdict v = engine.verdict(checked); v != Verdict::AboutTexts)
+            throw EngineRefused(refusal_message(engine, v, checked.status));
+    }
+    if (answer.status != 200)
+        throw Error("could not read " + label + "'s languages: HTTP " +
+                    std::to_string(answer.status) + " from " + engine.host());
+    try {
+        return engine.parse_languages(answer.body);
+    } catch (const Error& e) {
+        throw Error("could not read " + label + "'s languages from " + engine.host() + ": " +
+                    e.what());
+    } catch (const std::exception&) {
+        // A field of another type than the API documents: the answer is not the service's.
+        throw Error("could not read " + label + "'s languages from " + engine.host() +
+                    ": an answer of another shape");
+    }
+}
+
+ClientFactory
+keyed_factory(const EngineChoice& choice, const std::shared_ptr<const KeyedEngine>& engine,
+              const std::function<std::optional<std::string>(const std::string&)>& code_for)
+{
+    const std::size_t parallel =
+        choice.parallel != 0 ? choice.parallel : default_parallel(choice.id);
+    const auto timeout = choice.request_timeout.count() > 0 ? choice.request_timeout
+                                                            : default_request_timeout(choice.id);
+    return [engine, parallel, timeout, code_for](
+               const std::string& source, const std::string& target) -> std::unique_ptr<Client> {
+        (void)source; // every keyed engine detects the source itself
+        const auto code = code_for(target);
+        if (!code)
+            throw Error(std::string(engine_label(engine->id())) + " does not translate into '" +
+                        target + "'");
+        KeyedOptions options; // named: GCC 12 at -O3 misreads a temporary's std::function
+        options.parallel = parallel;
+        options.http.total_timeout = timeout;
+        return std::make_unique<KeyedClient>(engine, *code, std::move(options));
+    };
+}
+
+// DeepL's characters used and allowed this period, when it says.
+void read_quota(EngineConnection& out, const EngineChoice& choice, HttpSession& http,
+                const std::string& label, const RunControl& control)
+{
+    const HttpResponse usage = ask(
+        http, deepl_usage_request(choice.key, environment("VELMORO_DEEPL_URL")), label, control);
+    if (usage.status != 200)
+        return;
+    if (const auto u = parse_deepl_usage(usage.body)) {
+        out.quota_used = u->used;
+        out.quota_limit = u->limit;
+    }
+}
+
 } // namespace
 
 EngineConnection connect_keyed_engine(const EngineChoice& choice,
@@ -45,98 +149,22 @@ EngineConnection connect_keyed_engine(const EngineChoice& choice,
     HttpSettings settings;
     settings.total_timeout = std::chrono::seconds(20);
     HttpSession http(cancellable(settings, control));
-
-    std::shared_ptr<const KeyedEngine> engine;
-    bool key_required = false;
-    switch (choice.id) {
-    case EngineId::GoogleCloud:
-        engine = make_google_cloud_engine(choice.key, environment("VELMORO_GOOGLE_CLOUD_URL"));
-        break;
-    case EngineId::DeepL:
-        engine = make_deepl_engine(choice.key, environment("VELMORO_DEEPL_URL"));
-        break;
-    case EngineId::LibreTranslate: {
-        // The server's own limit, when it says: a request above it would be refused.
-        std::size_t limit = 0;
-        const HttpResponse settings_answer =
-            ask(http, libretranslate_settings_request(choice.url), label, *control);
-        if (settings_answer.status == 200) {
-            limit = parse_libretranslate_char_limit(settings_answer.body);
-            key_required = parse_libretranslate_key_required(settings_answer.body);
-        }
-        engine = make_libretranslate_engine(choice.key, choice.url, limit);
-        break;
-    }
-    case EngineId::GoogleWeb:
-    case EngineId::OpenAI:
-    case EngineId::Ollama:
-        throw Error("google-web needs no connection");
-    }
-
-    const HttpResponse answer = ask(http, engine->languages_request(), label, *control);
-    if (const Verdict v = engine->verdict(answer); v != Verdict::AboutTexts)
-        throw EngineRefused(refusal_message(*engine, v, answer.status));
-    // LibreTranslate's language list is open to anyone: the key is checked by an empty text,
-    // which the server refuses for its key before it looks at the text, and costs nothing.
-    if (choice.id == EngineId::LibreTranslate && (key_required || !choice.key.empty())) {
-        const HttpResponse checked =
-            ask(http, engine->translate_request({""}, "en"), label, *control);
-        if (const Verdict v = engine->verdict(checked); v != Verdict::AboutTexts)
-            throw EngineRefused(refusal_message(*engine, v, checked.status));
-    }
-    if (answer.status != 200)
-        throw Error("could not read " + label + "'s languages: HTTP " +
-                    std::to_string(answer.status) + " from " + engine->host());
-    LanguageList languages;
-    try {
-        languages = engine->parse_languages(answer.body);
-    } catch (const Error& e) {
-        throw Error("could not read " + label + "'s languages from " + engine->host() + ": " +
-                    e.what());
-    } catch (const std::exception&) {
-        // A field of another type than the API documents: the answer is not the service's.
-        throw Error("could not read " + label + "'s languages from " + engine->host() +
-                    ": an answer of another shape");
-    }
+    const Described described = describe(choice, http, label, *control);
+    const std::shared_ptr<const KeyedEngine> engine = described.engine;
+    const LanguageList languages = checked_languages(choice, described, http, label, *control);
 
     EngineConnection out;
     out.code_for = [engine, languages](const std::string& catalogue_code) {
         return engine->code_for(catalogue_code, languages);
     };
-    const std::size_t parallel =
-        choice.parallel != 0 ? choice.parallel : default_parallel(choice.id);
-    const auto timeout = choice.request_timeout.count() > 0 ? choice.request_timeout
-                                                            : default_request_timeout(choice.id);
-    out.factory = [engine, parallel, timeout,
-                   code_for = out.code_for](const std::string& source,
-                                            const std::string& target) -> std::unique_ptr<Client> {
-        (void)source; // every keyed engine detects the source itself
-        const auto code = code_for(target);
-        if (!code)
-            throw Error(std::string(engine_label(engine->id())) + " does not translate into '" +
-                        target + "'");
-        KeyedOptions options; // named: GCC 12 at -O3 misreads a temporary's std::function
-        options.parallel = parallel;
-        options.http.total_timeout = timeout;
-        return std::make_unique<KeyedClient>(engine, *code, std::move(options));
-    };
+    out.factory = keyed_factory(choice, engine, out.code_for);
     out.header_line = "Engine: " + label;
     if (choice.id == EngineId::LibreTranslate)
         out.header_line += " at " + engine->host();
     out.header_line +=
         engine->key_shown().empty() ? " (no key)" : " (key " + engine->key_shown() + ")";
-
-    if (choice.id == EngineId::DeepL) {
-        const HttpResponse usage =
-            ask(http, deepl_usage_request(choice.key, environment("VELMORO_DEEPL_URL")), label,
-                *control);
-        if (usage.status == 200) {
-            if (const auto u = parse_deepl_usage(usage.body)) {
-                out.quota_used = u->used;
-                out.quota_limit = u->limit;
-            }
-        }
-    }
+    if (choice.id == EngineId::DeepL)
+        read_quota(out, choice, http, label, *control);
     return out;
 }
 
