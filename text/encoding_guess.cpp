@@ -103,17 +103,12 @@ bool Plausibility::reads_well() const
     return script != "Latn" || all_upper * 4 <= letters;
 }
 
-Plausibility judge_text(std::string_view utf8)
-{
-    Plausibility out;
-    std::u32string cps;
-    cps.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();)
-        cps.push_back(next_code_point(utf8, pos));
+namespace {
 
-    // The file's own script: the one most of its letters above ASCII are in.
+// The file's own script: the one most of its letters above ASCII are in.
+UScriptCode own_script(const std::u32string& cps)
+{
     std::map<UScriptCode, std::size_t> by_script;
-    bool cjk = false;
     for (const char32_t cp : cps) {
         if (cp < 0x80 || !is_letter_or_mark(static_cast<UChar32>(cp)))
             continue;
@@ -129,77 +124,96 @@ Plausibility judge_text(std::string_view utf8)
             own = script;
         }
     }
-    cjk = own == USCRIPT_HAN;
-    out.script = uscript_getShortName(own);
+    return own;
+}
 
+// Whether the character at `i`, no letter, is what a wrong code page makes of one.
+bool odd_outside_words(const std::u32string& cps, std::size_t i, bool cjk)
+{
+    const auto cp = static_cast<UChar32>(cps[i]);
+    if (cp < 0x80)
+        return false;
+    const uint32_t gc = U_GET_GC_MASK(cp);
+    const bool before_letter =
+        i + 1 < cps.size() && is_letter_or_mark(static_cast<UChar32>(cps[i + 1]));
+    const bool between_letters =
+        before_letter && i > 0 && is_letter_or_mark(static_cast<UChar32>(cps[i - 1]));
+    // Each branch is its own reason for a character to be odd.
+    // NOLINTBEGIN(bugprone-branch-clone)
+    if (cp == 0xFFFD || (gc & (U_GC_CC_MASK | U_GC_CN_MASK | U_GC_CO_MASK | U_GC_CS_MASK)) != 0)
+        return true;
+    if ((gc & (U_GC_S_MASK | U_GC_NO_MASK)) != 0 && !is_subtitle_symbol(cp, cjk))
+        return true;
+    if (cp == 0xB6)
+        return true;
+    // ®ã: a sign is put after a word, a note or degree before one.
+    if (before_letter && !cjk && (gc & (U_GC_S_MASK | U_GC_NO_MASK)) != 0 && cp != 0xB0 &&
+        cp != 0x266A && cp != 0x266B && (gc & U_GC_SC_MASK) == 0)
+        return true;
+    return between_letters && !cjk && !joins_words(cp) &&
+           (gc & (U_GC_P_MASK | U_GC_S_MASK | U_GC_NO_MASK)) != 0;
+    // NOLINTEND(bugprone-branch-clone)
+}
+
+// The word of letters and marks that starts at `i`, weighed into `out`; returns where it ends.
+std::size_t judge_word(const std::u32string& cps, std::size_t i, UScriptCode own, Plausibility& out)
+{
+    std::size_t end = i;
+    bool ascii_letter = false;
+    std::size_t high = 0;
+    std::size_t letters = 0;
+    std::array<bool, 4> groups{};
+    std::size_t foreign = 0; // letters above ASCII outside the file's own script
+    while (end < cps.size() && is_letter_or_mark(static_cast<UChar32>(cps[end]))) {
+        const auto c = static_cast<UChar32>(cps[end]);
+        ++letters;
+        // A small first letter and a capital second: "пРИВЕТ", never a name ("АиФ").
+        if (end == i + 1 && c >= 0x80 && u_isupper(c) && u_islower(static_cast<UChar32>(cps[i])))
+            ++out.case_breaks;
+        if (c < 0x80) {
+            ascii_letter = true;
+            groups[static_cast<std::size_t>(Group::Latin)] = true;
+        } else {
+            ++high;
+            const Letter l = letter_of(c);
+            groups[static_cast<std::size_t>(l.group)] = true;
+            if (l.group != Group::None && l.script != own)
+                ++foreign;
+        }
+        ++end;
+    }
+    out.letters += high;
+    // Unspaced Chinese and Japanese run into Latin words; other scripts do not mix in a word.
+    if (groups[static_cast<std::size_t>(Group::Cjk)])
+        groups[static_cast<std::size_t>(Group::Latin)] = false;
+    const auto kinds = std::count(groups.begin() + 1, groups.end(), true);
+    out.mixed += kinds > 1 ? high : foreign;
+    if (own == USCRIPT_LATIN && !ascii_letter && letters >= 3)
+        out.all_upper += high;
+    return end;
+}
+
+} // namespace
+
+Plausibility judge_text(std::string_view utf8)
+{
+    Plausibility out;
+    std::u32string cps;
+    cps.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();)
+        cps.push_back(next_code_point(utf8, pos));
+    const UScriptCode own = own_script(cps);
+    const bool cjk = own == USCRIPT_HAN;
+    out.script = uscript_getShortName(own);
     // Word by word: a word is a run of letters and marks.
-    std::size_t i = 0;
-    while (i < cps.size()) {
-        const auto cp = static_cast<UChar32>(cps[i]);
-        if (!is_letter_or_mark(cp)) {
-            if (cp >= 0x80) {
-                const uint32_t gc = U_GET_GC_MASK(cp);
-                const bool before_letter =
-                    i + 1 < cps.size() && is_letter_or_mark(static_cast<UChar32>(cps[i + 1]));
-                const bool between_letters =
-                    before_letter && i > 0 && is_letter_or_mark(static_cast<UChar32>(cps[i - 1]));
-                // Each branch is its own reason for a character to be odd.
-                // NOLINTBEGIN(bugprone-branch-clone)
-                if (cp == 0xFFFD ||
-                    (gc & (U_GC_CC_MASK | U_GC_CN_MASK | U_GC_CO_MASK | U_GC_CS_MASK)) != 0)
-                    ++out.odd;
-                else if ((gc & (U_GC_S_MASK | U_GC_NO_MASK)) != 0 && !is_subtitle_symbol(cp, cjk))
-                    ++out.odd;
-                else if (cp == 0xB6)
-                    ++out.odd;
-                else if (before_letter && !cjk && (gc & (U_GC_S_MASK | U_GC_NO_MASK)) != 0 &&
-                         cp != 0xB0 && cp != 0x266A && cp != 0x266B && (gc & U_GC_SC_MASK) == 0)
-                    ++out.odd; // ®ã: a sign is put after a word, a note or degree before one
-                else if (between_letters && !cjk && !joins_words(cp) &&
-                         (gc & (U_GC_P_MASK | U_GC_S_MASK | U_GC_NO_MASK)) != 0)
-                    ++out.odd;
-                // NOLINTEND(bugprone-branch-clone)
-            }
-            ++i;
+    for (std::size_t i = 0; i < cps.size();) {
+        if (is_letter_or_mark(static_cast<UChar32>(cps[i]))) {
+            i = judge_word(cps, i, own, out);
             continue;
         }
-        std::size_t end = i;
-        bool ascii_letter = false;
-        std::size_t high = 0;
-        std::size_t letters = 0;
-        std::array<bool, 4> groups{};
-        std::size_t foreign = 0; // letters above ASCII outside the file's own script
-        while (end < cps.size() && is_letter_or_mark(static_cast<UChar32>(cps[end]))) {
-            const auto c = static_cast<UChar32>(cps[end]);
-            ++letters;
-            // A small first letter and a capital second: "пРИВЕТ", never a name ("АиФ").
-            if (end == i + 1 && c >= 0x80 && u_isupper(c) &&
-                u_islower(static_cast<UChar32>(cps[i])))
-                ++out.case_breaks;
-            if (c < 0x80) {
-                ascii_letter = true;
-                groups[static_cast<std::size_t>(Group::Latin)] = true;
-            } else {
-                ++high;
-                const Letter l = letter_of(c);
-                groups[static_cast<std::size_t>(l.group)] = true;
-                if (l.group != Group::None && l.script != own)
-                    ++foreign;
-            }
-            ++end;
-        }
-        out.letters += high;
-        // Unspaced Chinese and Japanese run into Latin words; other scripts do not mix in a word.
-        if (groups[static_cast<std::size_t>(Group::Cjk)])
-            groups[static_cast<std::size_t>(Group::Latin)] = false;
-        const auto kinds = std::count(groups.begin() + 1, groups.end(), true);
-        if (kinds > 1)
-            out.mixed += high;
-        else
-            out.mixed += foreign;
-        if (own == USCRIPT_LATIN && !ascii_letter && letters >= 3)
-            out.all_upper += high;
-        i = end;
+        if (odd_outside_words(cps, i, cjk))
+            ++out.odd;
+        ++i;
     }
     return out;
 }
