@@ -284,33 +284,85 @@ Results ServiceClient::after_failure(const Texts& chunk, const Failure& failure,
     });
 }
 
+// One chunk sent by a worker: its answer or its error; `here` for a text over the limit, sent
+// in pieces on the calling thread.
+struct ServiceClient::Prepared
+{
+    std::size_t index = 0;
+    Results results;
+    std::exception_ptr error;
+    bool here = false;
+};
+
+namespace {
+
+// The chunks handed out to the workers, and their outcomes handed back in the order they came.
+class PreparedQueue
+{
+public:
+    explicit PreparedQueue(std::size_t chunks) : chunks_(chunks) {}
+
+    // The next chunk's index for a worker; none once every chunk went or the run halted.
+    std::optional<std::size_t> take()
+    {
+        const std::lock_guard lock(mutex_);
+        if (halt_ || next_ == chunks_)
+            return std::nullopt;
+        return next_++;
+    }
+
+    template <typename Outcome> void deliver(Outcome outcome, std::deque<Outcome>& outcomes)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            outcomes.push_back(std::move(outcome));
+        }
+        arrived_.notify_all();
+    }
+
+    // The next outcome, waiting for it; none once every chunk handed out has been handled.
+    template <typename Outcome> std::optional<Outcome> wait(std::deque<Outcome>& outcomes)
+    {
+        std::unique_lock lock(mutex_);
+        arrived_.wait(lock, [&] {
+            return !outcomes.empty() || ((halt_ || next_ == chunks_) && handled_ == next_);
+        });
+        if (outcomes.empty())
+            return std::nullopt;
+        Outcome out = std::move(outcomes.front());
+        outcomes.pop_front();
+        ++handled_;
+        return out;
+    }
+
+    void halt()
+    {
+        const std::lock_guard lock(mutex_);
+        halt_ = true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::size_t chunks_;
+    std::size_t next_ = 0;    // under `mutex_`
+    std::size_t handled_ = 0; // under `mutex_`
+    bool halt_ = false;       // under `mutex_`
+};
+
+} // namespace
+
 void ServiceClient::prepare_together(const std::vector<Texts>& chunks)
 {
-    struct Outcome
-    {
-        std::size_t index = 0;
-        Results results;
-        std::exception_ptr error;
-        bool here = false; // a text over the limit: sent in pieces on this thread
-    };
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::deque<Outcome> outcomes; // the guarded members: under `mutex`
-    std::size_t next = 0;
-    bool halt = false;
+    PreparedQueue queue(chunks.size());
+    std::deque<Prepared> outcomes; // guarded by the queue
     const std::size_t limit = char_limit();
-
     const auto work = [&] {
         HttpSession session(cancellable(settings_.http, settings_.control));
         worker_session = &session;
-        for (;;) {
-            Outcome outcome;
-            {
-                const std::lock_guard lock(mutex);
-                if (halt || next == chunks.size())
-                    break;
-                outcome.index = next++;
-            }
+        while (const auto index = queue.take()) {
+            Prepared outcome;
+            outcome.index = *index;
             const Texts& chunk = chunks[outcome.index];
             outcome.here = chunk.size() == 1 && chars_of(chunk) > limit;
             if (!outcome.here) {
@@ -320,11 +372,7 @@ void ServiceClient::prepare_together(const std::vector<Texts>& chunks)
                     outcome.error = std::current_exception();
                 }
             }
-            {
-                const std::lock_guard lock(mutex);
-                outcomes.push_back(std::move(outcome));
-            }
-            arrived.notify_all();
+            queue.deliver(std::move(outcome), outcomes);
         }
         worker_session = nullptr;
     };
@@ -334,50 +382,41 @@ void ServiceClient::prepare_together(const std::vector<Texts>& chunks)
 
     // Each answer kept as it comes, here: the cache and the sink are this thread's alone.
     bool stopped = false;
-    const auto narrow = [this](const Texts& part) { return narrowing(part); };
-    for (std::size_t handled = 0;;) {
-        Outcome outcome;
-        {
-            std::unique_lock lock(mutex);
-            arrived.wait(lock, [&] {
-                return !outcomes.empty() || ((halt || next == chunks.size()) && handled == next);
-            });
-            if (outcomes.empty())
-                break;
-            outcome = std::move(outcomes.front());
-            outcomes.pop_front();
-        }
-        ++handled;
-        const Texts& chunk = chunks[outcome.index];
-        bool end = false;
-        try {
-            if (outcome.here) {
-                outcome.results = packed(chunk);
-            } else if (outcome.error) {
-                try {
-                    std::rethrow_exception(outcome.error);
-                } catch (const Failure& failure) {
-                    outcome.results = after_failure(chunk, failure, false);
-                }
-            }
-            keep_results(chunk, outcome.results, cache_, sink_, narrow);
-        } catch (const Stopped&) {
-            stopped = end = true;
-        } catch (const ServiceUnavailable&) {
-            // As one at a time: the batch calls meet the outage where the run waits it out,
-            // and no further chunk goes out to meet it here.
-            end = true;
-        } catch (const Error&) {
-            // Left unprepared: the batch calls send these texts again and report there.
-        }
-        if (end) {
-            const std::lock_guard lock(mutex);
-            halt = true;
-        }
+    while (auto outcome = queue.wait(outcomes)) {
+        const PreparedEnd end = keep_prepared(chunks[outcome->index], *outcome);
+        if (end != PreparedEnd::Go)
+            queue.halt();
+        stopped = stopped || end == PreparedEnd::Stopped;
     }
     workers.clear(); // joined: every request in flight has come back or been abandoned
     if (stopped)
         throw Stopped();
+}
+
+ServiceClient::PreparedEnd ServiceClient::keep_prepared(const Texts& chunk, Prepared& outcome)
+{
+    try {
+        if (outcome.here) {
+            outcome.results = packed(chunk);
+        } else if (outcome.error) {
+            try {
+                std::rethrow_exception(outcome.error);
+            } catch (const Failure& failure) {
+                outcome.results = after_failure(chunk, failure, false);
+            }
+        }
+        keep_results(chunk, outcome.results, cache_, sink_,
+                     [this](const Texts& part) { return narrowing(part); });
+    } catch (const Stopped&) {
+        return PreparedEnd::Stopped;
+    } catch (const ServiceUnavailable&) {
+        // As one at a time: the batch calls meet the outage where the run waits it out, and no
+        // further chunk goes out to meet it here.
+        return PreparedEnd::End;
+    } catch (const Error&) {
+        // Left unprepared: the batch calls send these texts again and report there.
+    }
+    return PreparedEnd::Go;
 }
 
 Results ServiceClient::repacked(const Texts& chunk)

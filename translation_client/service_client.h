@@ -123,6 +123,15 @@ private:
     // The chunks sent by `settings_.parallel` workers; each answer kept as it comes, a failure
     // narrowed here, on the calling thread, while the others fly.
     void prepare_together(const std::vector<Texts>& chunks);
+    struct Prepared;
+    enum class PreparedEnd
+    {
+        Go,      // the next outcome
+        End,     // no further chunk: the service is out of reach
+        Stopped, // the run was stopped
+    };
+    // One worker's outcome kept on the calling thread: a failure narrowed, the answers kept.
+    PreparedEnd keep_prepared(const Texts& chunk, Prepared& outcome);
     Results repacked(const Texts& chunk);
     Results packed(const Texts& part);
     bool probe_passes();
