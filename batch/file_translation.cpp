@@ -76,6 +76,43 @@ TranslatedFile translate_srt_file(std::string_view content, const std::string& t
                               options, log_cb, services, bilingual, file_name);
 }
 
+namespace {
+
+// One slice of a file's cues: the batch, else each cue alone. `kept` marks the cues that kept
+// their source, counted into `counts`; `say_notices` passes on what the client noticed.
+std::vector<std::string>
+translate_slice(std::unique_ptr<translation_client::Client>& client, PatientCalls& patiently,
+                const std::vector<std::string>& texts, std::size_t first, std::vector<bool>& kept,
+                FileCounts& counts, const std::function<void()>& say_notices, const LogFn& log_cb)
+{
+    try {
+        std::vector<std::string> translations =
+            patiently([&] { return client->translate_batch(texts); }, first);
+        if (translations.size() != texts.size()) {
+            throw translation_client::Error(
+                "the service answered " + std::to_string(translations.size()) +
+                " translations for " + std::to_string(texts.size()) + " texts");
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (!is_answer(texts[i], translations[i]))
+                throw translation_client::Error(EMPTY_TRANSLATION);
+        }
+        return translations;
+    } catch (const translation_client::Stopped&) {
+        throw;
+    } catch (const std::exception& e) {
+        say_notices();
+        log_cb(std::string("      Batch translate warning (") + e.what() +
+               "), falling back to line-by-line...");
+        std::vector<std::string> translations =
+            translate_one_by_one(client, patiently, texts, first, kept, counts.kept_why);
+        counts.kept += static_cast<std::size_t>(std::count(kept.begin(), kept.end(), true));
+        return translations;
+    }
+}
+
+} // namespace
+
 TranslatedFile translate_document(const subtitles::Document& document,
                                   const std::string& target_code,
                                   const normalize::RunOptions& options, const LogFn& log_cb,
@@ -120,30 +157,9 @@ TranslatedFile translate_document(const subtitles::Document& document,
         const std::vector<std::string> texts(all_texts.begin() + begin, all_texts.begin() + end);
 
         services.control->check();
-        std::vector<std::string> translations;
         std::vector<bool> kept(texts.size(), false);
-        try {
-            translations = patiently([&] { return client->translate_batch(texts); }, first);
-            if (translations.size() != texts.size()) {
-                throw translation_client::Error(
-                    "the service answered " + std::to_string(translations.size()) +
-                    " translations for " + std::to_string(texts.size()) + " texts");
-            }
-            for (std::size_t i = 0; i < texts.size(); ++i) {
-                if (!is_answer(texts[i], translations[i]))
-                    throw translation_client::Error(EMPTY_TRANSLATION);
-            }
-        } catch (const translation_client::Stopped&) {
-            throw;
-        } catch (const std::exception& e) {
-            say_notices();
-            log_cb(std::string("      Batch translate warning (") + e.what() +
-                   "), falling back to line-by-line...");
-            translations =
-                translate_one_by_one(client, patiently, texts, first, kept, result.counts.kept_why);
-            result.counts.kept +=
-                static_cast<std::size_t>(std::count(kept.begin(), kept.end(), true));
-        }
+        const std::vector<std::string> translations = translate_slice(
+            client, patiently, texts, first, kept, result.counts, say_notices, log_cb);
 
         say_notices();
         for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -25,6 +25,29 @@ const QString TITLE_INFO = QStringLiteral("Info");
 const QString TITLE_OK = QStringLiteral("OK");
 const QString TITLE_WARNING = QStringLiteral("Warning");
 
+// The observer with what the language models read and wrote said before the run's ending.
+batch::RunObserver with_usage(batch::RunObserver observer,
+                              const std::vector<std::function<std::string()>>& usage)
+{
+    const auto say_usage = [log = observer.log_cb, usage] {
+        for (const auto& line : usage) {
+            if (const std::string said = line(); !said.empty())
+                log(said);
+        }
+    };
+    for (auto* ending : {&observer.on_success, &observer.on_stopped})
+        if (*ending)
+            *ending = [say_usage, then = *ending] {
+                say_usage();
+                then();
+            };
+    observer.on_failure = [say_usage, then = observer.on_failure](const std::string& e) {
+        say_usage();
+        then(e);
+    };
+    return observer;
+}
+
 } // namespace
 
 void SRTTranslatorApp::start_processing()
@@ -87,24 +110,8 @@ void SRTTranslatorApp::start_processing()
         }
         if (!run.header_line.empty())
             observer.log_cb(run.header_line);
-        // What the language models read and wrote, before the run's ending is shown.
-        const auto say_usage = [log = observer.log_cb, usage = run.usage_lines] {
-            for (const auto& line : usage) {
-                if (const std::string said = line(); !said.empty())
-                    log(said);
-            }
-        };
-        for (auto* ending : {&observer.on_success, &observer.on_stopped})
-            if (*ending)
-                *ending = [say_usage, then = *ending] {
-                    say_usage();
-                    then();
-                };
-        observer.on_failure = [say_usage, then = observer.on_failure](const std::string& e) {
-            say_usage();
-            then(e);
-        };
-        session::run_request(request, catalogue, observer, run.services, run.memory);
+        session::run_request(request, catalogue, with_usage(observer, run.usage_lines),
+                             run.services, run.memory);
     });
 }
 
