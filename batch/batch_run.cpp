@@ -62,6 +62,7 @@ public:
 
     void go()
     {
+        say_number_words();
         for (const auto& u : plan_.unlisted) {
             log("\u274C Cannot list folder " + shown(u.folder) + ": " + text::printable(u.reason));
             ++tally_.unlisted_folders;
@@ -69,21 +70,21 @@ public:
         if (plan_.total_files == 0) {
             for (const auto& folder : plan_.folders)
                 log_left_out_elsewhere(folder);
-            log("No SRT files found in: " + text::printable(request_.root));
+            log((any_other_format() ? "No subtitle files found in: " : "No SRT files found in: ") +
+                text::printable(request_.root));
             report_tally();
             observer_.on_no_files(request_.root);
             observer_.on_finished();
             return;
         }
-        log("\u25B6 Found " + std::to_string(plan_.total_files) + " SRT file(s) across " +
+        log("\u25B6 Found " + std::to_string(plan_.total_files) +
+            (any_other_format() ? " subtitle file(s) across " : " SRT file(s) across ") +
             subfolders_ + " subfolder(s).");
         log(RULE_EQUALS);
         for (const auto& folder : plan_.folders)
             walk(folder);
         log("\n" + RULE_EQUALS);
-        log("\U0001F389 BATCH TRANSLATION COMPLETED! Processed " + std::to_string(processed_) +
-            "/" + std::to_string(plan_.total_files) + " files across " + subfolders_ +
-            " subfolder(s).");
+        log(last_line());
         report_tally();
         observer_.on_success();
         observer_.on_finished();
@@ -91,6 +92,62 @@ public:
 
 private:
     void log(const std::string& line) const { observer_.log_cb(line); }
+
+    // The number words are Vietnamese whatever the target: said once, when one is another.
+    void say_number_words() const
+    {
+        const auto& o = request_.options;
+        if (!o.num4 && !o.num3 && !o.num2)
+            return;
+        std::string others;
+        for (const auto& target : targets_)
+            if (target.code != "vi")
+                others += (others.empty() ? "" : ", ") + target.label;
+        if (!others.empty())
+            log("Numbers are written as Vietnamese words (the target is " + others + ").");
+    }
+
+    // Whether the tree holds subtitles other than SubRip, outputs of earlier runs included.
+    [[nodiscard]] bool any_other_format() const
+    {
+        const auto other = [](std::string_view name) {
+            const auto dot = name.rfind('.');
+            return dot == std::string_view::npos || text::to_lower_full(name.substr(dot)) != ".srt";
+        };
+        for (const auto& folder : plan_.folders) {
+            for (const auto& file : folder.files)
+                if (other(file.name))
+                    return true;
+            for (const auto& name : folder.earlier.first_names)
+                if (other(name))
+                    return true;
+        }
+        return false;
+    }
+
+    // The run's last line: the plain one only when everything was translated and saved and no
+    // cue kept its source; else what went wrong, each part only when it happened.
+    [[nodiscard]] std::string last_line() const
+    {
+        const RunTally& t = tally_;
+        if (t.unlisted_folders == 0 && t.unreadable_files == 0 && t.unwritable_files == 0 &&
+            t.kept_cues == 0)
+            return "\U0001F389 BATCH TRANSLATION COMPLETED! Processed " +
+                   std::to_string(processed_) + "/" + std::to_string(plan_.total_files) +
+                   " files across " + subfolders_ + " subfolder(s).";
+        std::string line = "\u26A0 BATCH TRANSLATION FINISHED WITH PROBLEMS: " +
+                           interface_texts::fill("{n} of {m} {m|file|files} translated and saved",
+                                                 saved_files_, plan_.total_files - duplicates_);
+        const auto add = [&](long long n, std::string_view pattern) {
+            if (n > 0)
+                line += "; " + interface_texts::fill(pattern, n);
+        };
+        add(t.unreadable_files, "{n} could not be read");
+        add(t.unwritable_files, "{n} {n|output|outputs} could not be written");
+        add(t.unlisted_folders, "{n} {n|folder|folders} could not be listed");
+        add(t.kept_cues, "{n} {n|cue kept its|cues kept their} source text");
+        return line + ".";
+    }
 
     void report_tally() const
     {
@@ -159,6 +216,7 @@ private:
         if (visit.decision == FileDecision::Duplicate) {
             log("    \u23E9 SKIPPED: Content identical to previous file in this subfolder.");
             log("      Same content as: " + text::printable(visit.repeats));
+            ++duplicates_;
             return true;
         }
         // One read, one output per target.
@@ -166,12 +224,15 @@ private:
         const std::string line_end =
             subtitles::keeps_line_ends(visit.format) ? "\n" : services_.line_end;
         bool kept_in_file = false;
+        bool saved = true;
         for (const auto& target : targets_)
-            translate_into(folder, file, document, line_end, target, kept_in_file);
+            saved = translate_into(folder, file, document, line_end, target, kept_in_file) && saved;
+        saved_files_ += saved ? 1 : 0;
         return true;
     }
 
-    void translate_into(const PlannedFolder& folder, const PlannedFile& file,
+    // False when the output could not be written.
+    bool translate_into(const PlannedFolder& folder, const PlannedFile& file,
                         const subtitles::Document& document, const std::string& line_end,
                         const TargetLanguage& target, bool& kept_in_file)
     {
@@ -201,11 +262,12 @@ private:
                 text::printable(e.what()));
             ++tally_.unwritable_files;
             report_tally();
-            return;
+            return false;
         }
         count(translated.counts, target, kept_in_file);
         report_tally();
         log("    \u2714 Saved: " + text::printable(out_name));
+        return true;
     }
 
     void count(const FileCounts& counts, const TargetLanguage& target, bool& kept_in_file)
@@ -234,6 +296,8 @@ private:
     long long processed_ = 0;
     long long files_done_ = 0;
     long long folder_index_ = 0;
+    long long saved_files_ = 0; // every output written
+    long long duplicates_ = 0;
 };
 
 } // namespace

@@ -78,7 +78,9 @@ TEST_F(BatchRun, TranscriptOfTwoFoldersWithDuplicateUnreadableAndEarlierOutput)
         "    \u2714 Saved: Movie_vi.SRT",
         "#prog 4/4",
         "\n" + EQUALS,
-        "\U0001F389 BATCH TRANSLATION COMPLETED! Processed 4/4 files across 2 subfolder(s).",
+        // A file that could not be read is no complete run: the last line says what happened.
+        "\u26A0 BATCH TRANSLATION FINISHED WITH PROBLEMS: 2 of 3 files translated and saved; 1 "
+        "could not be read.",
         "#success",
         "#finished",
     };
@@ -147,6 +149,49 @@ TEST_F(BatchRun, AnOutputItsPathRefusesIsLeftOutAndTheRunGoesOn)
     EXPECT_TRUE(tally.incomplete()); // the command line's exit 4
     EXPECT_EQ(batch::tally_summary(tally, "English"), "1 output could not be written");
     EXPECT_EQ(tree.listing(), "1.srt\n1_vi.srt\n2.srt\n2_vi.srt\n3.srt\nsub/4.srt\nsub/4_vi.srt\n");
+}
+
+TEST_F(BatchRun, TheLastLineSaysWhatHappenedAndTheWordsFitTheTree)
+{
+    const auto last = [](const Lines& events) { return events[events.size() - 3]; };
+    // Every file translated and saved, no cue kept: the plain line, SubRip's words.
+    tree.write("1.srt", "1\nt\nOne");
+    Lines events = run(root());
+    EXPECT_EQ(events.front(), "\u25B6 Found 1 SRT file(s) across 1 subfolder(s).");
+    EXPECT_EQ(last(events),
+              "\U0001F389 BATCH TRANSLATION COMPLETED! Processed 1/1 files across 1 subfolder(s).");
+
+    // A cue kept its source and an output could not be written; a WebVTT file in the tree.
+    tree.write("2.srt", "1\nt\nHello\n\n2\nt\nWorld");
+    tree.write("3.vtt", "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nThree\n");
+    tree.mkdir("3_vi.vtt");
+    fake.fail_every_batch = true;
+    fake.failing_singles = {"Hello"};
+    recorder.events.clear();
+    events = run(root());
+    EXPECT_EQ(events.front(), "\u25B6 Found 3 subtitle file(s) across 1 subfolder(s).");
+    EXPECT_EQ(last(events), "\u26A0 BATCH TRANSLATION FINISHED WITH PROBLEMS: 2 of 3 files "
+                            "translated and saved; 1 output could not be written; 1 cue kept its "
+                            "source text.");
+
+    // Vietnamese number words for another target: said once, first.
+    recorder.events.clear();
+    batch::RunServices services{{fake.factory()}, "\n"};
+    batch::run_task(batch::plan_run(batch::check_request({.folder = root(),
+                                                          .target = "vi",
+                                                          .options = {.num2 = true},
+                                                          .extra_targets = {"zh-CN"}},
+                                                         batch::fallback_catalogue())),
+                    recorder.observer(), services);
+    const auto& catalogue = batch::fallback_catalogue();
+    const auto chinese = std::find_if(catalogue.begin(), catalogue.end(),
+                                      [](const auto& l) { return l.code == "zh-CN"; });
+    ASSERT_NE(chinese, catalogue.end());
+    EXPECT_EQ(recorder.events.front(),
+              "Numbers are written as Vietnamese words (the target is " + chinese->label + ").");
+    EXPECT_EQ(std::count_if(recorder.events.begin(), recorder.events.end(),
+                            [](const std::string& e) { return e.starts_with("Numbers are"); }),
+              1);
 }
 
 TEST_F(BatchRun, AFullDiskEndsTheRunAfterEarlierOutputs)
