@@ -85,4 +85,87 @@ bool contains_label(const Catalogue& catalogue, std::string_view label)
                        [&](const auto& e) { return e.label == label; });
 }
 
+namespace {
+
+// "Chinese (Simplified) (zh-CN)" -> "Chinese (Simplified)".
+std::string_view name_of(const TargetLanguage& e)
+{
+    const std::string_view label = e.label;
+    const std::string tail = " (" + e.code + ")";
+    return label.ends_with(tail) ? label.substr(0, label.size() - tail.size()) : label;
+}
+
+// Code points apart, for the nearest names of a code nobody knows.
+std::size_t distance(std::string_view a, std::string_view b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
+const TargetLanguage* find_target(const Catalogue& catalogue, std::string_view typed)
+{
+    const auto first = [&](const auto& matches) -> const TargetLanguage* {
+        const auto it = std::find_if(catalogue.begin(), catalogue.end(), matches);
+        return it == catalogue.end() ? nullptr : &*it;
+    };
+    // As the catalogue spells them first: a label, then a code.
+    if (const auto* found = first([&](const auto& e) { return e.label == typed; }))
+        return found;
+    if (const auto* found = first([&](const auto& e) { return e.code == typed; }))
+        return found;
+    std::string wanted = text::to_lower_full(text::trim_whitespace(typed));
+    // ISO 639-1 codes the service spells its own way.
+    static const std::pair<std::string_view, std::string_view> iso[] = {
+        {"he", "iw"}, {"jv", "jw"}, {"zh", "zh-cn"}};
+    for (const auto& [own, service] : iso)
+        if (wanted == own)
+            wanted = service;
+    const auto lower = [](std::string_view s) { return text::to_lower_full(s); };
+    if (const auto* found = first([&](const auto& e) { return lower(e.code) == wanted; }))
+        return found;
+    if (const auto* found = first([&](const auto& e) { return lower(e.label) == wanted; }))
+        return found;
+    return first([&](const auto& e) { return lower(name_of(e)) == wanted; });
+}
+
+std::string nearest_targets(const Catalogue& catalogue, std::string_view typed)
+{
+    const std::string wanted = text::to_lower_full(text::trim_whitespace(typed));
+    if (wanted.empty())
+        return {};
+    // A name or code the typed text begins, else one a few letters away.
+    std::vector<std::pair<std::size_t, const TargetLanguage*>> near;
+    for (const auto& e : catalogue) {
+        const std::string name = text::to_lower_full(name_of(e));
+        const std::string code = text::to_lower_full(e.code);
+        std::size_t d = std::min(distance(wanted, name), distance(wanted, code));
+        if (name.starts_with(wanted) || (wanted.size() >= 4 && wanted.starts_with(name)))
+            d = 0;
+        if (d <= std::max<std::size_t>(1, wanted.size() / 3))
+            near.emplace_back(d, &e);
+    }
+    std::stable_sort(near.begin(), near.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string out;
+    for (std::size_t i = 0; i < near.size() && i < 3; ++i)
+        out += std::string(i == 0                                           ? ""
+                           : i + 1 == std::min<std::size_t>(near.size(), 3) ? " or "
+                                                                            : ", ") +
+               "'" + near[i].second->code + "' (" + std::string(name_of(*near[i].second)) + ")";
+    return out;
+}
+
 } // namespace batch

@@ -45,4 +45,13 @@ struct CodeAndSuffix
 
 [[nodiscard]] bool contains_label(const Catalogue& catalogue, std::string_view label);
 
+// The entry a person means: a label or a code as the catalogue spells it, else in any letter
+// case; an ISO 639-1 code the service spells its own way (he, jv, zh); or the language's English
+// name ("vietnamese"). None for anything else.
+[[nodiscard]] const TargetLanguage* find_target(const Catalogue& catalogue, std::string_view typed);
+
+// The nearest entries to a target nobody knows, as "'vi' (Vietnamese)", at most three joined by
+// "or"; empty when none is near.
+[[nodiscard]] std::string nearest_targets(const Catalogue& catalogue, std::string_view typed);
+
 } // namespace batch

@@ -31,14 +31,10 @@ CheckedRequest check_request(const RunRequest& request, const Catalogue& catalog
         out.problem = RequestProblem::NotAFolder;
 
     const auto resolve = [&](const std::string& wanted, bool& known) -> TargetLanguage {
-        auto it = std::find_if(catalogue.begin(), catalogue.end(),
-                               [&](const auto& e) { return e.label == wanted; });
-        if (it == catalogue.end())
-            it = std::find_if(catalogue.begin(), catalogue.end(),
-                              [&](const auto& e) { return e.code == wanted; });
-        known = it != catalogue.end();
+        const TargetLanguage* found = find_target(catalogue, wanted);
+        known = found != nullptr;
         if (known)
-            return *it;
+            return *found;
         const CodeAndSuffix fallback = lookup_target(catalogue, wanted);
         return {wanted, fallback.code, fallback.suffix};
     };

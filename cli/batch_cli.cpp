@@ -86,15 +86,18 @@ batch::RunRequest request_of(const Arguments& a, const batch::Catalogue& catalog
     };
 }
 
-std::string unknown_target(const std::string& target)
+std::string unknown_target(const std::string& target, const batch::Catalogue& catalogue)
 {
+    if (const std::string near = batch::nearest_targets(catalogue, target); !near.empty())
+        return "unknown target language '" + target + "': did you mean " + near + "?";
     return "unknown target language '" + target +
            "'; run 'velmoro-srt-batch --list-languages' to see the labels and codes";
 }
 
 // Why the folder or the targets cannot be used.
 std::optional<std::string> request_problem(const batch::RunRequest& request,
-                                           const batch::CheckedRequest& checked, bool target_given)
+                                           const batch::CheckedRequest& checked,
+                                           const batch::Catalogue& catalogue, bool target_given)
 {
     if (checked.problem == batch::RequestProblem::MissingFolder) {
         const std::string_view typed = text::trim_whitespace(request.folder);
@@ -103,9 +106,9 @@ std::optional<std::string> request_problem(const batch::RunRequest& request,
     if (checked.problem == batch::RequestProblem::NotAFolder)
         return "not a folder: " + text::printable(checked.root);
     if (target_given && !checked.target_known)
-        return unknown_target(request.target);
+        return unknown_target(request.target, catalogue);
     if (!checked.unknown_targets.empty())
-        return unknown_target(checked.unknown_targets.front());
+        return unknown_target(checked.unknown_targets.front(), catalogue);
     for (std::size_t i = 0; i < checked.targets.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
             if (checked.targets[i].code == checked.targets[j].code)
@@ -270,7 +273,8 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         return usage_error(a.folders.empty() ? "FOLDER is missing" : "give one FOLDER only");
     const batch::RunRequest request = request_of(a, context.catalogue);
     const batch::CheckedRequest checked = batch::check_request(request, context.catalogue);
-    if (const auto problem = request_problem(request, checked, a.target.has_value()))
+    if (const auto problem =
+            request_problem(request, checked, context.catalogue, a.target.has_value()))
         return bad_input(*problem);
     if (const auto problem = option_problem(a))
         return bad_input(*problem);

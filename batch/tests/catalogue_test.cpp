@@ -78,4 +78,34 @@ TEST(Catalogue, LookupsAndDefaultLabel)
     EXPECT_EQ(batch::default_target_label({}), std::nullopt);
 }
 
+TEST(Catalogue, TargetsAsPeopleTypeThem)
+{
+    Catalogue c = batch::fallback_catalogue();
+    c.push_back({"Hebrew (iw)", "iw", "iw"});
+    c.push_back({"Javanese (jw)", "jw", "jw"});
+    const std::pair<const char*, const char*> typed[] = {
+        {"vi", "vi"},
+        {"VI", "vi"},
+        {" Vi ", "vi"},
+        {"ZH-cn", "zh-CN"},
+        {"zh", "zh-CN"},
+        {"he", "iw"},
+        {"jv", "jw"},
+        {"vietnamese", "vi"},
+        {"Chinese (Simplified)", "zh-CN"},
+        {"chinese (traditional) (zh-tw)", "zh-TW"},
+    };
+    for (const auto& [as_typed, code] : typed) {
+        const auto* found = batch::find_target(c, as_typed);
+        ASSERT_NE(found, nullptr) << as_typed;
+        EXPECT_EQ(found->code, code) << as_typed;
+    }
+    for (const char* unknown : {"vietnam", "klingon", "", "v"})
+        EXPECT_EQ(batch::find_target(c, unknown), nullptr) << unknown;
+
+    EXPECT_EQ(batch::nearest_targets(c, "vietnam"), "'vi' (Vietnamese)");
+    EXPECT_EQ(batch::nearest_targets(c, "germn"), "'de' (German)");
+    EXPECT_EQ(batch::nearest_targets(c, "klingon"), "");
+}
+
 } // namespace

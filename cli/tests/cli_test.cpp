@@ -192,6 +192,11 @@ TEST_F(Cli, UnknownTargetSaysHowToSeeTheLabels)
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(tree.exists("in/a_vi.srt"));
     }
+    // A near name is named, and codes and names are taken as people type them.
+    EXPECT_EQ(run({"-t", "vietnam", path("in")}).err,
+              "velmoro-srt-batch: unknown target language 'vietnam': did you mean 'vi' "
+              "(Vietnamese)?\n");
+    EXPECT_EQ(run({"--estimate", "-t", "VI,chinese (simplified)", path("in")}).code, 0);
 }
 
 TEST_F(Cli, ListsTheLiveCatalogueInOrder)
