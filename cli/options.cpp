@@ -238,7 +238,7 @@ constexpr Taken TAKEN = std::optional<std::string>{};
 
 Taken take_run_option(const std::vector<std::string>& args, std::size_t& i, Arguments& a)
 {
-    const std::string arg = args[i];
+    const std::string& arg = args[i];
     bool missing = false;
     std::optional<std::string> value;
     if ((value = option_value(args, i, "--target", missing)) ||
@@ -281,7 +281,7 @@ Taken take_run_option(const std::vector<std::string>& args, std::size_t& i, Argu
 // --store-key and --forget-key.
 Taken take_key_option(const std::vector<std::string>& args, std::size_t& i, Arguments& a)
 {
-    const std::string arg = args[i];
+    const std::string& arg = args[i];
     for (auto [name, field] : {std::pair{"--store-key", &Arguments::store_key},
                                std::pair{"--forget-key", &Arguments::forget_key}}) {
         bool missing = false;
@@ -301,7 +301,7 @@ Taken take_key_option(const std::vector<std::string>& args, std::size_t& i, Argu
 // What an option with a value says of the engines.
 Taken take_engine_option(const std::vector<std::string>& args, std::size_t& i, Arguments& a)
 {
-    const std::string arg = args[i];
+    const std::string& arg = args[i];
     bool missing = false;
     std::optional<std::string> value;
     if ((value = option_value(args, i, "--engine", missing))) {
