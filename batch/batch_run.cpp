@@ -102,7 +102,7 @@ private:
         std::string others;
         for (const auto& target : targets_)
             if (target.code != "vi")
-                others += (others.empty() ? "" : ", ") + target.label;
+                others += (others.empty() ? "" : ", ") + std::string(name_of(target));
         if (!others.empty())
             log("Numbers are written as Vietnamese words (the target is " + others + ").");
     }
@@ -199,10 +199,8 @@ private:
     {
         FileVisit visit = visit_file(file, request_.source_encoding, seen_contents_);
         if (visit.decision == FileDecision::Unreadable) {
-            std::string reason = text::printable(visit.reason);
-            if (reason.ends_with(": save it as UTF-8") && !services_.not_utf8_hint.empty())
-                reason += " " + services_.not_utf8_hint;
-            log("    \u274C Error reading file " + text::printable(file.name) + ": " + reason);
+            log("    \u274C Error reading file " + text::printable(file.name) + ": " +
+                unreadable_reason(visit.reason, services_.not_utf8_hint));
             ++tally_.unreadable_files;
             ++files_done_;
             report_tally();
@@ -342,6 +340,14 @@ std::string tally_summary(const RunTally& tally, std::string_view language)
     }
     if (tally.earlier_outputs > 0)
         add(interface_texts::fill(t.sum_left_out, tally.earlier_outputs));
+    return out;
+}
+
+std::string unreadable_reason(const std::string& reason, const std::string& not_utf8_hint)
+{
+    std::string out = text::printable(reason);
+    if (out.ends_with(": save it as UTF-8") && !not_utf8_hint.empty())
+        out += " " + not_utf8_hint;
     return out;
 }
 

@@ -81,6 +81,11 @@ struct RunServices
             };
 };
 
+// Why a file could not be read, as the log says it: a file that looks like a legacy encoding
+// gets `not_utf8_hint`, how this program reads one.
+[[nodiscard]] std::string unreadable_reason(const std::string& reason,
+                                            const std::string& not_utf8_hint);
+
 // Whole percent of a run's progress: the double quotient times 100, truncated (29 of 100 is 28);
 // 0 when total is not positive.
 [[nodiscard]] int progress_percent(long long current, long long total);

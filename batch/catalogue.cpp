@@ -85,9 +85,6 @@ bool contains_label(const Catalogue& catalogue, std::string_view label)
                        [&](const auto& e) { return e.label == label; });
 }
 
-namespace {
-
-// "Chinese (Simplified) (zh-CN)" -> "Chinese (Simplified)".
 std::string_view name_of(const TargetLanguage& e)
 {
     const std::string_view label = e.label;
@@ -95,25 +92,7 @@ std::string_view name_of(const TargetLanguage& e)
     return label.ends_with(tail) ? label.substr(0, label.size() - tail.size()) : label;
 }
 
-// Code points apart, for the nearest names of a code nobody knows.
-std::size_t distance(std::string_view a, std::string_view b)
-{
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-} // namespace
+namespace {} // namespace
 
 const TargetLanguage* find_target(const Catalogue& catalogue, std::string_view typed)
 {
@@ -151,7 +130,8 @@ std::string nearest_targets(const Catalogue& catalogue, std::string_view typed)
     for (const auto& e : catalogue) {
         const std::string name = text::to_lower_full(name_of(e));
         const std::string code = text::to_lower_full(e.code);
-        std::size_t d = std::min(distance(wanted, name), distance(wanted, code));
+        std::size_t d =
+            std::min(text::edit_distance(wanted, name), text::edit_distance(wanted, code));
         if (name.starts_with(wanted) || (wanted.size() >= 4 && wanted.starts_with(name)))
             d = 0;
         if (d <= std::max<std::size_t>(1, wanted.size() / 3))

@@ -45,6 +45,10 @@ struct CodeAndSuffix
 
 [[nodiscard]] bool contains_label(const Catalogue& catalogue, std::string_view label);
 
+// The language's name: its label without the code ("Chinese (Simplified) (zh-CN)" ->
+// "Chinese (Simplified)").
+[[nodiscard]] std::string_view name_of(const TargetLanguage& e);
+
 // The entry a person means: a label or a code as the catalogue spells it, else in any letter
 // case; an ISO 639-1 code the service spells its own way (he, jv, zh); or the language's English
 // name ("vietnamese"). None for anything else.

@@ -54,6 +54,10 @@ FolderEstimate estimate_folder(const batch::PlannedFolder& folder, const fs::pat
         file_read();
         if (visit.decision == batch::FileDecision::Unreadable) {
             ++e.unreadable;
+            e.unreadable_files.emplace_back(e.folder == "."
+                                                ? text::printable(file.name)
+                                                : e.folder + "/" + text::printable(file.name),
+                                            visit.reason);
             continue;
         }
         if (visit.decision == batch::FileDecision::Duplicate) {

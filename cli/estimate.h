@@ -22,6 +22,8 @@ struct FolderEstimate
     long long characters = 0; // of the distinct cue texts sent
     long long requests = 0;   // with every request answered
     long long slices = 0;     // batch calls, each followed by the pause
+    // Each file that could not be read, with why: ("sub/old.srt", "not UTF-8 (...)").
+    std::vector<std::pair<std::string, std::string>> unreadable_files{};
 };
 
 // How many requests one file's cue texts take: the client's own count. Called from several

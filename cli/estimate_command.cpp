@@ -251,6 +251,11 @@ int run_estimate(const batch::CheckedRequest& checked,
                              : std::chrono::milliseconds(0);
         std::fputs(format_estimate(folders, std::chrono::milliseconds(rtt_ms), gap).c_str(),
                    context.out);
+        // Which files the table counts as unreadable, and why, as a run would say it.
+        for (const auto& f : folders)
+            for (const auto& [name, reason] : f.unreadable_files)
+                print_line(context.out,
+                           name + ": " + batch::unreadable_reason(reason, services.not_utf8_hint));
         long long chars = 0;
         for (const auto& f : folders)
             chars += f.characters;

@@ -346,6 +346,38 @@ Taken take_engine_option(const std::vector<std::string>& args, std::size_t& i, A
     return TAKEN;
 }
 
+// "unknown option --estimat: did you mean --estimate?", when one option is near.
+std::string unknown_option(const std::string& arg)
+{
+    static constexpr std::string_view names[] = {"--target",         "--source-encoding",
+                                                 "--num4",           "--num3",
+                                                 "--num2",           "--clean",
+                                                 "--bilingual",      "--estimate",
+                                                 "--no-memory",      "--verbose",
+                                                 "--refresh",        "--rtt",
+                                                 "--on-block",       "--block-waits",
+                                                 "--engine",         "--engine-url",
+                                                 "--model",          "--glossary",
+                                                 "--batch-cues",     "--batch-chars",
+                                                 "--parallel",       "--request-timeout",
+                                                 "--store-key",      "--forget-key",
+                                                 "--list-languages", "--help",
+                                                 "--version"};
+    const std::string_view typed = std::string_view(arg).substr(0, arg.find('='));
+    std::string_view best;
+    std::size_t best_distance = 3; // farther is another word, not a slip
+    for (const std::string_view name : names) {
+        const std::size_t d = text::edit_distance(typed, name);
+        if (d < best_distance) {
+            best = name;
+            best_distance = d;
+        }
+    }
+    if (best.empty())
+        return "unknown option " + arg;
+    return "unknown option " + arg + ": did you mean " + std::string(best) + "?";
+}
+
 } // namespace
 
 // Parses the arguments; an error message when they make no sense.
@@ -370,7 +402,7 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
         if (!taken)
             taken = take_engine_option(args, i, a);
         if (!taken)
-            return "unknown option " + arg;
+            return unknown_option(arg);
         if (*taken)
             return *taken;
     }

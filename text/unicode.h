@@ -51,6 +51,9 @@ namespace text {
 // takes its full title-case mapping, one after a cased character its full lower-case mapping.
 [[nodiscard]] std::string title_case(std::string_view s);
 
+// Bytes inserted, deleted or replaced to turn `a` into `b`: how near a mistyped name is.
+[[nodiscard]] std::size_t edit_distance(std::string_view a, std::string_view b);
+
 // The one crossing between paths and UTF-8 text (path.string() mangles names on Windows).
 [[nodiscard]] std::string path_to_utf8(const std::filesystem::path& p);
 [[nodiscard]] std::filesystem::path utf8_to_path(std::string_view s);

@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <algorithm>
 
 namespace ui {
@@ -69,7 +70,7 @@ QStringList log_families()
         // Where no family matches, the platform's fallback ignores the monospaced hint and may
         // pick a serif: take an installed fixed-pitch face instead.
         for (const QString& family : installed) {
-            if (!family.startsWith(QLatin1Char('@')) && QFontDatabase::isFixedPitch(family) &&
+            if (!family.startsWith(QLatin1Char('@')) && is_monospaced(QFont(family)) &&
                 !QFontDatabase::isPrivateFamily(family) &&
                 QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin)) {
                 families << family;
@@ -97,13 +98,21 @@ QFont log_font(int points)
     return f;
 }
 
+bool is_monospaced(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    const qreal i = metrics.horizontalAdvance(QLatin1Char('i'));
+    return i > 0 && qFuzzyCompare(i, metrics.horizontalAdvance(QLatin1Char('W'))) &&
+           qFuzzyCompare(i, metrics.horizontalAdvance(QLatin1Char('0')));
+}
+
 QString describe_fonts()
 {
     const QFontInfo text(interface_font(10, false));
-    const QFontInfo log(log_font(9));
+    const QFont log = log_font(9);
     return QStringLiteral("interface: %1\nlog: %2, %3\n")
-        .arg(text.family(), log.family(),
-             log.fixedPitch() ? QStringLiteral("fixed pitch") : QStringLiteral("proportional"));
+        .arg(text.family(), QFontInfo(log).family(),
+             is_monospaced(log) ? QStringLiteral("fixed pitch") : QStringLiteral("proportional"));
 }
 
 } // namespace ui

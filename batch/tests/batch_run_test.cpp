@@ -183,12 +183,8 @@ TEST_F(BatchRun, TheLastLineSaysWhatHappenedAndTheWordsFitTheTree)
                                                           .extra_targets = {"zh-CN"}},
                                                          batch::fallback_catalogue())),
                     recorder.observer(), services);
-    const auto& catalogue = batch::fallback_catalogue();
-    const auto chinese = std::find_if(catalogue.begin(), catalogue.end(),
-                                      [](const auto& l) { return l.code == "zh-CN"; });
-    ASSERT_NE(chinese, catalogue.end());
     EXPECT_EQ(recorder.events.front(),
-              "Numbers are written as Vietnamese words (the target is " + chinese->label + ").");
+              "Numbers are written as Vietnamese words (the target is Chinese (Simplified)).");
     EXPECT_EQ(std::count_if(recorder.events.begin(), recorder.events.end(),
                             [](const std::string& e) { return e.starts_with("Numbers are"); }),
               1);

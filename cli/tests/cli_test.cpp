@@ -42,6 +42,9 @@ TEST_F(Cli, CompletedRunPrintsTheWindowsLogLinesAndWritesOutputs)
                   "'zhcn')\n" +
                   std::string(60, '-') +
                   "\n"
+                  // --num4 with a target that is not Vietnamese: said once, before the walk.
+                  "Numbers are written as Vietnamese words (the target is Chinese "
+                  "(Simplified)).\n"
                   "\u25B6 Found 2 SRT file(s) across 1 subfolder(s).\n" +
                   equals +
                   "\n"
@@ -116,6 +119,13 @@ TEST_F(Cli, ExitCodesForEachOutcome)
         {{}, "velmoro-srt-batch: FOLDER is missing\nTry 'velmoro-srt-batch --help'.\n"},
         {{"--bogus", path("in")},
          "velmoro-srt-batch: unknown option --bogus\nTry 'velmoro-srt-batch --help'.\n"},
+        // A slip of a letter or two names the option meant.
+        {{"--estimat", path("in")},
+         "velmoro-srt-batch: unknown option --estimat: did you mean --estimate?\n"
+         "Try 'velmoro-srt-batch --help'.\n"},
+        {{"--tagret=vi", path("in")},
+         "velmoro-srt-batch: unknown option --tagret=vi: did you mean --target?\n"
+         "Try 'velmoro-srt-batch --help'.\n"},
         {{"--bilingual=both", path("in")},
          "velmoro-srt-batch: --bilingual takes source-first or nothing, not 'both'\n"
          "Try 'velmoro-srt-batch --help'.\n"},
@@ -326,6 +336,10 @@ TEST_F(Cli, EstimateSendsNothingAndCountsWhatTheRunThenSends)
     EXPECT_EQ(std::vector<std::string>(rows["B"].begin(), rows["B"].begin() + 7),
               (std::vector<std::string>{"1", "0", "0", "0", "1", "5", "1"}));
     const std::vector<std::string>& total = rows["(total)"];
+    // The unreadable file is named, with the reason a run gives.
+    EXPECT_NE(estimate.out.find("\nA/Broken.srt: not UTF-8 (byte 0xFF at line 3, column 1"),
+              std::string::npos)
+        << estimate.out;
 
     const Result real = run({path("in")});
     EXPECT_EQ(real.code, 4); // the unreadable file

@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(w.minimumSize(), QSize(720, 520));
         QCOMPARE(child<QLabel>(w, "lbl_progress")->text(), QStringLiteral("0%"));
         // The log is monospaced, and the report a release check reads says so.
-        QVERIFY(QFontInfo(child<QPlainTextEdit>(w, "log_box")->font()).fixedPitch());
+        QVERIFY(ui::is_monospaced(child<QPlainTextEdit>(w, "log_box")->font()));
         QVERIFY(ui::describe_fonts().contains(QStringLiteral(", fixed pitch\n")));
 
         auto* start = child<QPushButton>(w, "btn_start");
