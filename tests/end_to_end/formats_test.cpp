@@ -78,7 +78,8 @@ TEST(EndToEnd, EveryFormatIsTranslatedBesideItsSource)
                            [&](const std::string& l) { return l.find(line) != std::string::npos; });
     };
     EXPECT_TRUE(logged("Left out as outputs of earlier runs: Ep01_en.vtt"));
-    EXPECT_TRUE(logged("Found 5 SRT file(s)"));
+    // A tree of several formats is counted in their common word.
+    EXPECT_TRUE(logged("Found 5 subtitle file(s)"));
     // Neither the actor, the voice, the drawing nor a comment went to the service.
     for (const auto& request : service.requests()) {
         for (const auto& text : request.texts) {
