@@ -183,9 +183,13 @@ void ChatClient::halve_for_file(const std::string& why)
                (file_batch_cues_.load() == 1 ? " cue." : " cues."));
 }
 
-void ChatClient::halve_for_run(std::size_t cues)
+void ChatClient::halve_for_run(std::size_t cues, std::atomic<bool>& said, const std::string& why)
 {
     lower_to(*engine_->batch_cues, std::max<std::size_t>(cues / 2, 1));
+    if (!said.exchange(true))
+        notice("      " + why + "; batches now carry at most " +
+               std::to_string(engine_->batch_cues->load()) +
+               (engine_->batch_cues->load() == 1 ? " cue." : " cues."));
 }
 
 Results ChatClient::send_chunk(const Texts& chunk)
@@ -218,12 +222,8 @@ Results ChatClient::send_chunk(const Texts& chunk)
     }
     if (reply.cut_off) {
         // The model's length is too short for batches this size: smaller ones from now on.
-        halve_for_run(chunk.size());
-        if (!engine_->cut_off_said->exchange(true))
-            notice("      The model's answer was cut off at its length; batches now carry at "
-                   "most " +
-                   std::to_string(engine_->batch_cues->load()) +
-                   (engine_->batch_cues->load() == 1 ? " cue." : " cues."));
+        halve_for_run(chunk.size(), *engine_->cut_off_said,
+                      "The model's answer was cut off at its length");
         throw Failure("the model's answer was cut off at its length", FailureKind::TooLarge);
     }
     misaligned_in_a_row_ = 0;
@@ -259,12 +259,8 @@ void ChatClient::send(const HttpRequest& request, const Texts& texts,
         if (!is_context_overflow(response))
             return response.status == 413;
         // Longer than the model's context: smaller batches for the rest of the run.
-        halve_for_run(texts.size());
-        if (!engine_->context_said->exchange(true))
-            notice("      The request was longer than the model's context; batches now carry at "
-                   "most " +
-                   std::to_string(engine_->batch_cues->load()) +
-                   (engine_->batch_cues->load() == 1 ? " cue." : " cues."));
+        halve_for_run(texts.size(), *engine_->context_said,
+                      "The request was longer than the model's context");
         return true;
     };
     send_request(

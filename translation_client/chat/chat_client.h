@@ -75,7 +75,8 @@ private:
     // The batches of the rest of the file carry at most half as many cues as now; said once a
     // file.
     void halve_for_file(const std::string& why);
-    void halve_for_run(std::size_t cues);
+    // The batches of the rest of the run carry at most half of `cues`; said once a run.
+    void halve_for_run(std::size_t cues, std::atomic<bool>& said, const std::string& why);
 
     std::shared_ptr<const ChatEngine> engine_;
     std::string language_;
