@@ -219,6 +219,14 @@ private:
         }
         // One read, one output per target.
         const subtitles::Document document = subtitles::read(visit.format, visit.content);
+        if (!document.problem.empty()) {
+            log("    \u274C Error reading file " + text::printable(file.name) + ": " +
+                document.problem);
+            ++tally_.unreadable_files;
+            ++files_done_;
+            report_tally();
+            return false;
+        }
         const std::string line_end =
             subtitles::keeps_line_ends(visit.format) ? "\n" : services_.line_end;
         bool kept_in_file = false;

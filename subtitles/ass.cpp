@@ -5,6 +5,7 @@
 #include "text/unicode.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace subtitles::formats {
 namespace {
@@ -156,6 +157,27 @@ std::size_t text_start(std::string_view line, std::size_t fields_before_text)
     return at == std::string_view::npos ? at : at + 1;
 }
 
+// Fields before Text as a Format line names them ("Layer, Start, …, Text"), blanks around names
+// and an empty name after a trailing comma left out; none when Text is missing or not last,
+// as then its commas could not be told from those of the fields after it.
+std::optional<std::size_t> fields_before_text_in(std::string_view format_line)
+{
+    std::string_view names = format_line.substr(format_line.find(':') + 1);
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const auto comma = names.find(',');
+        fields.push_back(text::trim_whitespace(names.substr(0, comma)));
+        if (comma == std::string_view::npos)
+            break;
+        names.remove_prefix(comma + 1);
+    }
+    while (!fields.empty() && fields.back().empty())
+        fields.pop_back();
+    if (fields.empty() || !starts_with_ci(fields.back(), "text") || fields.back().size() != 4)
+        return std::nullopt;
+    return fields.size() - 1;
+}
+
 } // namespace
 
 Document read_ass(std::string_view content)
@@ -176,8 +198,15 @@ Document read_ass(std::string_view content)
         if (seen.starts_with('[')) {
             in_events = starts_with_ci(seen, "[events]");
         } else if (in_events && starts_with_ci(seen, "format:")) {
-            fields_before_text =
-                static_cast<std::size_t>(std::count(seen.begin(), seen.end(), ','));
+            const auto before = fields_before_text_in(seen);
+            if (!before) {
+                document.problem = "its Format line does not end with the Text field, so the "
+                                   "dialogue text cannot be told apart; the file is left as it is";
+                document.cues.clear();
+                document.between.assign(1, std::string(content));
+                return document;
+            }
+            fields_before_text = *before;
         } else if (in_events && starts_with_ci(seen, "dialogue:")) {
             start = text_start(line.body, fields_before_text);
         }

@@ -47,6 +47,8 @@ struct Document
     std::vector<std::string> between{""};
     std::vector<Cue> cues;
     std::string line_break = "\n"; // between the halves of a bilingual cue
+    // Why the file cannot be written back safely, with no cues; empty when it can.
+    std::string problem{};
 };
 
 // Reads a file's text in the format. SubRip wants line ends made LF and the text trimmed; the

@@ -1,6 +1,7 @@
 #include "subtitles/subrip.h"
 
 #include "subtitles/formats.h"
+#include "subtitles/inline_marks.h"
 #include "subtitles/markup.h"
 #include "text/unicode.h"
 
@@ -30,17 +31,19 @@ CutBlock cut_block(std::string_view block)
             break;
         start = nl + 1;
     }
-    if (lines.size() < 2) {
+    if (lines.size() < 2 && !is_time_line(lines[0])) {
         // A block of fewer than two lines is sent untrimmed: a leading line feed left by three
         // line feeds in a row is part of its text.
         return {{}, {}, std::string(block)};
     }
-    CutBlock cue{lines[0], lines[1], {}, {}};
-    if (lines.size() > 2)
+    // Some tools write no number line: the time line comes first, and the text right below it.
+    const std::size_t first_text = is_time_line(lines[0]) ? 1 : 2;
+    CutBlock cue{first_text == 1 ? std::string_view{} : lines[0], lines[first_text - 1], {}, {}};
+    if (lines.size() > first_text)
         cue.source_lines =
-            trimmed.substr(static_cast<std::size_t>(lines[2].data() - trimmed.data()));
-    for (std::size_t i = 2; i < lines.size(); ++i) {
-        if (i > 2)
+            trimmed.substr(static_cast<std::size_t>(lines[first_text].data() - trimmed.data()));
+    for (std::size_t i = first_text; i < lines.size(); ++i) {
+        if (i > first_text)
             cue.text.push_back(' ');
         cue.text.append(lines[i]);
     }
@@ -79,6 +82,51 @@ bool take_time(std::string_view& s)
         return false;
     s.remove_prefix(i);
     return true;
+}
+
+// The length of the tag ("<b>", "</font>", "<font color=…>") or override block ("{\\an8}") at
+// the start of `s`, or 0. A '<' before a blank or a digit is text ("a < b", "<3").
+std::size_t tag_length(std::string_view s)
+{
+    if (s.starts_with("{\\")) {
+        const auto close = s.find('}');
+        return close == std::string_view::npos ? 0 : close + 1;
+    }
+    if (s.size() < 3 || s[0] != '<')
+        return 0;
+    const char first = s[1] == '/' ? s[2] : s[1];
+    if ((first | 0x20) < 'a' || (first | 0x20) > 'z')
+        return 0;
+    const auto close = s.find_first_of("<>", 1);
+    return close == std::string_view::npos || s[close] == '<' ? 0 : close + 1;
+}
+
+// The text with each run of tags inside it made a marker, as the other formats send markup, so
+// that a service gives the tags back where they belong and exactly as they were.
+std::string marked(std::string_view text, std::vector<std::string>& marks, bool& any_text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::string pending;
+    for (std::size_t i = 0; i < text.size();) {
+        if (const std::size_t n = tag_length(text.substr(i)); n > 0) {
+            pending.append(text.substr(i, n));
+            i += n;
+            continue;
+        }
+        if (!pending.empty()) {
+            marks.push_back(std::move(pending));
+            pending.clear();
+            out += marker(marks.size());
+        }
+        any_text = any_text || (text[i] != ' ' && text[i] != '\t');
+        out.push_back(text[i++]);
+    }
+    if (!pending.empty()) {
+        marks.push_back(std::move(pending));
+        out += marker(marks.size());
+    }
+    return out;
 }
 
 bool is_cue_number(std::string_view line)
@@ -140,6 +188,9 @@ std::vector<std::string_view> split_cues(std::string_view content)
                 };
                 if (is_cue_number(line(j)) && is_time_line(line(j + 1)))
                     cut = starts[j];
+                // A cue without a number line right after the text of the one before.
+                else if (is_time_line(line(j)) && !is_cue_number(line(j - 1)))
+                    cut = starts[j];
             }
             if (cut == 0) {
                 cues.push_back(rest);
@@ -170,9 +221,16 @@ Document read_subrip(std::string_view content)
         cue.head = std::string(overrides);
         cue.open = std::string(open);
         cue.close = std::move(wrapped.suffix);
-        cue.send = std::move(wrapped.inner);
-        // A block of fewer than two lines has no number and time lines to stand under.
-        const bool headed = !block.line1.empty() && !block.line2.empty();
+        bool any_text = false;
+        cue.send = marked(wrapped.inner, cue.marks, any_text);
+        if (!any_text && !cue.marks.empty()) {
+            // Tags around nothing: nothing to send, and the cue stands as it is.
+            cue.send.clear();
+            cue.marks.clear();
+            cue.keep_unchanged = true;
+        }
+        // A block of fewer than two lines has no time line to stand under.
+        const bool headed = !block.line2.empty();
         cue.bilingual = headed && !block.source_lines.empty();
         std::string_view source = block.source_lines;
         if (source.starts_with(overrides))
@@ -181,12 +239,10 @@ Document read_subrip(std::string_view content)
         cue.as_is = block.text;
         if (i > 0)
             document.between.back() += "\n\n";
+        if (headed && !block.line1.empty())
+            document.between.back().append(block.line1).append("\n");
         if (headed)
-            document.between.back()
-                .append(block.line1)
-                .append("\n")
-                .append(block.line2)
-                .append("\n");
+            document.between.back().append(block.line2).append("\n");
         document.cues.push_back(std::move(cue));
         document.between.emplace_back();
     }

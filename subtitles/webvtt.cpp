@@ -85,7 +85,12 @@ std::vector<Token> tokens_of(std::string_view text)
 {
     std::vector<Token> out;
     for (std::size_t i = 0; i < text.size();) {
-        const auto close = text[i] == '<' ? text.find('>', i) : std::string_view::npos;
+        auto close = text[i] == '<' ? text.find('>', i) : std::string_view::npos;
+        // A tag left open runs to the end of the text, as a player reads it: "<v Anna" is no
+        // text to show, and its name is never sent.
+        if (text[i] == '<' && close == std::string_view::npos && i + 1 < text.size() &&
+            (text[i + 1] == '/' || ((text[i + 1] | 0x20) >= 'a' && (text[i + 1] | 0x20) <= 'z')))
+            close = text.size() - 1;
         if (close != std::string_view::npos) {
             out.push_back({true, text.substr(i, close + 1 - i)});
             i = close + 1;
@@ -171,7 +176,10 @@ Cue cue_of(std::string_view raw)
         return cue;
     }
     cue.send = std::string(text::trim_whitespace(send));
-    cue.source = std::string(raw.substr(cue.head.size()));
+    // A voice span wraps each half of a bilingual cue, so that each half is balanced.
+    cue.open = cue.head + cue.open;
+    cue.head.clear();
+    cue.source = std::string(raw);
     return cue;
 }
 

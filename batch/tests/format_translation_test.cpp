@@ -115,7 +115,17 @@ TEST(FormatTranslation, BilingualHalvesAreJoinedAsEachFormatBreaksALine)
     const std::string cue_head = "WEBVTT\r\n\r\n00:01.000 --> 00:02.000\r\n";
     const auto vtt = translate(Format::WebVtt, cue_head + "<v Anna><i>Hi</i>\r\n<i>you</i>\r\n",
                                vtt_fake, {}, batch::Bilingual::SourceFirst);
-    EXPECT_EQ(vtt.text, cue_head + "<v Anna><i>Hi</i>\r\n<i>you</i>\r\n<i>&lt;Hi you&gt;</i>\r\n");
+    EXPECT_EQ(vtt.text,
+              cue_head + "<v Anna><i>Hi</i>\r\n<i>you</i>\r\n<v Anna><i>&lt;Hi you&gt;</i>\r\n");
+
+    // A voice span that closes: each half opens and closes it.
+    test_support::FakeTranslator voice_fake;
+    voice_fake.answers = {{"I can {1}not{2} hear you!", "Tôi {1}không{2} nghe!"}};
+    const auto voice =
+        translate(Format::WebVtt, cue_head + "<v.loud Mary>I can <i>not</i> hear you!</v>\r\n",
+                  voice_fake, {}, batch::Bilingual::TranslationFirst);
+    EXPECT_EQ(voice.text, cue_head + "<v.loud Mary>Tôi <i>không</i> nghe!</v>\r\n"
+                                     "<v.loud Mary>I can <i>not</i> hear you!</v>\r\n");
 }
 
 TEST(FormatTranslation, WebVttNamesTimestampsAndEntitiesAreKeptAndTheAnswerEscaped)
@@ -131,6 +141,80 @@ TEST(FormatTranslation, WebVttNamesTimestampsAndEntitiesAreKeptAndTheAnswerEscap
     EXPECT_EQ(out.sent, (std::vector<std::string>{"Tom & Jerry", "Sing {1}along {2}now"}));
     EXPECT_EQ(out.text, head + "<v Anna>Tom &amp; Jerry &lt;3\n\n00:03.000 --> 00:04.000\n"
                                "Hát <00:03.500>theo <00:03.900>ngay\n");
+}
+
+} // namespace
+
+// Files as other tools write them, not as our own writer does.
+namespace {
+
+TEST(FilesAsToolsWriteThem, SubRipCuesWithoutNumberLinesAreWholeAndStayWithoutThem)
+{
+    test_support::FakeTranslator fake;
+    const auto out = translate(Format::SubRip,
+                               "00:00:01,000 --> 00:00:02,500\nHello there.\nHow are you?\n\n"
+                               "00:00:03,000 --> 00:00:04,000\nFine.\n"
+                               "00:00:05,000 --> 00:00:06,000\nNo blank line above.",
+                               fake);
+    EXPECT_EQ(out.sent,
+              (std::vector<std::string>{"Hello there. How are you?", "Fine.", "No blank line above."}));
+    EXPECT_EQ(out.text, "00:00:01,000 --> 00:00:02,500\n<Hello there. How are you?>\n\n"
+                        "00:00:03,000 --> 00:00:04,000\n<Fine.>\n\n"
+                        "00:00:05,000 --> 00:00:06,000\n<No blank line above.>\n");
+}
+
+TEST(FilesAsToolsWriteThem, AssTextIsFoundByItsNameInTheFormatLine)
+{
+    const std::string head = "[Script Info]\nScriptType: v4.00+\n\n[Events]\n";
+    const std::string event = "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,"
+                              "Hello, world, and goodbye\n";
+    const std::string fields = "Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect";
+    for (const std::string& format_line : {"Format: " + fields + ", Text,\n",
+                                          "Format:  " + fields + " ,  Text , \n"}) {
+        SCOPED_TRACE(format_line);
+        test_support::FakeTranslator fake;
+        const auto out = translate(Format::Ass, head + format_line + event, fake);
+        EXPECT_EQ(out.sent, (std::vector<std::string>{"Hello, world, and goodbye"}));
+        EXPECT_EQ(out.text, head + format_line +
+                                "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,"
+                                "<Hello, world, and goodbye>\n");
+    }
+    // Text before another field: its commas cannot be told apart, so nothing is touched.
+    const auto unsafe = subtitles::read(
+        Format::Ass, head + "Format: Layer, Start, End, Text, Effect\n"
+                            "Dialogue: 0,0:00:01.00,0:00:02.00,Hello, world,Fade\n");
+    EXPECT_TRUE(unsafe.cues.empty());
+    EXPECT_NE(unsafe.problem.find("Format line"), std::string::npos);
+}
+
+TEST(FilesAsToolsWriteThem, AnUnterminatedWebVttTagStaysAsItStoodAndNoNameIsSent)
+{
+    test_support::FakeTranslator fake;
+    const std::string file = "WEBVTT\n\n00:01.000 --> 00:02.000\n<v Anna\n\n"
+                             "00:03.000 --> 00:04.000\nHi <v Bob Marley\n";
+    const auto out = translate(Format::WebVtt, file, fake);
+    EXPECT_EQ(out.sent, (std::vector<std::string>{"", "Hi"}));
+    EXPECT_EQ(out.text, "WEBVTT\n\n00:01.000 --> 00:02.000\n<v Anna\n\n"
+                        "00:03.000 --> 00:04.000\n&lt;Hi&gt;<v Bob Marley\n");
+}
+
+TEST(FilesAsToolsWriteThem, SubRipTagsInsideTheTextTravelAsMarkersAndComeBackExactly)
+{
+    test_support::FakeTranslator fake;
+    fake.answers = {{"I said {1}never{2} again", "Tôi đã nói {1}không bao giờ{2} nữa"},
+                    {"{1}Red{2} and blue", "{1}Đỏ{2} và xanh"}};
+    const auto out =
+        translate(Format::SubRip,
+                  "1\n00:00:01,000 --> 00:00:02,000\nI said <b>never</b> again\n\n"
+                  "2\n00:00:03,000 --> 00:00:04,000\n<font color=\"#ff0000\">Red</font> and blue\n\n"
+                  "3\n00:00:05,000 --> 00:00:06,000\nA < b and <3",
+                  fake);
+    EXPECT_EQ(out.sent, (std::vector<std::string>{"I said {1}never{2} again", "{1}Red{2} and blue",
+                                                  "A < b and <3"}));
+    EXPECT_EQ(out.text,
+              "1\n00:00:01,000 --> 00:00:02,000\nTôi đã nói <b>không bao giờ</b> nữa\n\n"
+              "2\n00:00:03,000 --> 00:00:04,000\n<font color=\"#ff0000\">Đỏ</font> và xanh\n\n"
+              "3\n00:00:05,000 --> 00:00:06,000\n<A < b and <3>\n");
 }
 
 } // namespace

@@ -168,8 +168,8 @@ TEST(SubtitleFormats, WebVttSendsCueTextOnlyWithEntitiesDecoded)
     const Expected cases[] = {
         {"Hello there", "Hello there", "", "", ""},
         {"Two\nlines", "Two lines", "", "", ""},
-        {"<v Anna>Hello there", "Hello there", "<v Anna>", "", ""},
-        {"<v.loud Anna Maria>Hi</v>", "Hi", "<v.loud Anna Maria>", "", "</v>"},
+        {"<v Anna>Hello there", "Hello there", "", "<v Anna>", ""},
+        {"<v.loud Anna Maria>Hi</v>", "Hi", "", "<v.loud Anna Maria>", "</v>"},
         {"<i>Line one</i>\n<i>line two</i>", "Line one line two", "", "<i>", "</i>"},
         {"<c.yellow.bg_blue>Warning</c>", "Warning", "", "<c.yellow.bg_blue>", "</c>"},
         {"Tom &amp; Jerry &lt;3&gt; a&nbsp;b &#39;x&#x27;", "Tom & Jerry <3> a\u00A0b 'x'", "", "",
@@ -182,7 +182,7 @@ TEST(SubtitleFormats, WebVttSendsCueTextOnlyWithEntitiesDecoded)
          "",
          {"<00:00:01.500>", "<00:00:02.000>"}},
         {"A <b>bold</b> word", "A {1}bold{2} word", "", "", "", {"<b>", "</b>"}},
-        {"<v Anna>Hi\n<v Bob>Hello", "Hi {1}Hello", "<v Anna>", "", "", {"<v Bob>"}},
+        {"<v Anna>Hi\n<v Bob>Hello", "Hi {1}Hello", "", "<v Anna>", "", {"<v Bob>"}},
         {"<v Anna></v>", "", "", "", ""},
     };
     for (const auto& c : cases)
