@@ -285,7 +285,10 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
     if (const auto error = run_choices(a, context.memory_file, choices))
         return bad_input(*error);
     batch::RunServices base = context.services;
-    base.not_utf8_hint = "or read it with --source-encoding auto";
+    // Never the option already given.
+    base.not_utf8_hint = a.source_encoding == "auto"
+                             ? "or name its encoding with --source-encoding NAME"
+                             : "or read it with --source-encoding auto";
     // The engines' keys found and checked, each target among their languages, before the tree
     // is walked; nothing is written when one refuses.
     const session::RunSetup setup = session::set_up_run(choices, context.setup, checked, base);

@@ -232,6 +232,8 @@ struct UchardetCloser
 // How far ICU's confidence in its reading must stand above another readable one when uchardet
 // has no readable answer.
 constexpr int ICU_LEAD = 20;
+// ICU's confidence from which its reading outweighs uchardet's of too few letters to judge.
+constexpr int ICU_SURE = 90;
 
 std::string lower(std::string_view s)
 {
@@ -332,6 +334,23 @@ bool enough_evidence(const Candidate& c)
     return c.script == "Latn" || c.letters >= MIN_NON_LATIN_LETTERS;
 }
 
+// ICU's first match, at any confidence, when it is the one reading that is clean text and no
+// detector names another: what a refusal would name as the encoding the file looks like.
+const Candidate* the_one_guess(const std::vector<Candidate>& all,
+                               const std::vector<const Candidate*>& readable)
+{
+    const Candidate* first = nullptr;
+    for (const auto& c : all)
+        if (c.icu_confidence > 0 && (first == nullptr || c.icu_confidence > first->icu_confidence))
+            first = &c;
+    if (first == nullptr || !first->decodes || !first->reads_well)
+        return nullptr;
+    for (const Candidate* c : readable)
+        if (c->text != first->text && (c->uchardet || c->icu_confidence > 0))
+            return nullptr;
+    return first;
+}
+
 } // namespace
 
 std::optional<GuessedText> guess_legacy_encoding(std::string_view bytes)
@@ -377,10 +396,13 @@ std::optional<GuessedText> guess_legacy_encoding(std::string_view bytes)
     }
     const Candidate* chosen = nullptr;
     if (by_uchardet != nullptr && by_icu != nullptr) {
-        // Two detectors that read the file differently: neither is trusted.
-        if (by_uchardet->text != by_icu->text)
+        // Two detectors that read the file differently: neither is trusted, unless ICU is sure
+        // and uchardet's reading too short to stand against it (an all-capitals line read as
+        // KOI8-R small letters).
+        if (by_uchardet->text != by_icu->text &&
+            (by_icu->icu_confidence < ICU_SURE || enough_evidence(*by_uchardet)))
             return std::nullopt;
-        chosen = by_uchardet;
+        chosen = by_icu;
     } else if (by_uchardet != nullptr) {
         // ICU believed no readable reading enough to name it from confidence 25 on.
         if (!enough_evidence(*by_uchardet))
@@ -397,6 +419,8 @@ std::optional<GuessedText> guess_legacy_encoding(std::string_view bytes)
             return std::nullopt;
         chosen = by_icu;
     }
+    if (chosen == nullptr)
+        chosen = the_one_guess(all, readable);
     if (chosen == nullptr)
         return std::nullopt;
     return GuessedText{chosen->encoding, chosen->text};

@@ -85,7 +85,9 @@ void SRTTranslatorApp::start_processing()
     // Busy: the button turns into Stop, on the busy colour.
     running_ = true;
     context_.run_services.translation.control->reset();
-    context_.run_services.not_utf8_hint = "or tick 'Read files that are not UTF-8'";
+    // Never the choice already made.
+    context_.run_services.not_utf8_hint =
+        opt_guess_encoding ? "" : "or tick 'Read files that are not UTF-8'";
     set_start_background(QString::fromLatin1(Palette::BTN_BG));
     btn_start->setText(button_text(t.btn_stop));
     progress_bar->setValue(0);

@@ -290,6 +290,26 @@ TEST_F(Cli, RealWorldFilesAndAnHonestEnd)
               std::string::npos)
         << guessed.out;
     EXPECT_TRUE(tree.exists("guessed/Old_vi.srt"));
+
+    // A short Russian file, all capitals, as an editor's test file has it: ICU is sure, and
+    // uchardet's KOI8-R reading is too short to stand against it.
+    tree.write("short/Ru.srt", cue + "\xCF\xD0\xC8\xC2\xC5\xD2!\r\n");
+    // Refused even under 'auto': the advice is not the option already given.
+    std::ifstream refused(std::string(VELMORO_LEGACY_CORPUS) + "/juvo_windows-1251.srt",
+                          std::ios::binary);
+    tree.write("short/Refused.srt", std::string(std::istreambuf_iterator<char>(refused), {}));
+    const Result short_one = run({"--source-encoding", "auto", path("short")});
+    EXPECT_NE(short_one.out.find("Checking: Ru.srt\n    Encoding: the file is not UTF-8 (read as "
+                                 "windows-1251, guessed)\n"),
+              std::string::npos)
+        << short_one.out;
+    EXPECT_EQ(output("short/Ru_vi.srt"), "1\n00:00:01,000 --> 00:00:02,000\n[vi] "
+                                         "\u041F\u0420\u0418\u0412\u0415\u0422!\n");
+    EXPECT_NE(short_one.out.find("save it as UTF-8 or name its encoding with --source-encoding "
+                                 "NAME\n"),
+              std::string::npos)
+        << short_one.out;
+    EXPECT_EQ(short_one.out.find("read it with --source-encoding auto"), std::string::npos);
 }
 
 TEST_F(Cli, EstimateSendsNothingAndCountsWhatTheRunThenSends)
