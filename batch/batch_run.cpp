@@ -58,6 +58,7 @@ public:
         if (observer.wait_cb)
             patience.on_wait = observer.wait_cb;
         tally_.earlier_outputs = plan.earlier_outputs;
+        services_.translation.source_language = request_.source_language;
     }
 
     void go()
@@ -242,21 +243,23 @@ private:
                         const subtitles::Document& document, const std::string& line_end,
                         const TargetLanguage& target, bool& kept_in_file)
     {
-        const std::string out_name = output_name(file.name, target.suffix);
+        const std::string out_name = request_.output_name_for(file.name, target);
         log("    \u25B6 Translating -> " + text::printable(out_name) + "...");
         TranslatedFile translated;
         try {
             translated =
                 translate_document(document, target.code, request_.options, observer_.log_cb,
-                                   services_.translation, request_.bilingual, file.name);
+                                   services_.translation, request_.bilingual, file.name,
+                                   request_.keep_lines);
             // A stop that came during the last request: the file is not written either.
             control_.check();
         } catch (const translation_client::Stopped&) {
             stopped();
         }
-        const fs::path out_path = folder.folder / text::utf8_to_path(out_name);
+        const fs::path out_folder = request_.output_folder(folder.folder);
+        const fs::path out_path = out_folder / text::utf8_to_path(out_name);
         std::error_code ec;
-        fs::create_directories(folder.folder, ec);
+        fs::create_directories(out_folder, ec);
         try {
             services_.write_output(out_path, translated.text, line_end);
         } catch (const files::FileError& e) {
@@ -272,7 +275,9 @@ private:
         }
         count(translated.counts, target, kept_in_file);
         report_tally();
-        log("    \u2714 Saved: " + text::printable(out_name));
+        // Outputs kept apart are named where they went.
+        log("    \u2714 Saved: " + (request_.output_dir.empty() ? text::printable(out_name)
+                                                          : shown(out_path)));
         return true;
     }
 

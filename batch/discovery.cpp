@@ -55,9 +55,14 @@ bool is_output_lowered(std::string_view name, const std::vector<std::string>& su
         return false;
     const std::string_view stem = name.substr(0, name.size() - extension.size());
     for (const auto& suffix : suffixes) {
-        if (stem.size() > suffix.size() && stem.ends_with(suffix) &&
-            stem[stem.size() - suffix.size() - 1] == '_')
+        // ".vi" stands for itself ("Movie.vi.srt"); any other suffix follows a '_'.
+        if (suffix.starts_with('.')) {
+            if (stem.size() > suffix.size() && stem.ends_with(suffix))
+                return true;
+        } else if (stem.size() > suffix.size() && stem.ends_with(suffix) &&
+                   stem[stem.size() - suffix.size() - 1] == '_') {
             return true;
+        }
     }
     return stem.ends_with("_new");
 }

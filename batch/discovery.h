@@ -26,7 +26,8 @@ struct SourceGroup
 };
 
 // True when the name marks an output of an earlier run: "_{suffix}.srt" for any catalogue
-// suffix, or "_new.srt", after full lower-casing; the same with .ass, .ssa and .vtt.
+// suffix, "{suffix}.srt" for a suffix that starts with a dot (".vi"), or "_new.srt", after full
+// lower-casing; the same with .ass, .ssa and .vtt.
 [[nodiscard]] bool is_output_file(std::string_view filename,
                                   const std::vector<std::string>& suffixes);
 

@@ -4,6 +4,7 @@
 #include "interface_texts/texts.h"
 #include "normalize/number_words.h"
 #include "subtitles/inline_marks.h"
+#include "text/line_layout.h"
 #include "text/unicode.h"
 
 #include <algorithm>
@@ -15,9 +16,13 @@ namespace {
 
 // A cue's text as written: the answer with the rules applied and the markup put back, or the
 // cue as it stands where nothing was sent or the answer is what was sent.
+// Lines a translation is laid out on with the source's layout kept: as many as the source had,
+// up to three.
+constexpr std::size_t MOST_KEPT_LINES = 3;
+
 std::string written_text(const subtitles::Document& document, const subtitles::Cue& cue,
                          const std::string& translation, bool kept, Bilingual bilingual,
-                         const normalize::RunOptions& options, bool& marks_moved)
+                         const normalize::RunOptions& options, bool keep_lines, bool& marks_moved)
 {
     // Markup around nothing stays as it was.
     if (text::is_blank(cue.send) && (!cue.head.empty() || !cue.open.empty() || cue.keep_unchanged))
@@ -28,10 +33,13 @@ std::string written_text(const subtitles::Document& document, const subtitles::C
     subtitles::HiddenMarks hidden{std::move(folded), false};
     if (!cue.marks.empty())
         hidden = subtitles::hide_markers(hidden.text, cue.marks.size());
-    const std::string ruled = normalize::apply_rules(hidden.text, options);
+    std::string ruled = normalize::apply_rules(hidden.text, options);
     if (cue.keep_unchanged && !hidden.moved &&
         ruled == subtitles::hide_markers(cue.send, cue.marks.size()).text)
         return cue.as_is;
+    if (keep_lines && cue.lines > 1)
+        ruled = text::break_into_lines(ruled, std::min(cue.lines, MOST_KEPT_LINES),
+                                       document.line_break);
     marks_moved = marks_moved || hidden.moved;
     const std::string half =
         cue.open + subtitles::put_marks_back(document.format, ruled, cue.marks, hidden.moved) +
@@ -117,15 +125,15 @@ TranslatedFile translate_document(const subtitles::Document& document,
                                   const std::string& target_code,
                                   const normalize::RunOptions& options, const LogFn& log_cb,
                                   const TranslationServices& services, Bilingual bilingual,
-                                  std::string_view file_name)
+                                  std::string_view file_name, bool keep_lines)
 {
     TranslatedFile result;
     const std::vector<subtitles::Cue>& cues = document.cues;
     // A run that went over to the fallback engine stays with it.
     const bool fallen_back = services.fallback && services.fallback->taken->load();
     std::unique_ptr<translation_client::Client> client =
-        fallen_back ? services.fallback->make_client("auto", target_code)
-                    : services.make_client("auto", target_code);
+        fallen_back ? services.fallback->make_client(services.source_language, target_code)
+                    : services.make_client(services.source_language, target_code);
     if (!client)
         throw translation_client::Error("the translation client could not be created");
 
@@ -167,7 +175,7 @@ TranslatedFile translate_document(const subtitles::Document& document,
                 made.emplace_back(texts[i], translations[i]);
             bool moved = false;
             written.push_back(written_text(document, cues[first + i], translations[i], kept[i],
-                                           bilingual, options, moved));
+                                           bilingual, options, keep_lines, moved));
             cues_with_marks_moved += moved ? 1 : 0;
         }
     }

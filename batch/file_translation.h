@@ -66,6 +66,7 @@ struct TranslationServices
         translation_client::RunControl::process();
     std::shared_ptr<const Fallback> fallback{}; // none: wait or stop as `patience` says
     Patience patience{};
+    std::string source_language = "auto"; // the code every client is made with
 };
 
 // "Blocked by the service: next try in 14:32 (2 of 6)" in an interface language, for a progress
@@ -110,12 +111,13 @@ struct TranslatedFile
 // what it could not have translated. With `bilingual`, a cue holds the translated line and its
 // source as it stands (no rule applied), in that order or the other; markup that wraps the cue
 // wraps each half, its leading markup stands once at the very start. A cue that kept its source
-// text, or has none, is written once. `file_name` names the file in the log.
+// text, or has none, is written once. `file_name` names the file in the log. With `keep_lines`,
+// a translation takes as many lines as its source had, up to three, with the format's break.
 [[nodiscard]] TranslatedFile
 translate_document(const subtitles::Document& document, const std::string& target_code,
                    const normalize::RunOptions& options, const LogFn& log_cb,
                    const TranslationServices& services, Bilingual bilingual = Bilingual::Off,
-                   std::string_view file_name = {});
+                   std::string_view file_name = {}, bool keep_lines = false);
 
 // translate_document for a SubRip text.
 [[nodiscard]] TranslatedFile

@@ -25,10 +25,19 @@ CheckedRequest check_request(const RunRequest& request, const Catalogue& catalog
     };
     out.root = exists(request.folder) ? request.folder
                                       : std::string(text::trim_whitespace(request.folder));
-    if (!exists(out.root))
+    if (!exists(out.root)) {
         out.problem = RequestProblem::MissingFolder;
-    else if (!fs::is_directory(text::utf8_to_path(out.root), ec))
-        out.problem = RequestProblem::NotAFolder;
+    } else if (!fs::is_directory(text::utf8_to_path(out.root), ec)) {
+        // A subtitle file is translated alone, under the rules of its folder.
+        const fs::path file = absolute_normalized(text::utf8_to_path(out.root));
+        const std::string name = text::path_to_utf8(file.filename());
+        if (subtitles::format_of(name)) {
+            out.single_file = name;
+            out.root = text::path_to_utf8(file.parent_path());
+        } else {
+            out.problem = RequestProblem::NotAFolder;
+        }
+    }
 
     const auto resolve = [&](const std::string& wanted, bool& known) -> TargetLanguage {
         const TargetLanguage* found = find_target(catalogue, wanted);
@@ -52,11 +61,25 @@ CheckedRequest check_request(const RunRequest& request, const Catalogue& catalog
     out.block_waits = request.block_waits;
     out.bilingual = request.bilingual;
     out.output_suffixes = all_suffixes(catalogue);
+    // "Movie.vi.srt" is an earlier output of a run into vi, whatever the style asked now;
+    // "Movie.en.srt" stays a source for it.
+    for (const auto& target : out.targets)
+        out.output_suffixes.push_back("." + text::to_lower_full(target.code));
+    out.name_style = request.name_style;
+    if (!request.output_dir.empty())
+        out.output_dir = text::path_to_utf8(absolute_normalized(text::utf8_to_path(
+            std::string(text::trim_whitespace(request.output_dir)))));
+    out.source_language = request.source_language;
+    out.keep_lines = request.keep_lines;
     const auto& t = interface_texts::texts_for(request.interface_language);
     out.header_lines = {
         std::string(t.log_start),
         "  Input Root Folder: " + text::printable(out.root),
     };
+    if (!out.single_file.empty())
+        out.header_lines.push_back("  Input File       : " + text::printable(out.single_file));
+    if (!out.output_dir.empty())
+        out.header_lines.push_back("  Output Folder    : " + text::printable(out.output_dir));
     for (const auto& target : out.targets)
         out.header_lines.push_back("  Target Language  : " + target.label + " (code: '" +
                                    target.code + "', suffix: '" + target.suffix + "')");
@@ -64,9 +87,81 @@ CheckedRequest check_request(const RunRequest& request, const Catalogue& catalog
     return out;
 }
 
+std::string CheckedRequest::output_name_for(std::string_view source_name,
+                                            const TargetLanguage& language) const
+{
+    if (name_style == NameStyle::Suffix)
+        return output_name(source_name, language.suffix);
+    const auto dot = source_name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return std::string(source_name) + "." + language.code;
+    return std::string(source_name.substr(0, dot)) + "." + language.code +
+           std::string(source_name.substr(dot));
+}
+
+fs::path CheckedRequest::output_folder(const fs::path& folder) const
+{
+    if (output_dir.empty())
+        return folder;
+    const fs::path relative = folder.lexically_relative(absolute_normalized(text::utf8_to_path(root)));
+    const fs::path base = text::utf8_to_path(output_dir);
+    return relative.empty() || relative == "." ? base : base / relative;
+}
+
+namespace {
+
+// The plan of a file given alone: it, or nothing when it is an earlier output itself.
+RunPlan plan_single_file(const CheckedRequest& request)
+{
+    RunPlan plan{request, {}, {}};
+    const fs::path folder = absolute_normalized(text::utf8_to_path(request.root));
+    if (is_output_file(request.single_file, request.output_suffixes)) {
+        EarlierOutputs earlier{folder, 1, {request.single_file}, 0};
+        plan.earlier_outputs = 1;
+        plan.folders.push_back({folder, std::move(earlier), {}});
+        return plan;
+    }
+    plan.folders.push_back(
+        {folder, {}, {{request.single_file, folder / text::utf8_to_path(request.single_file)}}});
+    plan.total_files = 1;
+    plan.total_subfolders = 1;
+    return plan;
+}
+
+// Whether `folder` lies in `dir` (or is it).
+bool lies_in(const fs::path& folder, const std::string& dir)
+{
+    if (dir.empty())
+        return false;
+    const fs::path relative = folder.lexically_relative(text::utf8_to_path(dir));
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// An output folder inside the tree holds translations, never sources.
+void leave_out_output_dir(std::vector<SourceGroup>& groups, DiscoveryReport& report,
+                          const std::string& output_dir)
+{
+    std::vector<std::size_t> kept_before(groups.size() + 1, 0);
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        kept_before[g + 1] = kept_before[g] + (lies_in(groups[g].folder, output_dir) ? 0 : 1);
+    std::erase_if(groups, [&](const SourceGroup& g) { return lies_in(g.folder, output_dir); });
+    std::erase_if(report.earlier_outputs,
+                  [&](const EarlierOutputs& e) { return lies_in(e.folder, output_dir); });
+    for (auto& earlier : report.earlier_outputs)
+        earlier.groups_before = kept_before[std::min(earlier.groups_before, kept_before.size() - 1)];
+}
+
+} // namespace
+
 RunPlan plan_run(const CheckedRequest& request, const PlanProgress& progress,
                  const SourceFinder& find_sources, const std::function<bool()>& stop_requested)
 {
+    if (!request.single_file.empty()) {
+        RunPlan plan = plan_single_file(request);
+        if (progress)
+            progress(plan.total_files, true);
+        return plan;
+    }
     RunPlan plan{request, {}, {}};
     DiscoveryReport report;
     auto last = std::chrono::steady_clock::now();
@@ -82,6 +177,8 @@ RunPlan plan_run(const CheckedRequest& request, const PlanProgress& progress,
     };
     std::vector<SourceGroup> groups = find_sources(text::utf8_to_path(request.root),
                                                    request.output_suffixes, &report, walk_progress);
+    if (!request.output_dir.empty())
+        leave_out_output_dir(groups, report, request.output_dir);
     plan.unlisted = std::move(report.unlisted);
 
     // Folders holding only earlier outputs go where the walk met them, between the groups.

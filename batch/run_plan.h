@@ -18,6 +18,14 @@
 
 namespace batch {
 
+// How an output is named beside its source: "Movie_vi.srt", or "Movie.vi.srt" as players match
+// it to "Movie.mkv" and label it with the language.
+enum class NameStyle
+{
+    Suffix,
+    Language,
+};
+
 // What a user asks for, as typed in either program.
 struct RunRequest
 {
@@ -30,13 +38,17 @@ struct RunRequest
     std::vector<std::chrono::milliseconds> block_waits = translation_client::schedules::BLOCK_WAITS;
     Bilingual bilingual = Bilingual::Off;     // the source text kept beside each translation
     std::vector<std::string> extra_targets{}; // more targets, each with an output of its own
+    NameStyle name_style = NameStyle::Suffix;
+    std::string output_dir{};             // empty: each output beside its source
+    std::string source_language = "auto"; // a code, or "auto" for the engine to detect
+    bool keep_lines = false;              // each translation on as many lines as its source
 };
 
 enum class RequestProblem
 {
     None,
     MissingFolder, // empty, or naming nothing that exists
-    NotAFolder,    // names a file
+    NotAFolder,    // names a file that is no subtitle file
 };
 
 // A request checked without reading any subtitle file: cheap enough for the window's thread.
@@ -55,6 +67,17 @@ struct CheckedRequest
     Bilingual bilingual = Bilingual::Off;
     std::vector<std::string> output_suffixes; // that mark earlier outputs
     std::vector<std::string> header_lines;    // what a run logs before it walks
+    std::string single_file{}; // a file given in place of a folder: its name in `root`
+    NameStyle name_style = NameStyle::Suffix;
+    std::string output_dir{}; // absolute; empty: beside the sources
+    std::string source_language = "auto";
+    bool keep_lines = false;
+
+    // The name of a source's output for a target, in the request's style.
+    [[nodiscard]] std::string output_name_for(std::string_view source_name,
+                                              const TargetLanguage& language) const;
+    // The folder a source folder's outputs go to.
+    [[nodiscard]] std::filesystem::path output_folder(const std::filesystem::path& folder) const;
 };
 
 [[nodiscard]] CheckedRequest check_request(const RunRequest& request, const Catalogue& catalogue);

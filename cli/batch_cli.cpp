@@ -66,6 +66,15 @@ std::optional<std::string> option_problem(const Arguments& a)
     return std::nullopt;
 }
 
+// The source language as the engine knows it: its code, "auto", or as typed when unknown.
+std::string source_code(const std::string& typed, const batch::Catalogue& catalogue)
+{
+    if (text::to_lower_full(typed) == "auto")
+        return "auto";
+    const batch::TargetLanguage* found = batch::find_target(catalogue, typed);
+    return found != nullptr ? found->code : typed;
+}
+
 batch::RunRequest request_of(const Arguments& a, const batch::Catalogue& catalogue)
 {
     // "vi,zh-CN,ja": the first is the run's target, the others come along.
@@ -83,6 +92,10 @@ batch::RunRequest request_of(const Arguments& a, const batch::Catalogue& catalog
         .extra_targets = targets.size() > 1
                              ? std::vector<std::string>(targets.begin() + 1, targets.end())
                              : std::vector<std::string>{},
+        .name_style = a.name_style,
+        .output_dir = a.output_dir.value_or(""),
+        .source_language = source_code(a.source, catalogue),
+        .keep_lines = a.keep_lines,
     };
 }
 
@@ -104,9 +117,16 @@ std::optional<std::string> request_problem(const batch::RunRequest& request,
         return typed.empty() ? "FOLDER is empty" : "no such folder: " + text::printable(typed);
     }
     if (checked.problem == batch::RequestProblem::NotAFolder)
-        return "not a folder: " + text::printable(checked.root);
+        return "not a folder or a subtitle file: " + text::printable(checked.root);
     if (target_given && !checked.target_known)
         return unknown_target(request.target, catalogue);
+    if (request.source_language != "auto" &&
+        batch::find_target(catalogue, request.source_language) == nullptr) {
+        const std::string near = batch::nearest_targets(catalogue, request.source_language);
+        return "unknown source language '" + request.source_language + "'" +
+               (near.empty() ? "; run 'velmoro-srt-batch --list-languages' to see the codes"
+                             : ": did you mean " + near + "?");
+    }
     if (!checked.unknown_targets.empty())
         return unknown_target(checked.unknown_targets.front(), catalogue);
     for (std::size_t i = 0; i < checked.targets.size(); ++i) {

@@ -115,7 +115,7 @@ public:
         for (const auto& target : checked.targets) {
             std::unique_ptr<translation_client::Client> client;
             try {
-                client = factory("auto", target.code);
+                client = factory(checked.source_language, target.code);
             } catch (const std::exception&) {
                 // Without a client, the interface's own count stands in.
             }

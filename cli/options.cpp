@@ -8,10 +8,10 @@ namespace cli {
 namespace {
 
 constexpr std::string_view USAGE_HEAD =
-    "Usage: velmoro-srt-batch [options] FOLDER\n"
+    "Usage: velmoro-srt-batch [options] FOLDER|FILE\n"
     "Translates every subtitle file below FOLDER (SubRip .srt, Advanced SubStation .ass and\n"
-    ".ssa, WebVTT .vtt) and writes each output beside its source, in its format:\n"
-    "Movie.ass gets Movie_vi.ass.\n"
+    ".ssa, WebVTT .vtt), or the one FILE, and writes each output beside its source, in its\n"
+    "format: Movie.ass gets Movie_vi.ass.\n"
     "\n"
     "  -t, --target LANG     a catalogue label (\"Vietnamese (vi)\") or a code (\"vi\", "
     "\"zh-CN\");\n"
@@ -20,6 +20,17 @@ constexpr std::string_view USAGE_HEAD =
     "      --num4 --num3 --num2\n"
     "                        spell out 4-, 3- and 2-digit numbers as Vietnamese words\n"
     "      --clean           collapse runs of whitespace\n"
+    "      --source CODE     the language of the sources, sent to every engine; default auto\n"
+    "                        (the engine detects it)\n"
+    "      --name-style suffix|language\n"
+    "                        name outputs Movie_vi.srt (suffix, the default) or Movie.vi.srt\n"
+    "                        (language: the name mpv, VLC, Plex, Jellyfin and Kodi match to\n"
+    "                        Movie.mkv); earlier outputs of both styles are left out\n"
+    "      --output-dir DIR  write every output under DIR at its source's relative path, and\n"
+    "                        nothing into the input tree\n"
+    "      --keep-lines      write each translation on as many lines as its source had (up to\n"
+    "                        3), broken at word boundaries into lines of balanced width;\n"
+    "                        default: one line per cue\n"
     "      --bilingual[=source-first]\n"
     "                        keep each cue's source text, as it stands, under its translation\n"
     "                        (or over it); the rules touch only the translation\n"
@@ -201,6 +212,7 @@ bool take_switch(const std::string& arg, Arguments& a)
         {"--bilingual=source-first",
          [](Arguments& x) { x.bilingual = batch::Bilingual::SourceFirst; }},
         {"--estimate", [](Arguments& x) { x.estimate = true; }},
+        {"--keep-lines", [](Arguments& x) { x.keep_lines = true; }},
         {"--no-memory", [](Arguments& x) { x.no_memory = true; }},
         {"--verbose", [](Arguments& x) { x.verbose = true; }},
         {"--refresh", [](Arguments& x) { x.refresh = true; }},
@@ -250,6 +262,19 @@ Taken take_run_option(const std::vector<std::string>& args, std::size_t& i, Argu
         if (missing)
             return arg + " needs an encoding name";
         a.source_encoding = *value;
+    } else if ((value = option_value(args, i, "--name-style", missing))) {
+        if (missing || (*value != "suffix" && *value != "language"))
+            return "--name-style takes suffix or language" +
+                   (missing ? std::string() : ", not '" + *value + "'");
+        a.name_style = *value == "language" ? batch::NameStyle::Language : batch::NameStyle::Suffix;
+    } else if ((value = option_value(args, i, "--output-dir", missing))) {
+        if (missing || value->empty())
+            return arg + " needs a folder";
+        a.output_dir = *value;
+    } else if ((value = option_value(args, i, "--source", missing))) {
+        if (missing || value->empty())
+            return arg + " needs a language code or auto";
+        a.source = *value;
     } else if ((value = option_value(args, i, "--rtt", missing))) {
         if (missing)
             return arg + " needs milliseconds";
@@ -362,7 +387,9 @@ std::string unknown_option(const std::string& arg)
                                                  "--parallel",       "--request-timeout",
                                                  "--store-key",      "--forget-key",
                                                  "--list-languages", "--help",
-                                                 "--version"};
+                                                 "--version",        "--name-style",
+                                                 "--output-dir",     "--source",
+                                                 "--keep-lines"};
     const std::string_view typed = std::string_view(arg).substr(0, arg.find('='));
     std::string_view best;
     std::size_t best_distance = 3; // farther is another word, not a slip

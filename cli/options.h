@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/batch_run.h"
+#include "batch/run_plan.h"
 #include "cli/engine_choice.h"
 #include "normalize/run_options.h"
 #include "translation_client/engines.h"
@@ -41,6 +42,10 @@ struct Arguments
     std::optional<translation_client::EngineId> store_key;
     std::optional<translation_client::EngineId> forget_key;
     std::vector<std::string> folders;
+    batch::NameStyle name_style = batch::NameStyle::Suffix;
+    std::optional<std::string> output_dir;
+    std::string source = "auto";
+    bool keep_lines = false;
 };
 
 // The help: what --help prints, and what follows a usage error's line.

@@ -151,9 +151,12 @@ translation_client::ClientFactory with_memory(translation_client::ClientFactory 
         std::unique_ptr<translation_client::Client> client = inner(source, target);
         if (!client || !memory->working())
             return client;
-        return std::make_unique<MemoryClient>(
-            std::move(client), memory, translation_client::memory_target(engine, target, model),
-            mode);
+        // A source language given rather than detected keys entries of its own:
+        // "vi" and "vi<en".
+        std::string key = translation_client::memory_target(engine, target, model);
+        if (!source.empty() && source != "auto")
+            key += "<" + source;
+        return std::make_unique<MemoryClient>(std::move(client), memory, std::move(key), mode);
     };
 }
 

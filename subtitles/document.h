@@ -37,6 +37,7 @@ struct Cue
     // text the service left alone keeps its own line breaks and escapes.
     bool keep_unchanged = false;
     bool bilingual = true; // may carry its source beside its translation
+    std::size_t lines = 1; // the text's lines as it stands
 };
 
 // A subtitle file as text outside the cues and the cues: between[i] stands before cues[i], and

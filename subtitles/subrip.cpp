@@ -5,6 +5,7 @@
 #include "subtitles/markup.h"
 #include "text/unicode.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -236,6 +237,8 @@ Document read_subrip(std::string_view content)
         if (source.starts_with(overrides))
             source.remove_prefix(overrides.size());
         cue.source = std::string(source);
+        cue.lines = 1 + static_cast<std::size_t>(
+                            std::count(block.source_lines.begin(), block.source_lines.end(), '\n'));
         cue.as_is = block.text;
         if (i > 0)
             document.between.back() += "\n\n";

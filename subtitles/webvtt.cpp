@@ -5,6 +5,7 @@
 #include "text/unicode.h"
 #include "text/utf8.h"
 
+#include <algorithm>
 #include <array>
 
 namespace subtitles::formats {
@@ -119,7 +120,9 @@ Cue cue_of(std::string_view raw)
     cue.keep_unchanged = true;
     // The lines joined with a blank, as a SubRip cue's.
     std::string joined;
-    for (const Line& line : lines_of(raw))
+    const std::vector<Line> lines = lines_of(raw);
+    cue.lines = std::max<std::size_t>(lines.size(), 1);
+    for (const Line& line : lines)
         joined.append(joined.empty() ? "" : " ").append(line.body);
 
     std::vector<Token> tokens = tokens_of(joined);

@@ -18,14 +18,15 @@ const std::string CUE = "1\n00:00:01,000 --> 00:00:02,000\nHello\n";
 // The command line's own fixture: the same program, tree and fake.
 using HostileInput = Cli;
 
-TEST_F(HostileInput, AFileGivenForTheFolderIsSaidToBeAFile)
+TEST_F(HostileInput, AFileThatIsNoSubtitleIsRefused)
 {
-    tree.write("in/Alpha.srt", CUE);
-    const Result r = run({path("in/Alpha.srt")});
+    tree.write("in/Alpha.txt", CUE);
+    const Result r = run({path("in/Alpha.txt")});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "velmoro-srt-batch: not a folder: " + path("in/Alpha.srt") + "\n");
+    EXPECT_EQ(r.err,
+              "velmoro-srt-batch: not a folder or a subtitle file: " + path("in/Alpha.txt") + "\n");
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(tree.read("in/Alpha.srt"), CUE);
+    EXPECT_EQ(tree.read("in/Alpha.txt"), CUE);
     EXPECT_EQ(service.request_count(), 0U);
 }
 

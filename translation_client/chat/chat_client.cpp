@@ -88,9 +88,11 @@ HttpRequest ChatEngine::chat_request(const std::string& body) const
 }
 
 ChatClient::ChatClient(std::shared_ptr<const ChatEngine> engine, std::string target_code,
-                       CoreSettings settings)
+                       CoreSettings settings, const std::string& source_code)
     : ServiceClient(std::move(settings)), engine_(std::move(engine)),
-      language_(language_name(target_code))
+      language_(language_name(target_code)),
+      source_language_(source_code.empty() || source_code == "auto" ? std::string()
+                                                                     : language_name(source_code))
 {}
 
 std::size_t ChatClient::engine_char_limit() const
@@ -141,6 +143,7 @@ ChatBatch ChatClient::batch_for(const Texts& chunk) const
 {
     ChatBatch batch;
     batch.target_language = language_;
+    batch.source_language = source_language_;
     // Cues out of the file (a piece of a long text) are numbered in the batch, without context.
     const bool in_file = std::all_of(chunk.begin(), chunk.end(), [&](const std::string& t) {
         return first_position_.contains(t);
@@ -408,14 +411,13 @@ EngineConnection chat_connection(const EngineChoice& choice)
         choice.parallel != 0 ? choice.parallel : default_parallel(choice.id), 1, MAX_PARALLEL);
     out.factory = [shared, parallel](const std::string& source,
                                      const std::string& target) -> std::unique_ptr<Client> {
-        (void)source; // the model reads the source as it comes
         CoreSettings core;
         core.gate = shared_gate(shared->id);
         // The answer streams: it may take as long as the model needs, while something comes.
         core.http.total_timeout = std::chrono::milliseconds::zero();
         core.http.idle_timeout = shared->request_timeout;
         core.parallel = parallel;
-        return std::make_unique<ChatClient>(shared, target, std::move(core));
+        return std::make_unique<ChatClient>(shared, target, std::move(core), source);
     };
     out.header_line = "Engine: " + label + " at " + engine->host() + ", model " + engine->model +
                       (engine->key.empty() ? " (no key)" : " (key " + key_tail(engine->key) + ")");

@@ -56,8 +56,9 @@ struct ChatEngine
 class ChatClient final : public ServiceClient
 {
 public:
+    // `source_code` empty or "auto": the model reads the source as it comes.
     ChatClient(std::shared_ptr<const ChatEngine> engine, std::string target_code,
-               CoreSettings settings);
+               CoreSettings settings, const std::string& source_code = {});
 
 protected:
     [[nodiscard]] std::size_t engine_char_limit() const override;
@@ -80,6 +81,7 @@ private:
 
     std::shared_ptr<const ChatEngine> engine_;
     std::string language_;
+    std::string source_language_; // empty: not given
     Texts file_texts_;
     std::unordered_map<std::string, long long> first_position_; // text -> its first cue, from 1
     // Translations made for the file so far, the model's and those it was given: context. Under

@@ -3,9 +3,11 @@
 
 namespace translation_client {
 
-std::string chat_instructions(const std::string& target_language)
+std::string chat_instructions(const std::string& target_language,
+                              const std::string& source_language)
 {
-    return "You translate film and TV subtitles into " + target_language +
+    const std::string from = source_language.empty() ? "" : "from " + source_language + " ";
+    return "You translate film and TV subtitles " + from + "into " + target_language +
            ". The user message is JSON. \"cues\" are the subtitle texts to translate, each with "
            "its id. \"context\" holds the cues just before them, with their translations where "
            "made: use it to keep names, forms of address and pronouns consistent, and do not "

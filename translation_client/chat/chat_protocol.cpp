@@ -173,7 +173,7 @@ std::string chat_user_content(const ChatBatch& batch)
 
 std::string chat_request_body(ChatApi api, const std::string& model, const ChatBatch& batch)
 {
-    const std::string system = chat_instructions(batch.target_language);
+    const std::string system = chat_instructions(batch.target_language, batch.source_language);
     const std::string user = chat_user_content(batch);
     const json messages = json::array(
         {{{"role", "system"}, {"content", system}}, {{"role", "user"}, {"content", user}}});

@@ -43,6 +43,7 @@ struct GlossaryEntry
 struct ChatBatch
 {
     std::string target_language; // "Vietnamese"
+    std::string source_language; // "English"; empty: the model reads it as it comes
     std::vector<ContextCue> context;
     std::vector<GlossaryEntry> glossary;
     std::vector<ChatCue> cues;
@@ -51,7 +52,8 @@ struct ChatBatch
 };
 
 // The instructions of the system message.
-[[nodiscard]] std::string chat_instructions(const std::string& target_language);
+[[nodiscard]] std::string chat_instructions(const std::string& target_language,
+                                            const std::string& source_language = {});
 
 // The user message's content: {"target_language", "context", "glossary", "cues"}.
 [[nodiscard]] std::string chat_user_content(const ChatBatch& batch);

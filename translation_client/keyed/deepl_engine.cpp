@@ -35,10 +35,13 @@ public:
     // 50 texts and a request body of at most 128 KiB.
     KeyedLimits limits() const override { return {50, 30'000, 128 * 1024 - 1024}; }
 
-    HttpRequest translate_request(const std::vector<std::string>& texts,
+    HttpRequest translate_request(const std::vector<std::string>& texts, const std::string& source,
                                   const std::string& target) const override
     {
-        const json body = {{"text", texts}, {"target_lang", target}};
+        json body = {{"text", texts}, {"target_lang", target}};
+        // A source is a language alone ("EN", not "EN-GB").
+        if (!source.empty())
+            body["source_lang"] = source.substr(0, source.find('-'));
         return {base_ + "/v2/translate", body.dump(), "application/json", auth(), true};
     }
 

@@ -22,11 +22,13 @@ public:
     // 128 texts; 5,000 characters is the documented recommendation per request.
     KeyedLimits limits() const override { return {128, 5000, 200'000}; }
 
-    HttpRequest translate_request(const std::vector<std::string>& texts,
+    HttpRequest translate_request(const std::vector<std::string>& texts, const std::string& source,
                                   const std::string& target) const override
     {
         // Without "format": "text" the service reads the texts as HTML and answers ' as &#39;.
-        const json body = {{"q", texts}, {"target", target}, {"format", "text"}};
+        json body = {{"q", texts}, {"target", target}, {"format", "text"}};
+        if (!source.empty())
+            body["source"] = source;
         return {base_ + "/language/translate/v2",
                 body.dump(),
                 "application/json; charset=utf-8",

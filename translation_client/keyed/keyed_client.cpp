@@ -57,9 +57,9 @@ CoreSettings core_settings(KeyedOptions options, EngineId id)
 } // namespace
 
 KeyedClient::KeyedClient(std::shared_ptr<const KeyedEngine> engine, std::string target,
-                         KeyedOptions options)
+                         KeyedOptions options, std::string source)
     : ServiceClient(core_settings(options, engine->id())), engine_(std::move(engine)),
-      target_(std::move(target))
+      target_(std::move(target)), source_(std::move(source))
 {}
 
 std::size_t KeyedClient::engine_char_limit() const
@@ -108,7 +108,7 @@ void KeyedClient::send_probe()
 Results KeyedClient::send_chunk(const Texts& chunk)
 {
     Results out;
-    send(engine_->translate_request(chunk, target_), chunk, [&](const std::string& body) {
+    send(engine_->translate_request(chunk, source_, target_), chunk, [&](const std::string& body) {
         for (auto& t : engine_->parse_translations(body, chunk.size()))
             out.emplace_back(std::move(t));
     });

@@ -26,8 +26,9 @@ using KeyedOptions = CoreSettings;
 class KeyedClient final : public ServiceClient
 {
 public:
+    // `source` empty: the service detects it.
     KeyedClient(std::shared_ptr<const KeyedEngine> engine, std::string target,
-                KeyedOptions options);
+                KeyedOptions options, std::string source = {});
 
 protected:
     [[nodiscard]] std::size_t engine_char_limit() const override;
@@ -44,6 +45,7 @@ private:
 
     std::shared_ptr<const KeyedEngine> engine_;
     std::string target_;
+    std::string source_;
 };
 
 } // namespace translation_client

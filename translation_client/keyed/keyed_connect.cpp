@@ -80,7 +80,7 @@ LanguageList checked_languages(const EngineChoice& choice, const Described& desc
     // which the server refuses for its key before it looks at the text, and costs nothing.
     if (choice.id == EngineId::LibreTranslate && (described.key_required || !choice.key.empty())) {
         const HttpResponse checked =
-            ask(http, engine.translate_request({""}, "en"), label, control);
+            ask(http, engine.translate_request({""}, "", "en"), label, control);
         if (const Verdict v = engine.verdict(checked); v != Verdict::AboutTexts)
             throw EngineRefused(refusal_message(engine, v, checked.status));
     }
@@ -109,15 +109,20 @@ keyed_factory(const EngineChoice& choice, const std::shared_ptr<const KeyedEngin
                                                             : default_request_timeout(choice.id);
     return [engine, parallel, timeout, code_for](
                const std::string& source, const std::string& target) -> std::unique_ptr<Client> {
-        (void)source; // every keyed engine detects the source itself
         const auto code = code_for(target);
         if (!code)
             throw Error(std::string(engine_label(engine->id())) + " does not translate into '" +
                         target + "'");
+        // A source the service names its own way as a target ("zh-CN" is DeepL's "ZH-HANS");
+        // one it has no name for is sent as given.
+        std::string source_code;
+        if (!source.empty() && source != "auto")
+            source_code = code_for(source).value_or(source);
         KeyedOptions options; // named: GCC 12 at -O3 misreads a temporary's std::function
         options.parallel = parallel;
         options.http.total_timeout = timeout;
-        return std::make_unique<KeyedClient>(engine, *code, std::move(options));
+        return std::make_unique<KeyedClient>(engine, *code, std::move(options),
+                                             std::move(source_code));
     };
 }
 
@@ -202,10 +207,10 @@ EngineConnection offline_keyed_engine(const EngineChoice& choice)
         choice.parallel != 0 ? choice.parallel : default_parallel(choice.id);
     out.factory = [engine, parallel](const std::string& source,
                                      const std::string& target) -> std::unique_ptr<Client> {
-        (void)source;
         KeyedOptions options;
         options.parallel = parallel;
-        return std::make_unique<KeyedClient>(engine, target, std::move(options));
+        return std::make_unique<KeyedClient>(engine, target, std::move(options),
+                                             source == "auto" ? std::string() : source);
     };
     out.header_line = "Engine: " + std::string(engine_label(choice.id)) + " (no key)";
     return out;

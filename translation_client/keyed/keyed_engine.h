@@ -38,8 +38,10 @@ public:
 
     [[nodiscard]] virtual EngineId id() const = 0;
     [[nodiscard]] virtual KeyedLimits limits() const = 0;
-    // The texts for `target` (the service's own code), source detected by the service.
+    // The texts from `source` into `target` (the service's own codes); an empty source is
+    // detected by the service.
     [[nodiscard]] virtual HttpRequest translate_request(const std::vector<std::string>& texts,
+                                                        const std::string& source,
                                                         const std::string& target) const = 0;
     // One translation per text sent; throws Error for an answer of another shape and
     // MisalignedAnswer for another count.

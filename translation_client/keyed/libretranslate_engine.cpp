@@ -25,10 +25,13 @@ public:
     EngineId id() const override { return EngineId::LibreTranslate; }
     KeyedLimits limits() const override { return {50, char_limit_, 1'000'000}; }
 
-    HttpRequest translate_request(const std::vector<std::string>& texts,
+    HttpRequest translate_request(const std::vector<std::string>& texts, const std::string& source,
                                   const std::string& target) const override
     {
-        json body = {{"q", texts}, {"source", "auto"}, {"target", target}, {"format", "text"}};
+        json body = {{"q", texts},
+                     {"source", source.empty() ? "auto" : source},
+                     {"target", target},
+                     {"format", "text"}};
         if (!key_.empty())
             body["api_key"] = key_;
         return {url_ + "/translate", body.dump(), "application/json", {}, !key_.empty()};

@@ -1,0 +1,121 @@
+#include "text/line_layout.h"
+
+#include "text/utf8.h"
+
+#include <algorithm>
+#include <memory>
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+#include <vector>
+
+namespace text {
+namespace {
+
+std::size_t width_of(char32_t c)
+{
+    const auto category = u_charType(static_cast<UChar32>(c));
+    if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR)
+        return 0;
+    const auto east_asian = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH);
+    return east_asian == U_EA_WIDE || east_asian == U_EA_FULLWIDTH ? 2 : 1;
+}
+
+struct BreakCloser
+{
+    void operator()(UBreakIterator* b) const { ubrk_close(b); }
+};
+struct TextCloser
+{
+    void operator()(UText* t) const { utext_close(t); }
+};
+
+// The byte offsets where a line may start, after the first.
+std::vector<std::size_t> break_places(std::string_view utf8)
+{
+    std::vector<std::size_t> places;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UText, TextCloser> ut(
+        utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status));
+    const std::unique_ptr<UBreakIterator, BreakCloser> lines(
+        ubrk_open(UBRK_LINE, "", nullptr, 0, &status));
+    if (U_FAILURE(status))
+        return places;
+    ubrk_setUText(lines.get(), ut.get(), &status);
+    if (U_FAILURE(status))
+        return places;
+    for (int32_t at = ubrk_next(lines.get()); at != UBRK_DONE; at = ubrk_next(lines.get())) {
+        const auto offset = static_cast<std::size_t>(at);
+        if (offset > 0 && offset < utf8.size())
+            places.push_back(offset);
+    }
+    return places;
+}
+
+std::string_view without_blanks(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+} // namespace
+
+std::size_t display_width(std::string_view utf8)
+{
+    std::size_t width = 0;
+    for (std::size_t pos = 0; pos < utf8.size();)
+        width += width_of(next_code_point(utf8, pos));
+    return width;
+}
+
+std::string break_into_lines(std::string_view utf8, std::size_t lines, std::string_view line_break)
+{
+    if (lines <= 1)
+        return std::string(utf8);
+    const std::vector<std::size_t> places = break_places(utf8);
+    // The width before each place, to aim each cut at an equal share of the whole.
+    std::vector<std::size_t> width_before;
+    width_before.reserve(places.size());
+    std::size_t width = 0;
+    std::size_t pos = 0;
+    for (const std::size_t place : places) {
+        width += display_width(utf8.substr(pos, place - pos));
+        pos = place;
+        width_before.push_back(width);
+    }
+    const std::size_t total = width + display_width(utf8.substr(pos));
+
+    std::vector<std::size_t> cuts;
+    std::size_t next = 0; // the first place a further cut may take
+    for (std::size_t k = 1; k < lines && next < places.size(); ++k) {
+        const std::size_t aim = total * k / lines;
+        std::size_t best = next;
+        for (std::size_t i = next; i < places.size(); ++i) {
+            const auto distance = [&](std::size_t j) {
+                return width_before[j] > aim ? width_before[j] - aim : aim - width_before[j];
+            };
+            if (distance(i) < distance(best))
+                best = i;
+        }
+        // Leave a place for each line still to come.
+        if (places.size() - best < lines - k)
+            best = std::max(next, places.size() - (lines - k));
+        cuts.push_back(places[best]);
+        next = best + 1;
+    }
+    std::string out;
+    std::size_t from = 0;
+    for (const std::size_t cut : cuts) {
+        const std::string_view line = without_blanks(utf8.substr(from, cut - from));
+        if (!line.empty())
+            out.append(line).append(line_break);
+        from = cut;
+    }
+    out.append(without_blanks(utf8.substr(from)));
+    return out;
+}
+
+} // namespace text

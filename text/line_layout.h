@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// Columns a text takes on a screen: East Asian wide and full-width characters take two,
+// combining marks and other zero-width characters none, everything else one.
+[[nodiscard]] std::size_t display_width(std::string_view utf8);
+
+// `utf8` (one line) broken into at most `lines` lines of balanced display width, at the places
+// ICU's line breaker allows (between words, and between the characters of Chinese and Japanese),
+// joined by `line_break`. Blanks at a break are dropped. A text with fewer places to break gets
+// fewer lines; one line is the text as it is.
+[[nodiscard]] std::string break_into_lines(std::string_view utf8, std::size_t lines,
+                                           std::string_view line_break);
+
+} // namespace text
