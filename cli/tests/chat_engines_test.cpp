@@ -265,3 +265,24 @@ TEST_F(ChatEngines, ABlockedFreeServiceRunGoesOnWithTheEngineItNames)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChatEngines, TheSourceLanguageIsNamedToTheModel)
+{
+    tree.write("in/Film.srt", "1\n00:00:01,000 --> 00:00:02,000\nSentence 1.\n");
+    for (const Api& api : APIS) {
+        SCOPED_TRACE(api.engine);
+        chat.clear_requests();
+        ASSERT_EQ(run({"--engine", api.engine, "--source", "en", path("in")}).code, 0);
+        const auto sent = chat.requests();
+        ASSERT_EQ(sent.size(), 1U);
+        EXPECT_EQ(sent[0].source_language, "English");
+        EXPECT_TRUE(sent[0].system_names_source);
+    }
+    chat.clear_requests();
+    ASSERT_EQ(run({"--engine", "ollama", path("in")}).code, 0);
+    EXPECT_EQ(chat.requests().at(0).source_language, "");
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -324,6 +325,38 @@ TEST_F(Engines, TheEstimateCountsTheEnginesRequestsAndTheDeepLQuota)
               std::string::npos)
         << keyless.out;
     EXPECT_TRUE(keyed.requests().empty());
+}
+
+} // namespace
+
+namespace {
+
+// A source language given is sent as each service's documentation names it.
+TEST_F(Engines, TheSourceLanguageReachesEachEngine)
+{
+    tree.write("in/Film.srt", test_support::film(test_support::Script::English, 3));
+    for (const auto& [engine, field, value] :
+         {std::tuple{"google-cloud", "source", "en"}, std::tuple{"deepl", "source_lang", "EN"},
+          std::tuple{"libretranslate", "source", "en"}}) {
+        SCOPED_TRACE(engine);
+        keyed.clear_requests();
+        const auto r = run({"--engine", engine, "--source", "en", "--name-style", "language",
+                            path("in/Film.srt")});
+        ASSERT_EQ(r.code, 0) << r.err << r.out;
+        const auto sent = translate_requests(
+            Engine{engine, std::string(engine) == "deepl" ? "/v2/translate"
+                           : std::string(engine) == "google-cloud" ? "/language/translate/v2"
+                                                                   : "/translate",
+                   0}
+                .translate_path);
+        ASSERT_FALSE(sent.empty());
+        for (const auto& request : sent) {
+            // The check of the key sends an empty text, with no source.
+            if (request.texts != std::vector<std::string>{""}) {
+                EXPECT_EQ(json::parse(request.body).value(field, ""), value);
+            }
+        }
+    }
 }
 
 } // namespace

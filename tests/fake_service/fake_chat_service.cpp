@@ -114,6 +114,11 @@ struct FakeChatService::Impl
         r.streamed = body.value("stream", false);
         r.model = body.value("model", "");
         r.target_language = user.value("target_language", "");
+        r.source_language = user.value("source_language", "");
+        r.system_names_source =
+            !r.source_language.empty() &&
+            body["messages"][0].value("content", "").find("from " + r.source_language + " into") !=
+                std::string::npos;
         for (const auto& c : user["cues"]) {
             r.ids.push_back(c.value("id", -1LL));
             r.texts.push_back(c.value("text", ""));

@@ -273,8 +273,9 @@ struct FakeKeyedService::Impl
                     "application/json");
                 return;
             }
+            // LibreTranslate wants a source: "auto" or a code.
             if (!body.is_object() || body.value("format", "") != "text" ||
-                body.value("source", "") != "auto") {
+                body.value("source", "").empty()) {
                 res.status = 400;
                 res.set_content(R"({"error":"Invalid request"})", "application/json");
                 return;

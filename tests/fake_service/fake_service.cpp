@@ -250,7 +250,7 @@ void FakeService::Impl::handle(const httplib::Request& req, const std::string& r
     for (auto& p : parse_form(req_body))
         params.push_back(std::move(p));
 
-    RequestRecord record{req.method, req.path, {}, {}};
+    RequestRecord record{req.method, req.path, {}, {}, {}};
     std::string tl = "xx";
     for (const auto& [key, value] : params) {
         if (key == "q")
@@ -259,6 +259,8 @@ void FakeService::Impl::handle(const httplib::Request& req, const std::string& r
             record.client = value;
         else if (key == "tl")
             tl = value;
+        else if (key == "sl")
+            record.source = value;
     }
 
     std::optional<Fault> fault;

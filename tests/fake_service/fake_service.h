@@ -39,6 +39,7 @@ struct RequestRecord
     std::string path;
     std::string client;
     std::vector<std::string> texts; // the q values, decoded
+    std::string source;             // sl
 };
 
 // A loopback stand-in for Google's web translation, replaying the captured answer shapes.

@@ -164,11 +164,13 @@ std::string chat_user_content(const ChatBatch& batch)
     json cues = json::array();
     for (const auto& c : batch.cues)
         cues.push_back({{"id", c.id}, {"text", c.text}});
-    return json{{"target_language", batch.target_language},
-                {"context", std::move(context)},
-                {"glossary", std::move(glossary)},
-                {"cues", std::move(cues)}}
-        .dump();
+    json content = {{"target_language", batch.target_language},
+                    {"context", std::move(context)},
+                    {"glossary", std::move(glossary)},
+                    {"cues", std::move(cues)}};
+    if (!batch.source_language.empty())
+        content["source_language"] = batch.source_language;
+    return content.dump();
 }
 
 std::string chat_request_body(ChatApi api, const std::string& model, const ChatBatch& batch)
