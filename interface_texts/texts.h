@@ -22,6 +22,17 @@ struct UiTexts
     std::string_view opt_clean;
     std::string_view opt_bilingual;      // the fifth check box
     std::string_view opt_guess_encoding; // the sixth: read files that are not UTF-8 by a guess
+    std::string_view opt_keep_lines;     // each translation on as many lines as its source
+    std::string_view opt_language_names; // outputs named Movie.vi.srt
+    // The source language's drop-down and its first entry; the output folder's row, its field
+    // when empty and its chooser's title; the input's second button, for one file.
+    std::string_view lbl_source_lang;
+    std::string_view source_auto;
+    std::string_view lbl_output_dir;
+    std::string_view output_dir_placeholder;
+    std::string_view output_dir_title;
+    std::string_view btn_browse_file;
+    std::string_view browse_file_title;
     // The engine row: a drop-down, a masked key field, the LibreTranslate server's address.
     std::string_view lbl_engine;
     std::string_view engine_google_web; // the free service's entry in the drop-down

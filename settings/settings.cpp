@@ -123,6 +123,12 @@ Choices read_choices(const Settings& s)
     c.glossary = string_member(s, "glossary", "");
     c.parallel = count_member(s, "parallel", 1, 16);
     c.input_folder = string_member(s, "input_folder", "");
+    c.language_names = string_member(s, "name_style", "") == "language";
+    c.output_dir = string_member(s, "output_dir", "");
+    c.source_language = string_member(s, "source_language", "");
+    if (c.source_language == "auto")
+        c.source_language.clear();
+    c.keep_lines = bool_member(s, "keep_lines");
     return c;
 }
 
@@ -151,11 +157,17 @@ std::string format_config(const Choices& c)
                                       {"ollama_url", &c.ollama_url},
                                       {"ollama_model", &c.ollama_model},
                                       {"glossary", &c.glossary},
-                                      {"input_folder", &c.input_folder}})
+                                      {"input_folder", &c.input_folder},
+                                      {"output_dir", &c.output_dir},
+                                      {"source_language", &c.source_language}})
         if (!value->empty())
             out[name] = *value;
     if (c.parallel != 0)
         out["parallel"] = c.parallel;
+    if (c.language_names)
+        out["name_style"] = "language";
+    if (c.keep_lines)
+        out["keep_lines"] = true;
     // dump escapes exactly ", \, \b \t \n \f \r and other controls as lower-case \u00xx.
     return out.dump(2, ' ', false);
 }

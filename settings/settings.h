@@ -39,6 +39,11 @@ struct Choices
     // made in the file only. 0: each engine's own; written only when set.
     std::size_t parallel = 0;
     std::string input_folder{}; // "input_folder": the folder of the last start; written when set
+    // "name_style": "language" for outputs named Movie.vi.srt; written only when set.
+    bool language_names = false;
+    std::string output_dir{};      // "output_dir": where outputs go; written only when set
+    std::string source_language{}; // "source_language": a code; written only when not auto
+    bool keep_lines = false;       // "keep_lines": true; written only when set
 
     friend bool operator==(const Choices&, const Choices&) = default;
 };

@@ -61,6 +61,10 @@ void SRTTranslatorApp::start_processing()
         .interface_language = utf8(current_lang),
         .wait_on_block = on_block_var == QStringLiteral("wait"),
         .bilingual = opt_bilingual ? batch::Bilingual::TranslationFirst : batch::Bilingual::Off,
+        .name_style = opt_language_names ? batch::NameStyle::Language : batch::NameStyle::Suffix,
+        .output_dir = utf8(output_dir_var.trimmed()),
+        .source_language = source_lang_var.isEmpty() ? "auto" : utf8(source_lang_var),
+        .keep_lines = opt_keep_lines,
     };
     const batch::CheckedRequest checked = batch::check_request(request, context_.catalogue);
     if (checked.problem != batch::RequestProblem::None) {

@@ -86,6 +86,10 @@ SRTTranslatorApp::SRTTranslatorApp(AppContext context, QWidget* parent)
         on_block_var = qs(saved.on_block_engine);
     opt_bilingual = saved.bilingual;
     opt_guess_encoding = saved.guess_encoding;
+    opt_keep_lines = saved.keep_lines;
+    opt_language_names = saved.language_names;
+    source_lang_var = qs(saved.source_language);
+    output_dir_var = qs(saved.output_dir);
     if (translation_client::engine_by_name(saved.engine))
         engine_var = qs(saved.engine);
     libretranslate_url_var = qs(saved.libretranslate_url);
@@ -179,6 +183,7 @@ void SRTTranslatorApp::apply_language()
     cb4->setText(button_text(t.opt_clean));
     cb5->setText(button_text(t.opt_bilingual));
     cb6->setText(button_text(t.opt_guess_encoding));
+    apply_file_choice_texts(t);
     apply_engine_texts();
     lbl_log->setText(qs(t.lbl_log));
     apply_on_block_texts();
@@ -230,6 +235,10 @@ void SRTTranslatorApp::on_close()
     kept.glossary = utf8(glossary_var);
     kept.parallel = parallel_;
     kept.input_folder = utf8(entry_input->text().trimmed());
+    kept.keep_lines = opt_keep_lines;
+    kept.language_names = opt_language_names;
+    kept.source_language = utf8(source_lang_var);
+    kept.output_dir = utf8(output_dir_var.trimmed());
     if (translation_client::engine_by_name(utf8(on_block_var)))
         kept.on_block_engine = utf8(on_block_var);
     settings::save_config(context_.config, kept);

@@ -72,6 +72,11 @@ private:
     void build_input_card(QWidget* main_area, QVBoxLayout* column);
     void build_options_card(QWidget* card, QVBoxLayout* card_column);
     void build_run_area(QWidget* main_area, QVBoxLayout* column);
+    // The output folder, the source language and one file (file_choices_row.cpp).
+    void build_output_row(QWidget* card, QVBoxLayout* column);
+    void build_target_row(QWidget* card, QVBoxLayout* column);
+    [[nodiscard]] QPushButton* make_browse_file_button(QWidget* card);
+    void apply_file_choice_texts(const interface_texts::UiTexts& t);
     void add_hover_effect(QPushButton* button, const QString& normal, const QString& hover);
     void set_start_background(const QString& background);
     void on_close();
@@ -117,6 +122,10 @@ private:
     QString on_block_var = QStringLiteral("stop"); // "stop", "wait" or the engine to go on with
     bool opt_bilingual = false;
     bool opt_guess_encoding = false;
+    bool opt_keep_lines = false;
+    bool opt_language_names = false; // outputs named Movie.vi.srt
+    QString source_lang_var;         // a code; empty: the engine detects it
+    QString output_dir_var;          // empty: each output beside its source
     QString engine_var = QStringLiteral("google-web");
     QString libretranslate_url_var;
     QString openai_url_var;
@@ -144,6 +153,12 @@ private:
     QLabel* lbl_input = nullptr;
     QLineEdit* entry_input = nullptr;
     QPushButton* btn_browse_in = nullptr;
+    QPushButton* btn_browse_file = nullptr;
+    QLabel* lbl_output_dir = nullptr;
+    QLineEdit* entry_output_dir = nullptr;
+    QPushButton* btn_output_dir = nullptr;
+    QLabel* lbl_source_lang = nullptr;
+    QComboBox* cb_source_lang = nullptr;
     QLabel* lbl_target_lang = nullptr;
     QComboBox* cb_target_lang = nullptr;
     QLabel* lbl_engine = nullptr;
@@ -167,6 +182,8 @@ private:
     QCheckBox* cb4 = nullptr;
     QCheckBox* cb5 = nullptr; // keep the source text under the translation
     QCheckBox* cb6 = nullptr; // read files that are not UTF-8 by a guess
+    QCheckBox* cb7 = nullptr; // keep line breaks
+    QCheckBox* cb8 = nullptr; // name outputs as players match them
     QPushButton* btn_start = nullptr;
     QProgressBar* progress_bar = nullptr;
     QLabel* lbl_progress = nullptr;

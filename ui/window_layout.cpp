@@ -121,7 +121,10 @@ void SRTTranslatorApp::build_input_card(QWidget* main_area, QVBoxLayout* column)
     add_hover_effect(btn_browse_in, c(P::BTN_BG), c(P::BTN_HOVER));
     input_row->addWidget(entry_input, 1);
     input_row->addWidget(btn_browse_in);
+    input_row->addWidget(make_browse_file_button(card));
     card_column->addLayout(input_row);
+    card_column->addSpacing(8);
+    build_output_row(card, card_column);
     card_column->addSpacing(12);
 
     lbl_target_lang = make_label(card, "lbl_target_lang", interface_font(10, true), P::ACCENT_CYAN);
@@ -142,7 +145,7 @@ void SRTTranslatorApp::build_input_card(QWidget* main_area, QVBoxLayout* column)
     } else {
         cb_target_lang->setCurrentText(target_lang_var);
     }
-    card_column->addWidget(cb_target_lang, 0, Qt::AlignLeft);
+    build_target_row(card, card_column);
     card_column->addSpacing(14);
     build_engine_row(card, card_column);
 
@@ -166,8 +169,12 @@ void SRTTranslatorApp::build_options_card(QWidget* card, QVBoxLayout* card_colum
     options->setContentsMargins(16, 12, 16, 12);
     options->setSpacing(8);
     const std::pair<QCheckBox**, bool*> boxes[] = {
-        {&cb1, &opt_num4},  {&cb2, &opt_num3},      {&cb3, &opt_num2},
-        {&cb4, &opt_clean}, {&cb5, &opt_bilingual}, {&cb6, &opt_guess_encoding}};
+        {&cb1, &opt_num4},      {&cb2, &opt_num3},           {&cb3, &opt_num2},
+        {&cb4, &opt_clean},     {&cb5, &opt_bilingual},      {&cb6, &opt_guess_encoding},
+        {&cb7, &opt_keep_lines}, {&cb8, &opt_language_names}};
+    // The last two are short: they share a row.
+    auto* shared_row = new QHBoxLayout;
+    shared_row->setSpacing(24);
     int n = 0;
     for (const auto& [box, value] : boxes) {
         *box = new QCheckBox(opt_card_frame);
@@ -177,8 +184,13 @@ void SRTTranslatorApp::build_options_card(QWidget* card, QVBoxLayout* card_colum
         (*box)->setChecked(*value);
         bool* target = value;
         connect(*box, &QCheckBox::toggled, this, [target](bool on) { *target = on; });
-        options->addWidget(*box, 0, Qt::AlignLeft);
+        if (n <= 6)
+            options->addWidget(*box, 0, Qt::AlignLeft);
+        else
+            shared_row->addWidget(*box);
     }
+    shared_row->addStretch(1);
+    options->addLayout(shared_row);
     build_on_block_row(opt_card_frame, options);
     card_column->addWidget(opt_card_frame);
 }

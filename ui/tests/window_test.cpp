@@ -127,6 +127,14 @@ private:
         QCOMPARE(shown(child<QCheckBox>(w, "cb4")), qs(t.opt_clean));
         QCOMPARE(shown(child<QCheckBox>(w, "cb5")), qs(t.opt_bilingual));
         QCOMPARE(shown(child<QCheckBox>(w, "cb6")), qs(t.opt_guess_encoding));
+        QCOMPARE(shown(child<QCheckBox>(w, "cb7")), qs(t.opt_keep_lines));
+        QCOMPARE(shown(child<QCheckBox>(w, "cb8")), qs(t.opt_language_names));
+        QCOMPARE(child<QLabel>(w, "lbl_source_lang")->text(), qs(t.lbl_source_lang));
+        QCOMPARE(child<QComboBox>(w, "cb_source_lang")->itemText(0), qs(t.source_auto));
+        QCOMPARE(child<QLabel>(w, "lbl_output_dir")->text(), qs(t.lbl_output_dir));
+        QCOMPARE(child<QLineEdit>(w, "entry_output_dir")->placeholderText(),
+                 qs(t.output_dir_placeholder));
+        QCOMPARE(shown(child<QPushButton>(w, "btn_browse_file")), qs(t.btn_browse_file));
         QCOMPARE(child<QLabel>(w, "lbl_engine")->text(), qs(t.lbl_engine));
         QCOMPARE(child<QComboBox>(w, "cb_engine")->itemText(0), qs(t.engine_google_web));
         QCOMPARE(shown(child<QPushButton>(w, "btn_save_key")), qs(t.btn_save_key));
@@ -542,6 +550,64 @@ private slots:
         }
         QVERIFY(tree->read("appdata/VelmoroBatchSRTTranslator/config.json").find("input_folder") ==
                 std::string::npos);
+    }
+
+    // The source language, the output folder, the players' names and the line layout: a settings
+    // file of before reads as before, a run follows them, config.json keeps only what is set.
+    void theFileChoicesReachARunAndAreKeptOnlyWhenSet()
+    {
+        write_config(R"json({"language": "English", "target_lang": "Vietnamese (vi)",
+            "opt_num4": false, "opt_num3": false, "opt_num2": false, "opt_clean": false})json");
+        tree->write("in/a.srt", "1\nt\nHello there,\nhow are you?");
+        tree->write("in/b.srt", "1\nt\nNot this one");
+        const QString file = qs(text::path_to_utf8(tree->root() / "in" / "a.srt"));
+        const QString out = qs(text::path_to_utf8(tree->root() / "out"));
+        {
+            ui::AppContext c = context();
+            c.hooks.choose_file = [&](QWidget*, const QString&) { return file; };
+            ui::SRTTranslatorApp w(std::move(c));
+            auto* source = child<QComboBox>(w, "cb_source_lang");
+            QCOMPARE(source->currentIndex(), 0);
+            QVERIFY(!child<QCheckBox>(w, "cb7")->isChecked());
+            QVERIFY(!child<QCheckBox>(w, "cb8")->isChecked());
+            QVERIFY(child<QLineEdit>(w, "entry_output_dir")->text().isEmpty());
+
+            source->setCurrentIndex(source->findData(QStringLiteral("en")));
+            child<QCheckBox>(w, "cb7")->setChecked(true);
+            child<QCheckBox>(w, "cb8")->setChecked(true);
+            chosen_folder = out;
+            QTest::mouseClick(child<QPushButton>(w, "btn_output_dir"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(w, "btn_browse_file"), Qt::LeftButton);
+            QCOMPARE(child<QLineEdit>(w, "entry_input")->text(), file);
+            w.start_processing();
+            wait_ready(w);
+            QCOMPARE(fake->target_seen, std::string("en->vi"));
+            QCOMPARE(tree->read("out/a.vi.srt"), std::string("1\nt\n<Hello there,\nhow are you?>\n"));
+            QVERIFY(!tree->exists("out/b.vi.srt"));
+            QVERIFY(!tree->exists("in/a.vi.srt"));
+            w.close();
+        }
+        const std::string config = tree->read("appdata/VelmoroBatchSRTTranslator/config.json");
+        for (const std::string member :
+             {"\"output_dir\": ", "\"source_language\": \"en\"", "\"name_style\": \"language\"",
+              "\"keep_lines\": true"})
+            QVERIFY2(config.find(member) != std::string::npos, config.c_str());
+        {
+            ui::SRTTranslatorApp again(context());
+            QCOMPARE(child<QComboBox>(again, "cb_source_lang")->currentData().toString(),
+                     QStringLiteral("en"));
+            QVERIFY(child<QCheckBox>(again, "cb7")->isChecked());
+            QVERIFY(child<QCheckBox>(again, "cb8")->isChecked());
+            QCOMPARE(child<QLineEdit>(again, "entry_output_dir")->text(), out);
+            child<QComboBox>(again, "cb_source_lang")->setCurrentIndex(0);
+            child<QCheckBox>(again, "cb7")->setChecked(false);
+            child<QCheckBox>(again, "cb8")->setChecked(false);
+            child<QLineEdit>(again, "entry_output_dir")->clear();
+            again.close();
+        }
+        const std::string cleared = tree->read("appdata/VelmoroBatchSRTTranslator/config.json");
+        for (const char* member : {"output_dir", "source_language", "name_style", "keep_lines"})
+            QVERIFY2(cleared.find(member) == std::string::npos, cleared.c_str());
     }
 
     // The engine row speaks the interface language and gives the command line's advice: how to

@@ -1,0 +1,116 @@
+// Where the translations go and what they are made from: the output folder's row under the
+// input, the source language beside the target, and the input's button for one file.
+#include "interface_texts/texts.h"
+#include "ui/fonts.h"
+#include "ui/palette.h"
+#include "ui/srt_translator_app.h"
+#include "ui/widget_style.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ui {
+namespace {
+
+using P = Palette;
+
+QPushButton* small_button(QWidget* parent, const char* name)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(interface_font(9, true));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        button_style(c(P::BTN_BG), c(P::ACCENT_CYAN), c(P::BTN_HOVER), c(P::ACCENT_CYAN), 4, 12));
+    return button;
+}
+
+} // namespace
+
+void SRTTranslatorApp::build_output_row(QWidget* card, QVBoxLayout* column)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    lbl_output_dir = make_label(card, "lbl_output_dir", interface_font(9, true), P::FG_TEXT);
+    entry_output_dir = new QLineEdit(card);
+    entry_output_dir->setObjectName(QStringLiteral("entry_output_dir"));
+    entry_output_dir->setFont(interface_font(9, false));
+    entry_output_dir->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: none; "
+                       "padding: 4px 6px; selection-background-color: %3; }")
+            .arg(c(P::BG_INPUT), c(P::FG_TEXT), c(P::BTN_HOVER)));
+    entry_output_dir->setText(output_dir_var);
+    connect(entry_output_dir, &QLineEdit::textChanged, this,
+            [this](const QString& text) { output_dir_var = text; });
+    btn_output_dir = small_button(card, "btn_output_dir");
+    add_hover_effect(btn_output_dir, c(P::BTN_BG), c(P::BTN_HOVER));
+    connect(btn_output_dir, &QPushButton::clicked, this, [this] {
+        const auto& t = interface_texts::texts_for(utf8(current_lang));
+        const QString folder = context_.hooks.choose_folder(this, qs(t.output_dir_title));
+        if (!folder.isEmpty())
+            entry_output_dir->setText(folder);
+    });
+    row->addWidget(lbl_output_dir);
+    row->addWidget(entry_output_dir, 1);
+    row->addWidget(btn_output_dir);
+    column->addLayout(row);
+}
+
+void SRTTranslatorApp::build_target_row(QWidget* card, QVBoxLayout* column)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(cb_target_lang);
+    row->addSpacing(12);
+    lbl_source_lang = make_label(card, "lbl_source_lang", interface_font(10, true), P::FG_TEXT);
+    cb_source_lang = new QComboBox(card);
+    cb_source_lang->setObjectName(QStringLiteral("cb_source_lang"));
+    cb_source_lang->setFont(interface_font(10, false));
+    cb_source_lang->setMinimumContentsLength(14);
+    cb_source_lang->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cb_source_lang->addItem(QString(), QString()); // "Auto", in the interface language
+    for (const auto& entry : context_.catalogue)
+        cb_source_lang->addItem(qs(entry.label), qs(entry.code));
+    const int saved = cb_source_lang->findData(source_lang_var);
+    cb_source_lang->setCurrentIndex(saved < 0 ? 0 : saved);
+    connect(cb_source_lang, &QComboBox::currentIndexChanged, this,
+            [this](int) { source_lang_var = cb_source_lang->currentData().toString(); });
+    row->addWidget(lbl_source_lang);
+    row->addWidget(cb_source_lang);
+    row->addStretch(1);
+    column->addLayout(row);
+}
+
+void SRTTranslatorApp::apply_file_choice_texts(const interface_texts::UiTexts& t)
+{
+    btn_browse_file->setText(button_text(t.btn_browse_file));
+    lbl_output_dir->setText(qs(t.lbl_output_dir));
+    entry_output_dir->setPlaceholderText(qs(t.output_dir_placeholder));
+    btn_output_dir->setText(button_text(t.btn_browse_in));
+    lbl_source_lang->setText(qs(t.lbl_source_lang));
+    cb_source_lang->setItemText(0, qs(t.source_auto));
+    cb7->setText(button_text(t.opt_keep_lines));
+    cb8->setText(button_text(t.opt_language_names));
+}
+
+QPushButton* SRTTranslatorApp::make_browse_file_button(QWidget* card)
+{
+    btn_browse_file = small_button(card, "btn_browse_file");
+    add_hover_effect(btn_browse_file, c(P::BTN_BG), c(P::BTN_HOVER));
+    connect(btn_browse_file, &QPushButton::clicked, this, [this] {
+        if (!context_.hooks.choose_file)
+            return;
+        const auto& t = interface_texts::texts_for(utf8(current_lang));
+        const QString file = context_.hooks.choose_file(this, qs(t.browse_file_title));
+        if (!file.isEmpty())
+            entry_input->setText(file);
+    });
+    return btn_browse_file;
+}
+
+} // namespace ui
