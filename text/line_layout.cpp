@@ -101,7 +101,7 @@ std::string break_into_lines(std::string_view utf8, std::size_t lines, std::stri
                 best = i;
         }
         // Leave a place for each line still to come.
-        if (places.size() - best < lines - k)
+        if (places.size() >= lines - k && places.size() - best < lines - k)
             best = std::max(next, places.size() - (lines - k));
         cuts.push_back(places[best]);
         next = best + 1;
