@@ -33,6 +33,7 @@ struct UiTexts
     std::string_view output_dir_title;
     std::string_view btn_browse_file;
     std::string_view browse_file_title;
+    std::string_view more_targets; // the button beside the target: more outputs per file
     // The engine row: a drop-down, a masked key field, the LibreTranslate server's address.
     std::string_view lbl_engine;
     std::string_view engine_google_web; // the free service's entry in the drop-down

@@ -129,6 +129,11 @@ Choices read_choices(const Settings& s)
     if (c.source_language == "auto")
         c.source_language.clear();
     c.keep_lines = bool_member(s, "keep_lines");
+    if (const auto extra = s.find("extra_targets"); extra != s.end() && extra->is_array()) {
+        for (const auto& label : *extra)
+            if (label.is_string())
+                c.extra_targets.push_back(label.get<std::string>());
+    }
     return c;
 }
 
@@ -168,6 +173,8 @@ std::string format_config(const Choices& c)
         out["name_style"] = "language";
     if (c.keep_lines)
         out["keep_lines"] = true;
+    if (!c.extra_targets.empty())
+        out["extra_targets"] = c.extra_targets;
     // dump escapes exactly ", \, \b \t \n \f \r and other controls as lower-case \u00xx.
     return out.dump(2, ' ', false);
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace settings {
 
@@ -44,6 +45,8 @@ struct Choices
     std::string output_dir{};      // "output_dir": where outputs go; written only when set
     std::string source_language{}; // "source_language": a code; written only when not auto
     bool keep_lines = false;       // "keep_lines": true; written only when set
+    // "extra_targets": labels of more targets, each with an output of its own; written when set.
+    std::vector<std::string> extra_targets{};
 
     friend bool operator==(const Choices&, const Choices&) = default;
 };

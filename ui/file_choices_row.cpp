@@ -11,7 +11,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -66,6 +68,16 @@ void SRTTranslatorApp::build_target_row(QWidget* card, QVBoxLayout* column)
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     row->addWidget(cb_target_lang);
+    btn_more_targets = new QToolButton(card);
+    btn_more_targets->setObjectName(QStringLiteral("btn_more_targets"));
+    btn_more_targets->setFont(interface_font(10, true));
+    btn_more_targets->setCursor(Qt::PointingHandCursor);
+    btn_more_targets->setPopupMode(QToolButton::InstantPopup);
+    btn_more_targets->setMenu(new QMenu(btn_more_targets));
+    connect(btn_more_targets->menu(), &QMenu::aboutToShow, this,
+            [this] { fill_more_targets_menu(); });
+    row->addWidget(btn_more_targets);
+    show_more_targets();
     row->addSpacing(12);
     lbl_source_lang = make_label(card, "lbl_source_lang", interface_font(10, true), P::FG_TEXT);
     cb_source_lang = new QComboBox(card);
@@ -86,8 +98,41 @@ void SRTTranslatorApp::build_target_row(QWidget* card, QVBoxLayout* column)
     column->addLayout(row);
 }
 
+void SRTTranslatorApp::fill_more_targets_menu()
+{
+    QMenu* menu = btn_more_targets->menu();
+    menu->clear();
+    for (int i = 0; i < cb_target_lang->count(); ++i) {
+        const QString label = cb_target_lang->itemText(i);
+        if (label == target_lang_var)
+            continue;
+        QAction* action = menu->addAction(label);
+        action->setCheckable(true);
+        action->setChecked(extra_targets_var.contains(label));
+        connect(action, &QAction::toggled, this, [this, label](bool on) {
+            extra_targets_var.removeAll(label);
+            if (on)
+                extra_targets_var.push_back(label);
+            show_more_targets();
+        });
+    }
+}
+
+void SRTTranslatorApp::show_more_targets()
+{
+    const auto& t = interface_texts::texts_for(utf8(current_lang));
+    QStringList others = extra_targets_var;
+    others.removeAll(target_lang_var);
+    btn_more_targets->setText(others.isEmpty() ? QStringLiteral("+")
+                                               : QStringLiteral("+%1").arg(others.size()));
+    btn_more_targets->setToolTip(others.isEmpty() ? qs(t.more_targets)
+                                                  : qs(t.more_targets) + QLatin1Char(' ') +
+                                                        others.join(QStringLiteral(", ")));
+}
+
 void SRTTranslatorApp::apply_file_choice_texts(const interface_texts::UiTexts& t)
 {
+    show_more_targets();
     btn_browse_file->setText(button_text(t.btn_browse_file));
     lbl_output_dir->setText(qs(t.lbl_output_dir));
     entry_output_dir->setPlaceholderText(qs(t.output_dir_placeholder));

@@ -53,7 +53,7 @@ batch::RunObserver with_usage(batch::RunObserver observer,
 void SRTTranslatorApp::start_processing()
 {
     const interface_texts::UiTexts& t = interface_texts::texts_for(utf8(current_lang));
-    const batch::RunRequest request{
+    batch::RunRequest request{
         .folder = utf8(entry_input->text()),
         .target = utf8(target_lang_var),
         .options = {.num4 = opt_num4, .num3 = opt_num3, .num2 = opt_num2, .clean = opt_clean},
@@ -66,6 +66,9 @@ void SRTTranslatorApp::start_processing()
         .source_language = source_lang_var.isEmpty() ? "auto" : utf8(source_lang_var),
         .keep_lines = opt_keep_lines,
     };
+    for (const QString& label : extra_targets_var)
+        if (label != target_lang_var)
+            request.extra_targets.push_back(utf8(label));
     const batch::CheckedRequest checked = batch::check_request(request, context_.catalogue);
     if (checked.problem != batch::RequestProblem::None) {
         context_.hooks.show_error(this, TITLE_ERROR,

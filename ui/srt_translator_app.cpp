@@ -90,6 +90,9 @@ SRTTranslatorApp::SRTTranslatorApp(AppContext context, QWidget* parent)
     opt_language_names = saved.language_names;
     source_lang_var = qs(saved.source_language);
     output_dir_var = qs(saved.output_dir);
+    for (const auto& label : saved.extra_targets)
+        if (batch::contains_label(context_.catalogue, label))
+            extra_targets_var.push_back(qs(label));
     if (translation_client::engine_by_name(saved.engine))
         engine_var = qs(saved.engine);
     libretranslate_url_var = qs(saved.libretranslate_url);
@@ -239,6 +242,8 @@ void SRTTranslatorApp::on_close()
     kept.language_names = opt_language_names;
     kept.source_language = utf8(source_lang_var);
     kept.output_dir = utf8(output_dir_var.trimmed());
+    for (const auto& label : extra_targets_var)
+        kept.extra_targets.push_back(utf8(label));
     if (translation_client::engine_by_name(utf8(on_block_var)))
         kept.on_block_engine = utf8(on_block_var);
     settings::save_config(context_.config, kept);

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <functional>
 #include <optional>
@@ -21,6 +22,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace ui {
@@ -77,6 +79,9 @@ private:
     void build_target_row(QWidget* card, QVBoxLayout* column);
     [[nodiscard]] QPushButton* make_browse_file_button(QWidget* card);
     void apply_file_choice_texts(const interface_texts::UiTexts& t);
+    // The targets beside the drop-down's, as a menu of check marks; the button counts them.
+    void fill_more_targets_menu();
+    void show_more_targets();
     void add_hover_effect(QPushButton* button, const QString& normal, const QString& hover);
     void set_start_background(const QString& background);
     void on_close();
@@ -125,6 +130,7 @@ private:
     bool opt_keep_lines = false;
     bool opt_language_names = false; // outputs named Movie.vi.srt
     QString source_lang_var;         // a code; empty: the engine detects it
+    QStringList extra_targets_var;   // labels of more targets, each with an output of its own
     QString output_dir_var;          // empty: each output beside its source
     QString engine_var = QStringLiteral("google-web");
     QString libretranslate_url_var;
@@ -159,6 +165,7 @@ private:
     QPushButton* btn_output_dir = nullptr;
     QLabel* lbl_source_lang = nullptr;
     QComboBox* cb_source_lang = nullptr;
+    QToolButton* btn_more_targets = nullptr;
     QLabel* lbl_target_lang = nullptr;
     QComboBox* cb_target_lang = nullptr;
     QLabel* lbl_engine = nullptr;

@@ -52,7 +52,10 @@ void SRTTranslatorApp::build_ui()
     });
     if (!context_.catalogue.empty()) {
         connect(cb_target_lang, &QComboBox::currentTextChanged, this,
-                [this](const QString& label) { target_lang_var = label; });
+                [this](const QString& label) {
+                    target_lang_var = label;
+                    show_more_targets();
+                });
     }
 }
 

@@ -21,6 +21,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
+#include <QMenu>
+#include <QAction>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -573,6 +576,20 @@ private slots:
             QVERIFY(child<QLineEdit>(w, "entry_output_dir")->text().isEmpty());
 
             source->setCurrentIndex(source->findData(QStringLiteral("en")));
+            // A second target from the menu beside the drop-down: one output each.
+            auto* more = child<QToolButton>(w, "btn_more_targets");
+            QCOMPARE(more->text(), QStringLiteral("+"));
+            QMetaObject::invokeMethod(more->menu(), "aboutToShow");
+            const QList<QAction*> offered = more->menu()->actions();
+            const auto japanese = std::find_if(offered.begin(), offered.end(), [](QAction* a) {
+                return a->text() == QStringLiteral("Japanese (ja)");
+            });
+            QVERIFY(japanese != offered.end());
+            QVERIFY(std::none_of(offered.begin(), offered.end(), [](QAction* a) {
+                return a->text() == QStringLiteral("Vietnamese (vi)");
+            }));
+            (*japanese)->setChecked(true);
+            QCOMPARE(more->text(), QStringLiteral("+1"));
             child<QCheckBox>(w, "cb7")->setChecked(true);
             child<QCheckBox>(w, "cb8")->setChecked(true);
             chosen_folder = out;
@@ -581,8 +598,9 @@ private slots:
             QCOMPARE(child<QLineEdit>(w, "entry_input")->text(), file);
             w.start_processing();
             wait_ready(w);
-            QCOMPARE(fake->target_seen, std::string("en->vi"));
             QCOMPARE(tree->read("out/a.vi.srt"), std::string("1\nt\n<Hello there,\nhow are you?>\n"));
+            QVERIFY(tree->exists("out/a.ja.srt"));
+            QCOMPARE(fake->target_seen, std::string("en->ja"));
             QVERIFY(!tree->exists("out/b.vi.srt"));
             QVERIFY(!tree->exists("in/a.vi.srt"));
             w.close();
@@ -590,7 +608,7 @@ private slots:
         const std::string config = tree->read("appdata/VelmoroBatchSRTTranslator/config.json");
         for (const std::string member :
              {"\"output_dir\": ", "\"source_language\": \"en\"", "\"name_style\": \"language\"",
-              "\"keep_lines\": true"})
+              "\"keep_lines\": true", "\"extra_targets\": [\n    \"Japanese (ja)\"\n  ]"})
             QVERIFY2(config.find(member) != std::string::npos, config.c_str());
         {
             ui::SRTTranslatorApp again(context());
@@ -599,6 +617,11 @@ private slots:
             QVERIFY(child<QCheckBox>(again, "cb7")->isChecked());
             QVERIFY(child<QCheckBox>(again, "cb8")->isChecked());
             QCOMPARE(child<QLineEdit>(again, "entry_output_dir")->text(), out);
+            QCOMPARE(child<QToolButton>(again, "btn_more_targets")->text(), QStringLiteral("+1"));
+            QMetaObject::invokeMethod(child<QToolButton>(again, "btn_more_targets")->menu(),
+                                      "aboutToShow");
+            for (QAction* a : child<QToolButton>(again, "btn_more_targets")->menu()->actions())
+                a->setChecked(false);
             child<QComboBox>(again, "cb_source_lang")->setCurrentIndex(0);
             child<QCheckBox>(again, "cb7")->setChecked(false);
             child<QCheckBox>(again, "cb8")->setChecked(false);
@@ -606,7 +629,8 @@ private slots:
             again.close();
         }
         const std::string cleared = tree->read("appdata/VelmoroBatchSRTTranslator/config.json");
-        for (const char* member : {"output_dir", "source_language", "name_style", "keep_lines"})
+        for (const char* member :
+             {"output_dir", "source_language", "name_style", "keep_lines", "extra_targets"})
             QVERIFY2(cleared.find(member) == std::string::npos, cleared.c_str());
     }
 
