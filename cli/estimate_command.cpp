@@ -1,7 +1,7 @@
 // --estimate: what a run would send, read from the tree as the run would read it.
 #include "cli/estimate_command.h"
 
-#include "cli/estimate.h"
+#include "batch/estimate.h"
 #include "cli/progress_line.h"
 #include "interface_texts/texts.h"
 #include "memory/memory_client.h"
@@ -238,7 +238,7 @@ int run_estimate(const batch::CheckedRequest& checked,
                     progress.show_text(interface_texts::fill(english.lbl_planning, found));
             },
             services.find_sources);
-        const auto folders = estimate_run(
+        const auto folders = batch::estimate_run(
             plan, [&](const auto& texts) { return counted.count(texts); },
             [&](long long read, long long total) {
                 progress.show_text(
@@ -249,7 +249,7 @@ int run_estimate(const batch::CheckedRequest& checked,
         const auto gap = engine_id == translation_client::EngineId::GoogleWeb
                              ? translation_client::GatePolicy{}.request_gap
                              : std::chrono::milliseconds(0);
-        std::fputs(format_estimate(folders, std::chrono::milliseconds(rtt_ms), gap).c_str(),
+        std::fputs(batch::format_estimate(folders, std::chrono::milliseconds(rtt_ms), gap).c_str(),
                    context.out);
         // Which files the table counts as unreadable, and why, as a run would say it.
         for (const auto& f : folders)

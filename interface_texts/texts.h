@@ -34,6 +34,13 @@ struct UiTexts
     std::string_view btn_browse_file;
     std::string_view browse_file_title;
     std::string_view more_targets; // the button beside the target: more outputs per file
+    // What a run would send: its button, its dialog's title, the table's headings ("|" between
+    // them), its total line's name and the time's line ({n} and {m}: milliseconds).
+    std::string_view btn_estimate;
+    std::string_view est_title;
+    std::string_view est_columns;
+    std::string_view est_total;
+    std::string_view est_time;
     // The engine row: a drop-down, a masked key field, the LibreTranslate server's address.
     std::string_view lbl_engine;
     std::string_view engine_google_web; // the free service's entry in the drop-down

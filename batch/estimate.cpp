@@ -1,12 +1,14 @@
-#include "cli/estimate.h"
+#include "batch/estimate.h"
 
 #include "batch/discovery.h"
 #include "batch/file_translation.h"
 #include "subtitles/document.h"
+#include "text/line_layout.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -15,7 +17,7 @@
 #include <thread>
 #include <unordered_set>
 
-namespace cli {
+namespace batch {
 namespace fs = std::filesystem;
 
 namespace {
@@ -131,19 +133,42 @@ std::chrono::milliseconds estimated_time(const FolderEstimate& e,
 }
 
 std::string format_estimate(const std::vector<FolderEstimate>& folders,
-                            std::chrono::milliseconds round_trip, std::chrono::milliseconds gap)
+                            std::chrono::milliseconds round_trip, std::chrono::milliseconds gap,
+                            const interface_texts::UiTexts& words)
 {
+    // The headings, "|" between them: eight right-aligned columns and the folder's.
+    std::vector<std::string_view> headings;
+    for (std::string_view rest = words.est_columns;;) {
+        const auto bar = rest.find('|');
+        headings.push_back(rest.substr(0, bar));
+        if (bar == std::string_view::npos)
+            break;
+        rest.remove_prefix(bar + 1);
+    }
+    headings.resize(9);
+    std::array<std::size_t, 8> widths{9, 8, 6, 7, 7, 11, 9, 12};
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        widths[i] = std::max(widths[i], text::display_width(headings[i]));
     std::string out;
-    const auto row = [&](const std::string& name, const FolderEstimate& e) {
-        char line[256];
-        std::snprintf(line, sizeof line, "%9lld %8lld %6lld %7lld %7lld %11lld %9lld %12s  ",
-                      e.files_to_translate, e.earlier_outputs, e.duplicates, e.unreadable, e.cues,
-                      e.characters, e.requests,
-                      duration_text(estimated_time(e, round_trip, gap)).c_str());
-        out += line + name + "\n";
+    const auto line = [&](const std::array<std::string, 8>& cells, std::string_view name) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const std::size_t width = text::display_width(cells[i]);
+            out.append((i > 0 ? 1 : 0) + widths[i] - std::min(width, widths[i]), ' ');
+            out += cells[i];
+        }
+        out.append("  ").append(name).append("\n");
     };
-    out += "translate  outputs  dupl.  unread.    cues  characters  requests         time  "
-           "folder\n";
+    const auto row = [&](std::string_view name, const FolderEstimate& e) {
+        line({std::to_string(e.files_to_translate), std::to_string(e.earlier_outputs),
+              std::to_string(e.duplicates), std::to_string(e.unreadable), std::to_string(e.cues),
+              std::to_string(e.characters), std::to_string(e.requests),
+              duration_text(estimated_time(e, round_trip, gap))},
+             name);
+    };
+    std::array<std::string, 8> heading_cells;
+    for (std::size_t i = 0; i < heading_cells.size(); ++i)
+        heading_cells[i] = std::string(headings[i]);
+    line(heading_cells, headings[8]);
     FolderEstimate total;
     for (const auto& e : folders) {
         row(e.folder, e);
@@ -156,10 +181,11 @@ std::string format_estimate(const std::vector<FolderEstimate>& folders,
         total.requests += e.requests;
         total.slices += e.slices;
     }
-    row("(total)", total);
-    out += "Time: " + std::to_string(round_trip.count()) + " ms per request plus " +
-           std::to_string(gap.count()) + " ms between requests; nothing was sent.\n";
+    row(words.est_total, total);
+    out += interface_texts::fill(words.est_time, static_cast<long long>(round_trip.count()),
+                                 static_cast<long long>(gap.count())) +
+           "\n";
     return out;
 }
 
-} // namespace cli
+} // namespace batch

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/run_plan.h"
+#include "interface_texts/texts.h"
 
 #include <chrono>
 #include <cstddef>
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace batch {
 
 // What a run over one folder would do, taken from the run's plan.
 struct FolderEstimate
@@ -45,9 +46,11 @@ using ReadProgress = std::function<void(long long read, long long total)>;
                                                        std::chrono::milliseconds round_trip,
                                                        std::chrono::milliseconds gap);
 
-// The table that --estimate prints, with a total line.
-[[nodiscard]] std::string format_estimate(const std::vector<FolderEstimate>& folders,
-                                          std::chrono::milliseconds round_trip,
-                                          std::chrono::milliseconds gap);
+// The table that --estimate prints, with a total line, in an interface language's words; each
+// column as wide as its heading needs, East Asian characters counted twice.
+[[nodiscard]] std::string
+format_estimate(const std::vector<FolderEstimate>& folders, std::chrono::milliseconds round_trip,
+                std::chrono::milliseconds gap,
+                const interface_texts::UiTexts& words = interface_texts::texts_for("English"));
 
-} // namespace cli
+} // namespace batch
