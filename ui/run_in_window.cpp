@@ -50,7 +50,7 @@ batch::RunObserver with_usage(batch::RunObserver observer,
 
 } // namespace
 
-void SRTTranslatorApp::start_processing()
+std::optional<SRTTranslatorApp::PreparedRun> SRTTranslatorApp::prepare_run()
 {
     const interface_texts::UiTexts& t = interface_texts::texts_for(utf8(current_lang));
     batch::RunRequest request{
@@ -75,19 +75,29 @@ void SRTTranslatorApp::start_processing()
                                   qs(checked.problem == batch::RequestProblem::NotAFolder
                                          ? t.err_not_a_folder
                                          : t.err_invalid_input));
-        return;
+        return std::nullopt;
     }
     if (!context_.client_available) {
         context_.hooks.show_error(this, TITLE_ERROR, qs(t.err_no_translator));
-        return;
+        return std::nullopt;
     }
     // The engines as the fields name them; keys not typed are found, and everything is
     // checked, on the worker before the tree is walked.
     session::RunChoices choices;
     if (const auto problem = run_choices(choices)) {
         context_.hooks.show_error(this, TITLE_ERROR, *problem);
-        return;
+        return std::nullopt;
     }
+    return PreparedRun{std::move(request), checked, std::move(choices)};
+}
+
+void SRTTranslatorApp::start_processing()
+{
+    const interface_texts::UiTexts& t = interface_texts::texts_for(utf8(current_lang));
+    auto prepared = prepare_run();
+    if (!prepared)
+        return;
+    auto& [request, checked, choices] = *prepared;
 
     // Busy: the button turns into Stop, on the busy colour.
     running_ = true;

@@ -187,6 +187,7 @@ void SRTTranslatorApp::apply_language()
     cb5->setText(button_text(t.opt_bilingual));
     cb6->setText(button_text(t.opt_guess_encoding));
     apply_file_choice_texts(t);
+    btn_estimate->setText(button_text(t.btn_estimate));
     apply_engine_texts();
     lbl_log->setText(qs(t.lbl_log));
     apply_on_block_texts();

@@ -41,6 +41,9 @@ public:
 
     // Checks the input, enters the busy state, logs the header lines and starts the run.
     void start_processing();
+    // Reads the tree as a run would, off the window's thread, and shows what it would send;
+    // sends and writes nothing.
+    void estimate();
     // Asks the run under way to stop: the file being translated is not written.
     void stop_processing();
     // The run's engines, glossary and memory as the fields name them; the message to show when
@@ -59,6 +62,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A run as the fields ask for it, checked; none when the window said why not.
+    struct PreparedRun
+    {
+        batch::RunRequest request;
+        batch::CheckedRequest checked;
+        session::RunChoices choices;
+    };
+    [[nodiscard]] std::optional<PreparedRun> prepare_run();
     // The run's job on the window's worker thread (workers.cpp), after the last one ended.
     void launch_run(std::function<void()> job);
     // A short job that may block (the key store, an engine's languages) off the UI thread.
@@ -192,6 +203,7 @@ private:
     QCheckBox* cb7 = nullptr; // keep line breaks
     QCheckBox* cb8 = nullptr; // name outputs as players match them
     QPushButton* btn_start = nullptr;
+    QPushButton* btn_estimate = nullptr;
     QProgressBar* progress_bar = nullptr;
     QLabel* lbl_progress = nullptr;
     QLabel* lbl_log = nullptr;

@@ -2,7 +2,15 @@
 
 #include "ui/platform_look.h"
 
+#include "ui/fonts.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -14,6 +22,31 @@ void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, con
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     use_dark_frame(&box);
     box.exec();
+}
+
+// The text in the log's fixed-width face, wide enough for its longest line, with a Close button.
+void show_table_dialog(QWidget* parent, const QString& title, const QString& text)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    auto* column = new QVBoxLayout(&dialog);
+    auto* view = new QPlainTextEdit(&dialog);
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setFont(log_font(9));
+    view->setPlainText(text);
+    const QFontMetrics metrics(view->font());
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    view->setMinimumSize(std::min(widest + 40, 1000),
+                         std::min(metrics.lineSpacing() * (static_cast<int>(text.count(QLatin1Char('\n'))) + 3), 600));
+    column->addWidget(view);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    use_dark_frame(&dialog);
+    dialog.exec();
 }
 
 } // namespace
@@ -38,6 +71,7 @@ WindowHooks default_hooks()
         [](QWidget* parent, const QString& title) {
             return QDir::toNativeSeparators(QFileDialog::getOpenFileName(parent, title));
         },
+        show_table_dialog,
     };
 }
 

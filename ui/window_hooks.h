@@ -29,6 +29,8 @@ struct WindowHooks
     std::function<QString(QWidget* parent, const QString& title)> choose_folder;
     // A file to open (the glossary), or an empty text when the user cancels.
     std::function<QString(QWidget* parent, const QString& title)> choose_file{};
+    // A table of text (the estimate), in a fixed-width face; none: show_info.
+    std::function<void(QWidget* parent, const QString& title, const QString& text)> show_table{};
 };
 
 // Modal message boxes and the platform's folder chooser.

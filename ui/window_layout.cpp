@@ -206,7 +206,19 @@ void SRTTranslatorApp::build_run_area(QWidget* main_area, QVBoxLayout* column)
     btn_start->setCursor(Qt::PointingHandCursor);
     set_start_background(c(P::ACCENT_GREEN));
     add_hover_effect(btn_start, c(P::ACCENT_GREEN), c(P::ACCENT_GREEN_HOVER));
-    column->addWidget(btn_start);
+    btn_estimate = new QPushButton(main_area);
+    btn_estimate->setObjectName(QStringLiteral("btn_estimate"));
+    btn_estimate->setFont(interface_font(10, true));
+    btn_estimate->setCursor(Qt::PointingHandCursor);
+    btn_estimate->setStyleSheet(
+        button_style(c(P::BTN_BG), c(P::ACCENT_CYAN), c(P::BTN_HOVER), c(P::ACCENT_CYAN), 10, 12));
+    add_hover_effect(btn_estimate, c(P::BTN_BG), c(P::BTN_HOVER));
+    connect(btn_estimate, &QPushButton::clicked, this, [this] { estimate(); });
+    auto* start_row = new QHBoxLayout;
+    start_row->setSpacing(10);
+    start_row->addWidget(btn_estimate);
+    start_row->addWidget(btn_start, 1);
+    column->addLayout(start_row);
     column->addSpacing(12);
 
     auto* progress_row = new QHBoxLayout;

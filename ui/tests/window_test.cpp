@@ -634,6 +634,42 @@ private slots:
             QVERIFY2(cleared.find(member) == std::string::npos, cleared.c_str());
     }
 
+    // Estimate reads the tree as a run would and shows the table in the interface language; it
+    // sends and writes nothing.
+    void theEstimateShowsWhatARunWouldSendInTheInterfaceLanguage()
+    {
+        tree->write("in/a.srt", "1\nt\nHello\n\n2\nt\nWorld");
+        tree->write("in/sub/b.srt", "1\nt\nAgain");
+        tree->write("in/sub/b_vi.srt", "1\nt\nEarlier");
+        for (const char* lang : {"English", "China"}) {
+            ui::AppContext c = context();
+            std::vector<Dialog> tables;
+            c.hooks.show_table = [&](QWidget*, const QString& title, const QString& text) {
+                tables.push_back({QStringLiteral("table"), title, text});
+            };
+            ui::SRTTranslatorApp w(std::move(c));
+            child<QComboBox>(w, "cb_lang")->setCurrentText(QString::fromLatin1(lang));
+            child<QLineEdit>(w, "entry_input")->setText(qs(text::path_to_utf8(tree->root() / "in")));
+            const auto& t = interface_texts::texts_for(lang);
+            QCOMPARE(shown(child<QPushButton>(w, "btn_estimate")), qs(t.btn_estimate));
+            QTest::mouseClick(child<QPushButton>(w, "btn_estimate"), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(tables.size(), std::size_t{1}, 10000);
+            QCOMPARE(tables[0].title, qs(t.est_title));
+            const QStringList lines = tables[0].text.split(QLatin1Char('\n'));
+            QVERIFY2(lines.size() >= 5, qPrintable(tables[0].text));
+            const QStringList headings = qs(t.est_columns).split(QLatin1Char('|'));
+            QCOMPARE(lines[0].simplified(), headings.join(QLatin1Char(' ')));
+            QVERIFY2(lines[1].endsWith(QStringLiteral("  .")), qPrintable(lines[1]));
+            QVERIFY2(lines[3].simplified().startsWith(QStringLiteral("2 1 0 0 3 15 3 ")) &&
+                         lines[3].endsWith(qs(t.est_total)),
+                     qPrintable(lines[3]));
+            QCOMPARE(lines[4], qs(interface_texts::fill(t.est_time, 300, 200)));
+            QVERIFY(child<QPushButton>(w, "btn_estimate")->isEnabled());
+        }
+        QCOMPARE(fake->batches.size(), std::size_t{0});
+        QVERIFY(!tree->exists("in/a_vi.srt"));
+    }
+
     // The engine row speaks the interface language and gives the command line's advice: how to
     // give a key, where to get one, the variable when no key store answers; never the store's
     // own words.
