@@ -247,10 +247,9 @@ private:
         log("    \u25B6 Translating -> " + text::printable(out_name) + "...");
         TranslatedFile translated;
         try {
-            translated =
-                translate_document(document, target.code, request_.options, observer_.log_cb,
-                                   services_.translation, request_.bilingual, file.name,
-                                   request_.keep_lines);
+            translated = translate_document(document, target.code, request_.options,
+                                            observer_.log_cb, services_.translation,
+                                            request_.bilingual, file.name, request_.keep_lines);
             // A stop that came during the last request: the file is not written either.
             control_.check();
         } catch (const translation_client::Stopped&) {
@@ -276,8 +275,8 @@ private:
         count(translated.counts, target, kept_in_file);
         report_tally();
         // Outputs kept apart are named where they went.
-        log("    \u2714 Saved: " + (request_.output_dir.empty() ? text::printable(out_name)
-                                                          : shown(out_path)));
+        log("    \u2714 Saved: " +
+            (request_.output_dir.empty() ? text::printable(out_name) : shown(out_path)));
         return true;
     }
 

@@ -28,7 +28,8 @@ bool PatientCalls::go_over(const translation_client::ServiceUnavailable& cause,
     if (!fallback || switched_ || cause.why == translation_client::Unreachable::Network)
         return false;
     switched_ = true;
-    std::unique_ptr<translation_client::Client> next = fallback->make_client(services_.source_language, place_.target);
+    std::unique_ptr<translation_client::Client> next =
+        fallback->make_client(services_.source_language, place_.target);
     if (!next)
         return false;
     if (!fallback->taken->exchange(true))

@@ -67,8 +67,8 @@ CheckedRequest check_request(const RunRequest& request, const Catalogue& catalog
         out.output_suffixes.push_back("." + text::to_lower_full(target.code));
     out.name_style = request.name_style;
     if (!request.output_dir.empty())
-        out.output_dir = text::path_to_utf8(absolute_normalized(text::utf8_to_path(
-            std::string(text::trim_whitespace(request.output_dir)))));
+        out.output_dir = text::path_to_utf8(absolute_normalized(
+            text::utf8_to_path(std::string(text::trim_whitespace(request.output_dir)))));
     out.source_language = request.source_language;
     out.keep_lines = request.keep_lines;
     const auto& t = interface_texts::texts_for(request.interface_language);
@@ -103,7 +103,8 @@ fs::path CheckedRequest::output_folder(const fs::path& folder) const
 {
     if (output_dir.empty())
         return folder;
-    const fs::path relative = folder.lexically_relative(absolute_normalized(text::utf8_to_path(root)));
+    const fs::path relative =
+        folder.lexically_relative(absolute_normalized(text::utf8_to_path(root)));
     const fs::path base = text::utf8_to_path(output_dir);
     return relative.empty() || relative == "." ? base : base / relative;
 }
@@ -148,7 +149,8 @@ void leave_out_output_dir(std::vector<SourceGroup>& groups, DiscoveryReport& rep
     std::erase_if(report.earlier_outputs,
                   [&](const EarlierOutputs& e) { return lies_in(e.folder, output_dir); });
     for (auto& earlier : report.earlier_outputs)
-        earlier.groups_before = kept_before[std::min(earlier.groups_before, kept_before.size() - 1)];
+        earlier.groups_before =
+            kept_before[std::min(earlier.groups_before, kept_before.size() - 1)];
 }
 
 } // namespace

@@ -160,8 +160,9 @@ const std::array<std::pair<std::string_view, UiTexts>, 3> LANGUAGES = {{
          .err_invalid_input = "Vui lòng chọn một thư mục Input hợp lệ!",
          .err_no_translator =
              "Chưa cài đặt Velmoro Translate Client. Vui lòng chạy install.bat để cài đặt!",
-         .err_not_a_folder = "Input là một tệp nhưng không phải tệp phụ đề. Vui lòng chọn một thư mục "
-                             "hoặc một tệp phụ đề!",
+         .err_not_a_folder =
+             "Input là một tệp nhưng không phải tệp phụ đề. Vui lòng chọn một thư mục "
+             "hoặc một tệp phụ đề!",
          .success_msg = "Đã dịch và chuẩn hóa phụ đề batch thành công!",
          .err_msg = "Có lỗi xảy ra:",
          .browse_in_title = "Chọn thư mục Input",

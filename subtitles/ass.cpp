@@ -135,7 +135,8 @@ Cue dialogue_cue(std::string_view text)
         return cue;
     }
     cue.send = std::string(text::trim_whitespace(send));
-    for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 2))
+    for (std::size_t at = text.find('\\'); at != std::string_view::npos;
+         at = text.find('\\', at + 2))
         if (at + 1 < text.size() && (text[at + 1] == 'N' || text[at + 1] == 'n'))
             ++cue.lines;
     // Blocks before and after the text: the last leading one is the wrapper that each half of

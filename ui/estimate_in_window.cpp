@@ -44,8 +44,8 @@ std::string estimate_text(const batch::CheckedRequest& checked, const session::R
     const auto gap = engine == translation_client::EngineId::GoogleWeb
                          ? translation_client::schedules::REQUEST_GAP
                          : std::chrono::milliseconds(0);
-    std::string out = batch::format_estimate(folders, ROUND_TRIP, gap,
-                                             interface_texts::texts_for(language));
+    std::string out =
+        batch::format_estimate(folders, ROUND_TRIP, gap, interface_texts::texts_for(language));
     for (const auto& folder : folders)
         for (const auto& [name, reason] : folder.unreadable_files)
             out += name + ": " + batch::unreadable_reason(reason, services.not_utf8_hint) + "\n";

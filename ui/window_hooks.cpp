@@ -1,18 +1,17 @@
 #include "ui/window_hooks.h"
 
-#include "ui/platform_look.h"
-
 #include "ui/fonts.h"
+#include "ui/platform_look.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <QFileDialog>
-#include <QMessageBox>
 
 namespace ui {
 namespace {
@@ -39,8 +38,10 @@ void show_table_dialog(QWidget* parent, const QString& title, const QString& tex
     int widest = 0;
     for (const QString& line : text.split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    view->setMinimumSize(std::min(widest + 40, 1000),
-                         std::min(metrics.lineSpacing() * (static_cast<int>(text.count(QLatin1Char('\n'))) + 3), 600));
+    view->setMinimumSize(
+        std::min(widest + 40, 1000),
+        std::min(metrics.lineSpacing() * (static_cast<int>(text.count(QLatin1Char('\n'))) + 3),
+                 600));
     column->addWidget(view);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

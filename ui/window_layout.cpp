@@ -51,11 +51,10 @@ void SRTTranslatorApp::build_ui()
         apply_language();
     });
     if (!context_.catalogue.empty()) {
-        connect(cb_target_lang, &QComboBox::currentTextChanged, this,
-                [this](const QString& label) {
-                    target_lang_var = label;
-                    show_more_targets();
-                });
+        connect(cb_target_lang, &QComboBox::currentTextChanged, this, [this](const QString& label) {
+            target_lang_var = label;
+            show_more_targets();
+        });
     }
 }
 
@@ -172,8 +171,8 @@ void SRTTranslatorApp::build_options_card(QWidget* card, QVBoxLayout* card_colum
     options->setContentsMargins(16, 12, 16, 12);
     options->setSpacing(8);
     const std::pair<QCheckBox**, bool*> boxes[] = {
-        {&cb1, &opt_num4},      {&cb2, &opt_num3},           {&cb3, &opt_num2},
-        {&cb4, &opt_clean},     {&cb5, &opt_bilingual},      {&cb6, &opt_guess_encoding},
+        {&cb1, &opt_num4},       {&cb2, &opt_num3},          {&cb3, &opt_num2},
+        {&cb4, &opt_clean},      {&cb5, &opt_bilingual},     {&cb6, &opt_guess_encoding},
         {&cb7, &opt_keep_lines}, {&cb8, &opt_language_names}};
     // The last two are short: they share a row.
     auto* shared_row = new QHBoxLayout;

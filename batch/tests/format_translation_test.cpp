@@ -156,8 +156,8 @@ TEST(FilesAsToolsWriteThem, SubRipCuesWithoutNumberLinesAreWholeAndStayWithoutTh
                                "00:00:03,000 --> 00:00:04,000\nFine.\n"
                                "00:00:05,000 --> 00:00:06,000\nNo blank line above.",
                                fake);
-    EXPECT_EQ(out.sent,
-              (std::vector<std::string>{"Hello there. How are you?", "Fine.", "No blank line above."}));
+    EXPECT_EQ(out.sent, (std::vector<std::string>{"Hello there. How are you?", "Fine.",
+                                                  "No blank line above."}));
     EXPECT_EQ(out.text, "00:00:01,000 --> 00:00:02,500\n<Hello there. How are you?>\n\n"
                         "00:00:03,000 --> 00:00:04,000\n<Fine.>\n\n"
                         "00:00:05,000 --> 00:00:06,000\n<No blank line above.>\n");
@@ -169,8 +169,8 @@ TEST(FilesAsToolsWriteThem, AssTextIsFoundByItsNameInTheFormatLine)
     const std::string event = "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,"
                               "Hello, world, and goodbye\n";
     const std::string fields = "Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect";
-    for (const std::string& format_line : {"Format: " + fields + ", Text,\n",
-                                          "Format:  " + fields + " ,  Text , \n"}) {
+    for (const std::string& format_line :
+         {"Format: " + fields + ", Text,\n", "Format:  " + fields + " ,  Text , \n"}) {
         SCOPED_TRACE(format_line);
         test_support::FakeTranslator fake;
         const auto out = translate(Format::Ass, head + format_line + event, fake);
@@ -203,12 +203,12 @@ TEST(FilesAsToolsWriteThem, SubRipTagsInsideTheTextTravelAsMarkersAndComeBackExa
     test_support::FakeTranslator fake;
     fake.answers = {{"I said {1}never{2} again", "Tôi đã nói {1}không bao giờ{2} nữa"},
                     {"{1}Red{2} and blue", "{1}Đỏ{2} và xanh"}};
-    const auto out =
-        translate(Format::SubRip,
-                  "1\n00:00:01,000 --> 00:00:02,000\nI said <b>never</b> again\n\n"
-                  "2\n00:00:03,000 --> 00:00:04,000\n<font color=\"#ff0000\">Red</font> and blue\n\n"
-                  "3\n00:00:05,000 --> 00:00:06,000\nA < b and <3",
-                  fake);
+    const auto out = translate(
+        Format::SubRip,
+        "1\n00:00:01,000 --> 00:00:02,000\nI said <b>never</b> again\n\n"
+        "2\n00:00:03,000 --> 00:00:04,000\n<font color=\"#ff0000\">Red</font> and blue\n\n"
+        "3\n00:00:05,000 --> 00:00:06,000\nA < b and <3",
+        fake);
     EXPECT_EQ(out.sent, (std::vector<std::string>{"I said {1}never{2} again", "{1}Red{2} and blue",
                                                   "A < b and <3"}));
     EXPECT_EQ(out.text,

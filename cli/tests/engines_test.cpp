@@ -343,12 +343,13 @@ TEST_F(Engines, TheSourceLanguageReachesEachEngine)
         const auto r = run({"--engine", engine, "--source", "en", "--name-style", "language",
                             path("in/Film.srt")});
         ASSERT_EQ(r.code, 0) << r.err << r.out;
-        const auto sent = translate_requests(
-            Engine{engine, std::string(engine) == "deepl" ? "/v2/translate"
-                           : std::string(engine) == "google-cloud" ? "/language/translate/v2"
-                                                                   : "/translate",
-                   0}
-                .translate_path);
+        const auto sent = translate_requests(Engine{engine,
+                                                    std::string(engine) == "deepl" ? "/v2/translate"
+                                                    : std::string(engine) == "google-cloud"
+                                                        ? "/language/translate/v2"
+                                                        : "/translate",
+                                                    0}
+                                                 .translate_path);
         ASSERT_FALSE(sent.empty());
         for (const auto& request : sent) {
             // The check of the key sends an empty text, with no source.

@@ -125,9 +125,10 @@ TEST_F(Outputs, KeepLinesBreaksEachTranslationAsItsSourceWasInEveryFormat)
 {
     tree.write("in/A.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello there,\nhow are you?\n\n"
                            "2\n00:00:03,000 --> 00:00:04,000\nOne line\n");
-    tree.write("in/B.ass", "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, "
-                           "MarginV, Effect, Text\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,"
-                           "Hello there,\\Nhow are you?\n");
+    tree.write("in/B.ass",
+               "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, "
+               "MarginV, Effect, Text\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,"
+               "Hello there,\\Nhow are you?\n");
     tree.write("in/C.vtt", "WEBVTT\n\n00:01.000 --> 00:02.000\nHello there,\nhow are you?\n");
     ASSERT_EQ(run({"--keep-lines", path("in")}).code, 0);
     EXPECT_EQ(output("in/A_vi.srt"), "1\n00:00:01,000 --> 00:00:02,000\n[vi] Hello there,\n"

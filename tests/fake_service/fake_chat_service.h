@@ -45,7 +45,7 @@ struct ChatRecord
     std::vector<std::pair<std::string, std::optional<std::string>>> context; // source, translation
     std::vector<std::string> glossary;                                       // sources
     std::string target_language;
-    std::string source_language;     // as the user message names it
+    std::string source_language;      // as the user message names it
     bool system_names_source = false; // the instructions say "from" it
     bool streamed = false;
 };

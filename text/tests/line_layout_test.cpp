@@ -7,10 +7,10 @@ namespace {
 TEST(LineLayout, WidthCountsWideCharactersTwiceAndCombiningMarksNot)
 {
     EXPECT_EQ(text::display_width("Hello"), 5U);
-    EXPECT_EQ(text::display_width("\u4F60\u597D"), 4U);       // 你好
-    EXPECT_EQ(text::display_width("e\u0301"), 1U);            // e + combining acute
-    EXPECT_EQ(text::display_width("\uFF21\uFF22"), 4U);       // full-width AB
-    EXPECT_EQ(text::display_width("Vi\u1EC7t Nam"), 8U);      // precomposed
+    EXPECT_EQ(text::display_width("\u4F60\u597D"), 4U);  // 你好
+    EXPECT_EQ(text::display_width("e\u0301"), 1U);       // e + combining acute
+    EXPECT_EQ(text::display_width("\uFF21\uFF22"), 4U);  // full-width AB
+    EXPECT_EQ(text::display_width("Vi\u1EC7t Nam"), 8U); // precomposed
 }
 
 TEST(LineLayout, LinesAreBalancedAtThePlacesALineMayBreak)
@@ -25,8 +25,8 @@ TEST(LineLayout, LinesAreBalancedAtThePlacesALineMayBreak)
         {"Hello there, how are you?", 2, "Hello there,|how are you?"},
         {"Hello there, how are you?", 1, "Hello there, how are you?"},
         {"one two three four five six", 3, "one two|three four|five six"},
-        {"Unbreakable", 2, "Unbreakable"},    // nowhere to break: one line
-        {"Two words", 3, "Two|words"},        // fewer places than lines
+        {"Unbreakable", 2, "Unbreakable"}, // nowhere to break: one line
+        {"Two words", 3, "Two|words"},     // fewer places than lines
         {"\u4F60\u597D\uFF0C\u4F60\u4ECA\u5929\u8FC7\u5F97\u600E\u4E48\u6837\uFF1F", 2,
          "\u4F60\u597D\uFF0C\u4F60\u4ECA\u5929|\u8FC7\u5F97\u600E\u4E48\u6837\uFF1F"},
         // The punctuation stays with its word; no line starts with it.

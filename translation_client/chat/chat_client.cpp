@@ -92,7 +92,7 @@ ChatClient::ChatClient(std::shared_ptr<const ChatEngine> engine, std::string tar
     : ServiceClient(std::move(settings)), engine_(std::move(engine)),
       language_(language_name(target_code)),
       source_language_(source_code.empty() || source_code == "auto" ? std::string()
-                                                                     : language_name(source_code))
+                                                                    : language_name(source_code))
 {}
 
 std::size_t ChatClient::engine_char_limit() const

@@ -27,8 +27,8 @@ class KeyedClient final : public ServiceClient
 {
 public:
     // `source` empty: the service detects it.
-    KeyedClient(std::shared_ptr<const KeyedEngine> engine, std::string target,
-                KeyedOptions options, std::string source = {});
+    KeyedClient(std::shared_ptr<const KeyedEngine> engine, std::string target, KeyedOptions options,
+                std::string source = {});
 
 protected:
     [[nodiscard]] std::size_t engine_char_limit() const override;

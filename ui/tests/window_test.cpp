@@ -10,20 +10,20 @@
 #include "ui/srt_translator_app.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-#include <QMenu>
-#include <QAction>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -598,7 +598,8 @@ private slots:
             QCOMPARE(child<QLineEdit>(w, "entry_input")->text(), file);
             w.start_processing();
             wait_ready(w);
-            QCOMPARE(tree->read("out/a.vi.srt"), std::string("1\nt\n<Hello there,\nhow are you?>\n"));
+            QCOMPARE(tree->read("out/a.vi.srt"),
+                     std::string("1\nt\n<Hello there,\nhow are you?>\n"));
             QVERIFY(tree->exists("out/a.ja.srt"));
             QCOMPARE(fake->target_seen, std::string("en->ja"));
             QVERIFY(!tree->exists("out/b.vi.srt"));
@@ -649,7 +650,8 @@ private slots:
             };
             ui::SRTTranslatorApp w(std::move(c));
             child<QComboBox>(w, "cb_lang")->setCurrentText(QString::fromLatin1(lang));
-            child<QLineEdit>(w, "entry_input")->setText(qs(text::path_to_utf8(tree->root() / "in")));
+            child<QLineEdit>(w, "entry_input")
+                ->setText(qs(text::path_to_utf8(tree->root() / "in")));
             const auto& t = interface_texts::texts_for(lang);
             QCOMPARE(shown(child<QPushButton>(w, "btn_estimate")), qs(t.btn_estimate));
             QTest::mouseClick(child<QPushButton>(w, "btn_estimate"), Qt::LeftButton);
