@@ -98,6 +98,9 @@ missing_engine_target(const translation_client::EngineConnection& connection,
             return std::string(translation_client::engine_label(engine)) +
                    " does not translate into " + target.label + " (" + target.code + ")";
     }
+    if (checked.source_language != "auto" && !connection.code_for(checked.source_language))
+        return std::string(translation_client::engine_label(engine)) +
+               " does not know the source language '" + checked.source_language + "'";
     return std::nullopt;
 }
 

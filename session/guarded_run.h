@@ -24,7 +24,8 @@ struct MemorySetup
 };
 
 // Why a keyed engine cannot take the request: the first target it does not translate into,
-// named with the engine ("DeepL does not translate into Korean (ko)"); none when it takes them all.
+// named with the engine ("DeepL does not translate into Korean (ko)"), or a source language it
+// does not know; none when it takes them all.
 [[nodiscard]] std::optional<std::string>
 missing_engine_target(const translation_client::EngineConnection& connection,
                       translation_client::EngineId engine, const batch::CheckedRequest& checked);

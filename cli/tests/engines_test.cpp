@@ -151,6 +151,11 @@ TEST_F(Engines, ARefusedKeyOrAMissingTargetEndsBeforeTheRun)
     EXPECT_EQ(korean.code, 2);
     EXPECT_NE(korean.err.find("DeepL does not translate into"), std::string::npos) << korean.err;
     EXPECT_NE(korean.err.find("(ko)"), std::string::npos) << korean.err;
+    const auto from_korean = run({"--engine", "deepl", "--source", "ko", path("in")});
+    EXPECT_EQ(from_korean.code, 2);
+    EXPECT_NE(from_korean.err.find("DeepL does not know the source language 'ko'"),
+              std::string::npos)
+        << from_korean.err;
 
     test_support::set_env("VELMORO_DEEPL_KEY", std::nullopt);
     const auto keyless = run({"--engine", "deepl", path("in")});
