@@ -187,10 +187,9 @@ std::vector<std::string_view> split_cues(std::string_view content)
                 const auto line = [&](std::size_t k) {
                     return rest.substr(starts[k], starts[k + 1] - 1 - starts[k]);
                 };
-                if (is_cue_number(line(j)) && is_time_line(line(j + 1)))
-                    cut = starts[j];
-                // A cue without a number line right after the text of the one before.
-                else if (is_time_line(line(j)) && !is_cue_number(line(j - 1)))
+                // A cue starts at its number line, or at its time line when it has no number.
+                if ((is_cue_number(line(j)) && is_time_line(line(j + 1))) ||
+                    (is_time_line(line(j)) && !is_cue_number(line(j - 1))))
                     cut = starts[j];
             }
             if (cut == 0) {

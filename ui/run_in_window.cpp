@@ -97,7 +97,9 @@ void SRTTranslatorApp::start_processing()
     auto prepared = prepare_run();
     if (!prepared)
         return;
-    auto& [request, checked, choices] = *prepared;
+    const batch::RunRequest& request = prepared->request;
+    const batch::CheckedRequest& checked = prepared->checked;
+    const session::RunChoices& choices = prepared->choices;
 
     // Busy: the button turns into Stop, on the busy colour.
     running_ = true;
