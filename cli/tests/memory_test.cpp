@@ -188,3 +188,23 @@ TEST_F(Memory, TheEstimateWritesNothingToTheMemory)
 }
 
 } // namespace
+
+namespace {
+
+// A source language given keys answers of its own: they never stand in for detected ones.
+TEST_F(Memory, AGivenSourceLanguageKeepsItsAnswersApart)
+{
+    ASSERT_EQ(run({"--source", "en"}).code, 0);
+    service.clear_requests();
+    ASSERT_EQ(run({"--source", "en"}).code, 0);
+    EXPECT_EQ(service.request_count(), 0U);
+    const Result detected = run({});
+    ASSERT_EQ(detected.code, 0) << detected.err;
+    EXPECT_EQ(texts_sent(), 30U + 39U + 24U);
+    service.clear_requests();
+    const Result estimate = run({"--source", "en", "--estimate"});
+    EXPECT_NE(estimate.out.find("        0          0 s  (total)"), std::string::npos)
+        << estimate.out;
+}
+
+} // namespace
