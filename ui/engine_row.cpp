@@ -27,13 +27,7 @@ QString field_style()
 
 QPushButton* small_button(QWidget* parent, const char* name)
 {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFont(interface_font(9, true));
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        button_style(c(P::BTN_BG), c(P::ACCENT_CYAN), c(P::BTN_HOVER), c(P::ACCENT_CYAN), 4, 10));
-    return b;
+    return card_button(parent, name, 10);
 }
 
 QLineEdit* field(QWidget* parent, const char* name)

@@ -23,13 +23,7 @@ using P = Palette;
 
 QPushButton* small_button(QWidget* parent, const char* name)
 {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFont(interface_font(9, true));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        button_style(c(P::BTN_BG), c(P::ACCENT_CYAN), c(P::BTN_HOVER), c(P::ACCENT_CYAN), 4, 12));
-    return button;
+    return card_button(parent, name, 12);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ui/fonts.h"
 #include "ui/palette.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
 
 // The window's widget styles, shared by the files that build its parts.
@@ -25,6 +27,19 @@ inline QString button_style(const QString& background, const QString& text,
                           "QPushButton:disabled { background: %8; color: %7; }")
         .arg(background, text, pressed_bg, pressed_text, QString::number(padding_v),
              QString::number(padding_h), c(Palette::FG_DIM), c(Palette::BTN_BG));
+}
+
+// A small button of the input card: cyan on the button colour, `padding_h` px each side.
+inline QPushButton* card_button(QWidget* parent, const char* name, int padding_h)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(interface_font(9, true));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(button_style(c(Palette::BTN_BG), c(Palette::ACCENT_CYAN),
+                                       c(Palette::BTN_HOVER), c(Palette::ACCENT_CYAN), 4,
+                                       padding_h));
+    return button;
 }
 
 inline QLabel* make_label(QWidget* parent, const char* name, const QFont& font, const char* fg)

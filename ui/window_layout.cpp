@@ -114,12 +114,7 @@ void SRTTranslatorApp::build_input_card(QWidget* main_area, QVBoxLayout* column)
         QStringLiteral("QLineEdit { background: %1; color: %2; border: none; "
                        "padding: 6px 6px; selection-background-color: %3; }")
             .arg(c(P::BG_INPUT), c(P::FG_TEXT), c(P::BTN_HOVER)));
-    btn_browse_in = new QPushButton(card);
-    btn_browse_in->setObjectName(QStringLiteral("btn_browse_in"));
-    btn_browse_in->setFont(interface_font(9, true));
-    btn_browse_in->setCursor(Qt::PointingHandCursor);
-    btn_browse_in->setStyleSheet(
-        button_style(c(P::BTN_BG), c(P::ACCENT_CYAN), c(P::BTN_HOVER), c(P::ACCENT_CYAN), 4, 12));
+    btn_browse_in = card_button(card, "btn_browse_in", 12);
     add_hover_effect(btn_browse_in, c(P::BTN_BG), c(P::BTN_HOVER));
     input_row->addWidget(entry_input, 1);
     input_row->addWidget(btn_browse_in);
