@@ -64,9 +64,11 @@ struct TranslationServices
     translation_client::ClientFactory make_client;
     std::shared_ptr<translation_client::RunControl> control =
         translation_client::RunControl::process();
+    // The code every client is made with. Before the members with functions in them: GCC 12 at
+    // -O3 takes theirs for uninitialized when a member follows them.
+    std::string source_language = "auto";
     std::shared_ptr<const Fallback> fallback{}; // none: wait or stop as `patience` says
     Patience patience{};
-    std::string source_language = "auto"; // the code every client is made with
 };
 
 // "Blocked by the service: next try in 14:32 (2 of 6)" in an interface language, for a progress
