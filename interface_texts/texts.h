@@ -48,6 +48,7 @@ struct UiTexts
     std::string_view url_placeholder;
     std::string_view btn_save_key;
     std::string_view btn_forget_key;
+    std::string_view btn_check_engine; // asks the engine for its languages or models now
     std::string_view key_saved;        // "{key}" and "{store}" filled in
     std::string_view key_forgotten;    // "{store}"
     std::string_view key_none;         // nothing to forget; "{store}"

@@ -2,6 +2,7 @@
 // for a language model its model and glossary.
 #include "interface_texts/texts.h"
 #include "translation_client/chat/chat_client.h"
+#include "ui/elided_label.h"
 #include "ui/fonts.h"
 #include "ui/srt_translator_app.h"
 #include "ui/widget_style.h"
@@ -112,15 +113,22 @@ void SRTTranslatorApp::build_engine_row(QWidget* card, QVBoxLayout* column)
     entry_key->setEchoMode(QLineEdit::Password);
     btn_save_key = small_button(card, "btn_save_key");
     btn_forget_key = small_button(card, "btn_forget_key");
+    btn_check_engine = small_button(card, "btn_check_engine");
     row->addWidget(cb_engine, 0, Qt::AlignLeft);
     row->addWidget(entry_engine_url, 1);
     row->addWidget(entry_key, 1);
     row->addWidget(btn_save_key);
     row->addWidget(btn_forget_key);
+    row->addWidget(btn_check_engine);
     column->addLayout(row);
     build_model_row(card, column);
-    lbl_engine_status = make_label(card, "lbl_engine_status", interface_font(9, false), P::FG_DIM);
-    lbl_engine_status->setWordWrap(true);
+    // One line, cut with its whole text as the tooltip: a long message must not push the
+    // options and the log out of the window.
+    lbl_engine_status = new ElidedLabel(card);
+    lbl_engine_status->setObjectName(QStringLiteral("lbl_engine_status"));
+    lbl_engine_status->setFont(interface_font(9, false));
+    lbl_engine_status->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(c(P::FG_DIM)));
     lbl_engine_status->setVisible(false); // shown when it has something to say
     column->addWidget(lbl_engine_status);
     column->addSpacing(14);
@@ -133,6 +141,8 @@ void SRTTranslatorApp::build_engine_row(QWidget* card, QVBoxLayout* column)
             [this] { follow_engine_languages(); });
     connect(btn_save_key, &QPushButton::clicked, this, [this] { save_key(); });
     connect(btn_forget_key, &QPushButton::clicked, this, [this] { forget_key(); });
+    connect(btn_check_engine, &QPushButton::clicked, this,
+            [this] { follow_engine_languages(true); });
     on_engine_changed();
 }
 
@@ -186,6 +196,7 @@ void SRTTranslatorApp::apply_engine_texts()
             : qs(t.url_placeholder));
     btn_save_key->setText(button_text(t.btn_save_key));
     btn_forget_key->setText(button_text(t.btn_forget_key));
+    btn_check_engine->setText(button_text(t.btn_check_engine));
     cb_model->lineEdit()->setPlaceholderText(qs(t.model_placeholder));
     entry_glossary->setPlaceholderText(qs(t.glossary_placeholder));
     btn_glossary->setText(button_text(t.btn_glossary));
@@ -204,6 +215,7 @@ void SRTTranslatorApp::on_engine_changed()
     }
     for (QWidget* w : std::initializer_list<QWidget*>{entry_key, btn_save_key, btn_forget_key})
         w->setVisible(keyed);
+    btn_check_engine->setVisible(id != translation_client::EngineId::GoogleWeb);
     const QString* model = model_var(id);
     model_row_->setVisible(model != nullptr);
     {
@@ -212,7 +224,7 @@ void SRTTranslatorApp::on_engine_changed()
         cb_model->setEditText(model ? *model : QString());
     }
     entry_key->clear();
-    lbl_engine_status->clear();
+    lbl_engine_status->set_full_text({});
     lbl_engine_status->setVisible(false);
     apply_engine_texts();
     show_on_block_choices();

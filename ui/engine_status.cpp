@@ -1,6 +1,7 @@
 // What the chosen engine says of itself: its key kept or forgotten, the languages it translates
 // into, a language model's server's models. All of it is asked off the window's thread.
 #include "interface_texts/texts.h"
+#include "ui/elided_label.h"
 #include "ui/engine_messages.h"
 #include "ui/run_engines.h"
 #include "ui/srt_translator_app.h"
@@ -128,7 +129,7 @@ void SRTTranslatorApp::show_models(const std::vector<std::string>& models)
     }
 }
 
-void SRTTranslatorApp::follow_engine_languages()
+void SRTTranslatorApp::follow_engine_languages(bool asked)
 {
     const int generation = ++engine_generation_;
     const EngineId id = engine_id();
@@ -141,6 +142,10 @@ void SRTTranslatorApp::follow_engine_languages()
         return;
     translation_client::EngineChoice choice = choice_for(id);
     if (id == EngineId::LibreTranslate && choice.url.empty())
+        return;
+    // The hosted default is asked only when the user asks: a machine offline, or a user of
+    // another server, must not see a failure of a server never chosen.
+    if (id == EngineId::OpenAI && choice.url.empty() && !asked)
         return;
     // Read in the background: a slow server or the key store must not hold up the window.
     const QPointer<SRTTranslatorApp> self(this);
@@ -175,23 +180,25 @@ void SRTTranslatorApp::follow_engine_languages()
             app.lbl_engine_status->setVisible(true);
             const std::string language = utf8(app.current_lang);
             if (no_key) {
-                app.lbl_engine_status->setText(qs(no_key_message(id, *no_key, language)));
+                app.lbl_engine_status->set_full_text(qs(no_key_message(id, *no_key, language)));
                 return;
             }
             if (!failure.empty()) {
-                app.lbl_engine_status->setText(qs(check_failed_message(id, failure, language)));
+                app.lbl_engine_status->set_full_text(
+                    qs(check_failed_message(id, failure, language)));
                 return;
             }
             const auto& t = interface_texts::texts_for(language);
             if (chat) {
                 app.show_models(models);
-                app.lbl_engine_status->setText(qs(
+                app.lbl_engine_status->set_full_text(qs(
                     interface_texts::fill(t.engine_models, static_cast<long long>(models.size()))));
                 return;
             }
             app.show_targets([&](const std::string& code) { return code_for(code).has_value(); });
-            app.lbl_engine_status->setText(replaced(t.engine_languages, QStringLiteral("{n}"),
-                                                    QString::number(app.cb_target_lang->count())));
+            app.lbl_engine_status->set_full_text(
+                replaced(t.engine_languages, QStringLiteral("{n}"),
+                         QString::number(app.cb_target_lang->count())));
         });
     });
 }

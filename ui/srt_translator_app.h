@@ -27,6 +27,8 @@ class QVBoxLayout;
 
 namespace ui {
 
+class ElidedLabel;
+
 // The program's one window and the owner of all interface state. Widgets carry their member
 // names as object names.
 class SRTTranslatorApp final : public QMainWindow
@@ -113,7 +115,8 @@ private:
     void forget_key();
     // Reads the chosen engine's languages (a model's: the server's models) in the background
     // and keeps to them in the target drop-down; google-web offers the whole catalogue.
-    void follow_engine_languages();
+    // `asked`: the Check button, which also asks a server the user has not typed.
+    void follow_engine_languages(bool asked = false);
     void show_targets(const std::function<bool(const std::string& code)>& offered);
     void show_models(const std::vector<std::string>& models);
     [[nodiscard]] translation_client::EngineId engine_id() const;
@@ -185,7 +188,8 @@ private:
     QLineEdit* entry_engine_url = nullptr;
     QPushButton* btn_save_key = nullptr;
     QPushButton* btn_forget_key = nullptr;
-    QLabel* lbl_engine_status = nullptr;
+    QPushButton* btn_check_engine = nullptr;
+    ElidedLabel* lbl_engine_status = nullptr;
     QWidget* model_row_ = nullptr; // the language models' row: the model and the glossary
     QComboBox* cb_model = nullptr;
     QLineEdit* entry_glossary = nullptr;

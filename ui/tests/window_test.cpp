@@ -845,6 +845,20 @@ private slots:
                 QCOMPARE(child<QWidget>(w, "model_row")->isVisibleTo(&w), f.model);
             }
             QCOMPARE(engine->currentText(), QStringLiteral("Ollama"));
+            {
+                // The hosted default was never asked on its own: only Check asks it.
+                const std::lock_guard lock(asked);
+                QCOMPARE(std::ranges::count(listed, translation_client::EngineId::OpenAI), 0);
+            }
+            engine->setCurrentIndex(engine->findData(QStringLiteral("openai")));
+            QTest::mouseClick(child<QPushButton>(w, "btn_check_engine"), Qt::LeftButton);
+            QTRY_COMPARE(child<QLabel>(w, "lbl_engine_status")->text(),
+                         QStringLiteral("The server offers 2 models."));
+            {
+                const std::lock_guard lock(asked);
+                QCOMPARE(std::ranges::count(listed, translation_client::EngineId::OpenAI), 1);
+            }
+            engine->setCurrentIndex(engine->findData(QStringLiteral("ollama")));
             QCOMPARE(child<QLineEdit>(w, "entry_engine_url")->placeholderText(),
                      QStringLiteral("Server address (empty: http://127.0.0.1:11434)"));
             auto* model = child<QComboBox>(w, "cb_model");
@@ -853,7 +867,7 @@ private slots:
                      QStringLiteral("The server offers 2 models."));
             {
                 const std::lock_guard lock(asked);
-                QCOMPARE(std::ranges::count(listed, translation_client::EngineId::Ollama), 1);
+                QCOMPARE(std::ranges::count(listed, translation_client::EngineId::Ollama), 2);
             }
 
             tree->write("in/a.srt", "1\nt\nHello");
