@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -147,7 +149,19 @@ void SRTTranslatorApp::build_input_card(QWidget* main_area, QVBoxLayout* column)
     build_engine_row(card, card_column);
 
     build_options_card(card, card_column);
-    column->addWidget(card);
+    // The card scrolls where the window is too small for it (a long engine row, a large
+    // scale factor): nothing in it is ever squeezed, and the log keeps its lines.
+    auto* scroll = new QScrollArea(main_area);
+    scroll->setObjectName(QStringLiteral("input_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(card);
+    // Its own height when there is room: the log takes what is left.
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    column->addWidget(scroll, 3);
     column->addSpacing(14);
 }
 
@@ -246,7 +260,9 @@ void SRTTranslatorApp::build_run_area(QWidget* main_area, QVBoxLayout* column)
         QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: none; "
                        "padding: 4px; selection-background-color: %3; }")
             .arg(c(P::BG_INPUT), c(P::FG_TEXT), c(P::BTN_HOVER)));
-    column->addWidget(log_box, 1);
+    // Eight lines at least, whatever the scale: the run is followed there.
+    log_box->setMinimumHeight(8 * QFontMetrics(log_box->font()).lineSpacing() + 16);
+    column->addWidget(log_box, 2);
 }
 
 } // namespace ui

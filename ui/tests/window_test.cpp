@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -633,6 +634,62 @@ private slots:
         for (const char* member :
              {"output_dir", "source_language", "name_style", "keep_lines", "extra_targets"})
             QVERIFY2(cleared.find(member) == std::string::npos, cleared.c_str());
+    }
+
+    // At the window's first size, in every interface language and for every engine: each shown
+    // widget lies inside its parent and gets the room its layout asks (nothing clipped or
+    // squeezed), and the log shows at least eight lines. CTest runs this once more at
+    // QT_SCALE_FACTOR=1.25.
+    void theWindowFitsEveryEngineAtItsFirstSize()
+    {
+        ui::AppContext c = context();
+        c.engines.find_key = [](translation_client::EngineId) { return secrets::KeyLookup{}; };
+        ui::SRTTranslatorApp w(std::move(c));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.size(), QSize(820, 760));
+        auto* engine = child<QComboBox>(w, "cb_engine");
+        QStringList problems;
+        for (const char* lang : {"English", "VietNam", "China"}) {
+            child<QComboBox>(w, "cb_lang")->setCurrentText(QString::fromLatin1(lang));
+            for (int e = 0; e < engine->count(); ++e) {
+                engine->setCurrentIndex(e);
+                // The longest status an engine row says, cut to one line.
+                auto* status = child<QLabel>(w, "lbl_engine_status");
+                status->setVisible(true);
+                status->setText(QString(300, QLatin1Char('x')));
+                // Nested layouts settle one posted event at a time.
+                for (int i = 0; i < 5; ++i)
+                    QApplication::processEvents();
+                const QString where = QString::fromLatin1(lang) + QStringLiteral(" / ") +
+                                      engine->currentText() + QStringLiteral(": ");
+                for (QWidget* widget : w.findChildren<QWidget*>()) {
+                    if (!widget->isVisible() || widget->isWindow() ||
+                        widget->objectName().isEmpty())
+                        continue;
+                    const QWidget* parent = widget->parentWidget();
+                    // The card may be taller than the area it scrolls in: that is its point.
+                    const bool scrolled =
+                        qobject_cast<const QScrollArea*>(parent->parentWidget()) != nullptr;
+                    if (!scrolled && !parent->rect().contains(widget->geometry()))
+                        problems << where + widget->objectName() + QStringLiteral(" is outside");
+                    const QSize least = widget->minimumSizeHint();
+                    if (widget->height() < least.height() || widget->width() < least.width())
+                        problems << where + widget->objectName() +
+                                        QStringLiteral(" is squeezed: %1x%2 of %3x%4")
+                                            .arg(widget->width())
+                                            .arg(widget->height())
+                                            .arg(least.width())
+                                            .arg(least.height());
+                }
+                if (status->height() >= 2 * status->fontMetrics().lineSpacing())
+                    problems << where + QStringLiteral("the status takes two lines");
+                auto* log = child<QPlainTextEdit>(w, "log_box");
+                if (log->viewport()->height() < 8 * log->fontMetrics().lineSpacing())
+                    problems << where + QStringLiteral("the log shows fewer than 8 lines");
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
     // Estimate reads the tree as a run would and shows the table in the interface language; it
