@@ -29,6 +29,9 @@ stage "tests"
 export QT_QPA_PLATFORM=offscreen
 ctest --preset asan
 
+stage "the window's fonts with and without fonts-noto-mono"
+tools/check-fonts.sh build/asan/ui/tests/window_tests
+
 stage "the batch core, the client, the session, requests in flight and the window under ThreadSanitizer"
 # Each test program runs whole, but for the command line's, of which the language models'
 # requests in flight are run; the count of tests passed is checked, so the filter cannot pick
