@@ -11,7 +11,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 plain=(/usr/share/fonts/truetype/dejavu /usr/share/fonts/truetype/wqy)
 noto=$(dirname "$(fc-list -f '%{file}\n' 'Noto Sans Mono' | head -1)")
-[ -n "$noto" ] && [ "$noto" != "." ] || { echo "check-fonts: Noto Sans Mono is not installed" >&2; exit 1; }
+if [ -z "$noto" ] || [ "$noto" = "." ]; then
+    echo "check-fonts: Noto Sans Mono is not installed" >&2
+    exit 1
+fi
 for set in without with; do
     dirs=("${plain[@]}")
     [ "$set" = with ] && dirs+=("$noto")
