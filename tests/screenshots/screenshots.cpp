@@ -57,8 +57,12 @@ int main(int argc, char** argv)
     }
 
     lang->setCurrentText(QStringLiteral("English"));
-    // A language model: the server, the model and the glossary under the engine.
+    // An engine with a key: the key field and its buttons.
     auto* engine = window.findChild<QComboBox*>(QStringLiteral("cb_engine"));
+    engine->setCurrentIndex(engine->findData(QStringLiteral("deepl")));
+    settle(300);
+    window.grab().save(out_dir + QStringLiteral("/window-keyed.png"));
+    // A language model: the server, the model and the glossary under the engine.
     engine->setCurrentIndex(engine->findData(QStringLiteral("ollama")));
     window.findChild<QComboBox*>(QStringLiteral("cb_model"))
         ->setEditText(QStringLiteral("qwen2.5:7b"));
