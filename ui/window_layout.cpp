@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -17,12 +18,41 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace ui {
 namespace {
 
 using P = Palette;
+
+// The input card's scroll area: as tall as the card when the window has the room, shorter (and
+// scrolling) when not, so that the log gets what the card does not need.
+class CardScrollArea final : public QScrollArea
+{
+public:
+    explicit CardScrollArea(QWidget* parent) : QScrollArea(parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    }
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        if (widget() == nullptr)
+            return QScrollArea::sizeHint();
+        return widget()->sizeHint() +
+               QSize(verticalScrollBar()->sizeHint().width(), 2 * frameWidth());
+    }
+
+protected:
+    // The card grew or shrank (an engine's rows shown or hidden): the layout asks again.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -151,7 +181,7 @@ void SRTTranslatorApp::build_input_card(QWidget* main_area, QVBoxLayout* column)
     build_options_card(card, card_column);
     // The card scrolls where the window is too small for it (a long engine row, a large
     // scale factor): nothing in it is ever squeezed, and the log keeps its lines.
-    auto* scroll = new QScrollArea(main_area);
+    auto* scroll = new CardScrollArea(main_area);
     scroll->setObjectName(QStringLiteral("input_scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -159,9 +189,7 @@ void SRTTranslatorApp::build_input_card(QWidget* main_area, QVBoxLayout* column)
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(card);
-    // Its own height when there is room: the log takes what is left.
-    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    column->addWidget(scroll, 3);
+    column->addWidget(scroll);
     column->addSpacing(14);
 }
 
@@ -262,7 +290,7 @@ void SRTTranslatorApp::build_run_area(QWidget* main_area, QVBoxLayout* column)
             .arg(c(P::BG_INPUT), c(P::FG_TEXT), c(P::BTN_HOVER)));
     // Eight lines at least, whatever the scale: the run is followed there.
     log_box->setMinimumHeight(8 * QFontMetrics(log_box->font()).lineSpacing() + 16);
-    column->addWidget(log_box, 2);
+    column->addWidget(log_box, 1);
 }
 
 } // namespace ui
