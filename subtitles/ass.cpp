@@ -2,6 +2,7 @@
 // read; every other byte stands as it was.
 #include "subtitles/formats.h"
 #include "subtitles/inline_marks.h"
+#include "subtitles/shown_text.h"
 #include "text/unicode.h"
 
 #include <algorithm>
@@ -182,6 +183,49 @@ std::optional<std::size_t> fields_before_text_in(std::string_view format_line)
     return fields.size() - 1;
 }
 
+// Where Start and End stand among a Format line's fields; ASS's own order when it names neither.
+struct TimeFields
+{
+    std::size_t start = 1;
+    std::size_t end = 2;
+};
+
+TimeFields time_fields_in(std::string_view format_line)
+{
+    TimeFields found{std::string_view::npos, std::string_view::npos};
+    std::string_view names = format_line.substr(format_line.find(':') + 1);
+    for (std::size_t n = 0;; ++n) {
+        const auto comma = names.find(',');
+        const std::string_view name = text::trim_whitespace(names.substr(0, comma));
+        if (name.size() == 5 && starts_with_ci(name, "start"))
+            found.start = n;
+        else if (name.size() == 3 && starts_with_ci(name, "end"))
+            found.end = n;
+        if (comma == std::string_view::npos)
+            break;
+        names.remove_prefix(comma + 1);
+    }
+    return found;
+}
+
+// The Start and End of a Dialogue line, read from its fields before the text.
+void read_times(std::string_view line, std::size_t text_at, const TimeFields& fields, Cue& cue)
+{
+    std::string_view before = line.substr(0, text_at);
+    before.remove_prefix(std::min(before.size(), before.find(':') + 1));
+    for (std::size_t n = 0; !before.empty(); ++n) {
+        const auto comma = before.find(',');
+        const std::string_view field = text::trim_whitespace(before.substr(0, comma));
+        if (n == fields.start)
+            cue.start_ms = clock_ms(field).value_or(-1);
+        if (n == fields.end)
+            cue.end_ms = clock_ms(field).value_or(-1);
+        if (comma == std::string_view::npos)
+            break;
+        before.remove_prefix(comma + 1);
+    }
+}
+
 } // namespace
 
 Document read_ass(std::string_view content)
@@ -191,6 +235,7 @@ Document read_ass(std::string_view content)
     document.line_break = "\\N";
     bool in_events = false;
     std::size_t fields_before_text = DEFAULT_FIELDS_BEFORE_TEXT;
+    TimeFields times;
     bool first = true;
     for (const Line& line : lines_of(content)) {
         std::string_view body = line.body;
@@ -211,6 +256,7 @@ Document read_ass(std::string_view content)
                 return document;
             }
             fields_before_text = *before;
+            times = time_fields_in(seen);
         } else if (in_events && starts_with_ci(seen, "dialogue:")) {
             start = text_start(line.body, fields_before_text);
         }
@@ -220,6 +266,7 @@ Document read_ass(std::string_view content)
         }
         document.between.back().append(line.body.substr(0, start));
         document.cues.push_back(dialogue_cue(line.body.substr(start)));
+        read_times(line.body, start, times, document.cues.back());
         document.between.emplace_back(line.end);
     }
     return document;

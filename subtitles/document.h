@@ -38,6 +38,8 @@ struct Cue
     bool keep_unchanged = false;
     bool bilingual = true; // may carry its source beside its translation
     std::size_t lines = 1; // the text's lines as it stands
+    long long start_ms = -1; // when the cue shows; -1 when its time line could not be read
+    long long end_ms = -1;
 };
 
 // A subtitle file as text outside the cues and the cues: between[i] stands before cues[i], and

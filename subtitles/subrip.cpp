@@ -3,6 +3,7 @@
 #include "subtitles/formats.h"
 #include "subtitles/inline_marks.h"
 #include "subtitles/markup.h"
+#include "subtitles/shown_text.h"
 #include "text/unicode.h"
 
 #include <algorithm>
@@ -239,6 +240,10 @@ Document read_subrip(std::string_view content)
         cue.lines = 1 + static_cast<std::size_t>(
                             std::count(block.source_lines.begin(), block.source_lines.end(), '\n'));
         cue.as_is = block.text;
+        if (const auto times = time_range(block.line2)) {
+            cue.start_ms = times->first;
+            cue.end_ms = times->second;
+        }
         if (i > 0)
             document.between.back() += "\n\n";
         if (headed && !block.line1.empty())

@@ -2,6 +2,7 @@
 // timing lines stand as they were.
 #include "subtitles/formats.h"
 #include "subtitles/inline_marks.h"
+#include "subtitles/shown_text.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 
@@ -250,6 +251,10 @@ Document read_webvtt(std::string_view content)
         const char* text_end = lines[end - 1].body.data() + lines[end - 1].body.size();
         document.cues.push_back(
             cue_of(std::string_view(text_begin, static_cast<std::size_t>(text_end - text_begin))));
+        if (const auto times = time_range(lines[timing].body)) {
+            document.cues.back().start_ms = times->first;
+            document.cues.back().end_ms = times->second;
+        }
         document.between.emplace_back(lines[end - 1].end);
         i = end;
     }

@@ -71,6 +71,49 @@ std::size_t display_width(std::string_view utf8)
     return width;
 }
 
+ClusterMeasure measure_clusters(std::string_view utf8, std::size_t width_limit)
+{
+    ClusterMeasure out;
+    const auto take = [&](std::size_t end, std::size_t width) {
+        ++out.clusters;
+        out.width += width;
+        if (out.width <= width_limit)
+            out.fitting_bytes = end;
+    };
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
+        for (std::size_t i = 0; i < utf8.size(); ++i)
+            take(i + 1, 1);
+        return out;
+    }
+    // One iterator per thread, set on each line: opening one costs more than measuring a line.
+    thread_local const std::unique_ptr<UBreakIterator, BreakCloser> clusters = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<UBreakIterator, BreakCloser>(
+            ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UText, TextCloser> ut(
+        utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status));
+    if (clusters)
+        ubrk_setUText(clusters.get(), ut.get(), &status);
+    if (!clusters || U_FAILURE(status)) {
+        for (std::size_t pos = 0; pos < utf8.size();) {
+            const std::size_t width = width_of(next_code_point(utf8, pos));
+            take(pos, width == 0 ? 1 : width);
+        }
+        return out;
+    }
+    std::size_t start = 0;
+    for (int32_t at = ubrk_next(clusters.get()); at != UBRK_DONE; at = ubrk_next(clusters.get())) {
+        const auto end = static_cast<std::size_t>(at);
+        std::size_t pos = start;
+        const std::size_t width = width_of(next_code_point(utf8, pos));
+        take(end, width == 2 ? 2 : 1);
+        start = end;
+    }
+    return out;
+}
+
 std::string break_into_lines(std::string_view utf8, std::size_t lines, std::string_view line_break)
 {
     if (lines <= 1)
