@@ -274,10 +274,19 @@ private:
         }
         count(translated.counts, target, kept_in_file);
         report_tally();
+        if (observer_.on_checked)
+            observer_.on_checked(quality::check_file(request_.from_root(file.path),
+                                                     request_.from_root(out_path), translated.cues,
+                                                     check_context(target)));
         // Outputs kept apart are named where they went.
         log("    \u2714 Saved: " +
             (request_.output_dir.empty() ? text::printable(out_name) : shown(out_path)));
         return true;
+    }
+
+    quality::CheckContext check_context(const TargetLanguage& target) const
+    {
+        return {target.code, request_.source_language, request_.options, services_.glossary};
     }
 
     void count(const FileCounts& counts, const TargetLanguage& target, bool& kept_in_file)

@@ -4,6 +4,7 @@
 #include "batch/file_translation.h"
 #include "files/file_io.h"
 #include "normalize/run_options.h"
+#include "quality/report.h"
 
 #include <array>
 #include <functional>
@@ -60,6 +61,8 @@ struct RunObserver
     std::function<void()> on_stopped{};
     // While the run waits for the service: every second, and once with `left` 0 at the end.
     std::function<void(const WaitState& state)> wait_cb{};
+    // Each output written, with its cues that are worth a look.
+    std::function<void(const quality::FileReport& checked)> on_checked{};
 };
 
 // Collaborators of a run: the translation services, the line end written to output files and
@@ -68,6 +71,8 @@ struct RunServices
 {
     TranslationServices translation;
     std::string line_end = std::string(files::PLATFORM_LINE_END);
+    // The run's glossary, (source term, target term): its terms are looked for in each output.
+    std::vector<std::pair<std::string, std::string>> glossary{};
     SourceFinder find_sources = find_batch_srt_targets;
     // Added to the refusal of a file that looks like a legacy encoding: how this program reads
     // such a file ("or read it with --source-encoding auto").

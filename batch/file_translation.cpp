@@ -4,6 +4,7 @@
 #include "interface_texts/texts.h"
 #include "normalize/number_words.h"
 #include "subtitles/inline_marks.h"
+#include "subtitles/shown_text.h"
 #include "text/line_layout.h"
 #include "text/unicode.h"
 
@@ -22,11 +23,12 @@ constexpr std::size_t MOST_KEPT_LINES = 3;
 
 std::string written_text(const subtitles::Document& document, const subtitles::Cue& cue,
                          const std::string& translation, bool kept, Bilingual bilingual,
-                         const normalize::RunOptions& options, bool keep_lines, bool& marks_moved)
+                         const normalize::RunOptions& options, bool keep_lines, bool& marks_moved,
+                         std::string& shown_half)
 {
     // Markup around nothing stays as it was.
     if (text::is_blank(cue.send) && (!cue.head.empty() || !cue.open.empty() || cue.keep_unchanged))
-        return cue.as_is;
+        return shown_half = cue.as_is;
     // No answer may add a line, or an empty line that would start a new cue.
     std::string folded =
         text::fold_extra_line_feeds(translation, text::count_line_breaks(cue.send));
@@ -36,7 +38,7 @@ std::string written_text(const subtitles::Document& document, const subtitles::C
     std::string ruled = normalize::apply_rules(hidden.text, options);
     if (cue.keep_unchanged && !hidden.moved &&
         ruled == subtitles::hide_markers(cue.send, cue.marks.size()).text)
-        return cue.as_is;
+        return shown_half = cue.as_is;
     if (keep_lines && cue.lines > 1)
         ruled = text::break_into_lines(ruled, std::min(cue.lines, MOST_KEPT_LINES),
                                        document.line_break);
@@ -44,12 +46,29 @@ std::string written_text(const subtitles::Document& document, const subtitles::C
     const std::string half =
         cue.open + subtitles::put_marks_back(document.format, ruled, cue.marks, hidden.moved) +
         cue.close;
+    shown_half = half;
     // The source beside a translation; never twice, where the source is all there is.
     if (bilingual != Bilingual::Off && cue.bilingual && !kept && !text::is_blank(cue.send))
         return cue.head + (bilingual == Bilingual::TranslationFirst
                                ? half + document.line_break + cue.source
                                : cue.source + document.line_break + half);
     return cue.head + half;
+}
+
+// What the checks of a written cue go by: its source and its translation as a viewer sees them.
+quality::CueFacts facts_of(subtitles::Format format, const subtitles::Cue& cue, std::size_t at,
+                           const std::string& half, bool kept, bool moved)
+{
+    quality::CueFacts facts;
+    facts.index = at + 1;
+    facts.start_ms = cue.start_ms;
+    facts.end_ms = cue.end_ms;
+    for (const auto& line : subtitles::shown_lines(format, cue.as_is))
+        facts.source.append(facts.source.empty() ? "" : " ").append(line);
+    facts.lines = subtitles::shown_lines(format, half);
+    facts.kept = kept;
+    facts.marks_moved = moved;
+    return facts;
 }
 
 } // namespace
@@ -158,6 +177,7 @@ TranslatedFile translate_document(const subtitles::Document& document,
 
     std::vector<std::string> written;
     written.reserve(cues.size());
+    result.cues.reserve(cues.size());
     std::size_t cues_with_marks_moved = 0;
     for (std::size_t first = 0; first < cues.size(); first += CUES_PER_SLICE) {
         const auto begin = static_cast<std::ptrdiff_t>(first);
@@ -174,9 +194,12 @@ TranslatedFile translate_document(const subtitles::Document& document,
             if (!kept[i] && !text::is_blank(texts[i]))
                 made.emplace_back(texts[i], translations[i]);
             bool moved = false;
+            std::string half;
             written.push_back(written_text(document, cues[first + i], translations[i], kept[i],
-                                           bilingual, options, keep_lines, moved));
+                                           bilingual, options, keep_lines, moved, half));
             cues_with_marks_moved += moved ? 1 : 0;
+            result.cues.push_back(facts_of(document.format, cues[first + i], first + i, half,
+                                           kept[i], moved));
         }
     }
     if (cues_with_marks_moved > 0)

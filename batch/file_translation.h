@@ -1,6 +1,7 @@
 #pragma once
 
 #include "normalize/run_options.h"
+#include "quality/checks.h"
 #include "subtitles/document.h"
 #include "translation_client/client.h"
 #include "translation_client/run_control.h"
@@ -107,6 +108,7 @@ struct TranslatedFile
 {
     std::string text;
     FileCounts counts; // the file's cues, and those that kept their source text
+    std::vector<quality::CueFacts> cues{}; // what the checks go by, a cue each
 };
 
 // Translates every cue of a subtitle file read in any format and writes the file back, with

@@ -109,6 +109,14 @@ fs::path CheckedRequest::output_folder(const fs::path& folder) const
     return relative.empty() || relative == "." ? base : base / relative;
 }
 
+std::string CheckedRequest::from_root(const fs::path& path) const
+{
+    const fs::path relative =
+        path.lexically_relative(absolute_normalized(text::utf8_to_path(root)));
+    const std::u8string shown = (relative.empty() ? path : relative).generic_u8string();
+    return {shown.begin(), shown.end()};
+}
+
 namespace {
 
 // The plan of a file given alone: it, or nothing when it is an earlier output itself.

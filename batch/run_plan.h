@@ -78,6 +78,8 @@ struct CheckedRequest
                                               const TargetLanguage& language) const;
     // The folder a source folder's outputs go to.
     [[nodiscard]] std::filesystem::path output_folder(const std::filesystem::path& folder) const;
+    // A path as a report names it: from the root, '/' between folders.
+    [[nodiscard]] std::string from_root(const std::filesystem::path& path) const;
 };
 
 [[nodiscard]] CheckedRequest check_request(const RunRequest& request, const Catalogue& catalogue);

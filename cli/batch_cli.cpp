@@ -2,6 +2,7 @@
 #include "cli/batch_cli.h"
 
 #include "batch/run_plan.h"
+#include "cli/check_command.h"
 #include "cli/engine_choice.h"
 #include "cli/estimate_command.h"
 #include "cli/options.h"
@@ -54,7 +55,14 @@ bool either_engine(const Arguments& a, bool (*test)(EngineId))
 // Options that do not fit together or with the run's engines; a usage error's line.
 std::optional<std::string> option_problem(const Arguments& a)
 {
-    if (a.glossary_file && !either_engine(a, translation_client::is_chat_engine))
+    if (a.report_file && !quality::report_form(text::utf8_to_path(*a.report_file)))
+        return "--report needs a file ending in .html, .json or .tsv, not '" + *a.report_file +
+               "'";
+    if (a.check_only && a.estimate)
+        return "--check-only and --estimate each read the tree on their own: give one";
+    // A check looks for the glossary's terms whatever engine made the outputs.
+    if (a.glossary_file && !a.check_only &&
+        !either_engine(a, translation_client::is_chat_engine))
         return "--glossary is for the language models (--engine openai or ollama), not for " +
                std::string(translation_client::engine_label(a.engine));
     if (a.parallel != 0 && !either_engine(a, translation_client::takes_parallel))
@@ -177,8 +185,10 @@ void say_usage(const session::RunSetup& setup, const std::function<void(const st
 
 // The run itself, with a progress line on a terminal; returns the exit code.
 int translate(const batch::RunRequest& request, const batch::CheckedRequest& checked,
-              const session::RunSetup& setup, const CliContext& context)
+              const session::RunSetup& setup, const CliContext& context,
+              const std::optional<std::string>& report_file)
 {
+    quality::Report report;
     const interface_texts::UiTexts& english = interface_texts::texts_for("English");
     const auto& control = *setup.services.translation.control;
     batch::RunTally tally;
@@ -227,6 +237,7 @@ int translate(const batch::RunRequest& request, const batch::CheckedRequest& che
             else
                 progress.show_text(batch::wait_text(state, "English"));
         },
+        [&](const quality::FileReport& checked_file) { report.add(checked_file); },
     };
     session::run_request(request, context.catalogue, observer, setup.services, setup.memory);
     say_usage(setup, log);
@@ -240,7 +251,8 @@ int translate(const batch::RunRequest& request, const batch::CheckedRequest& che
         print_line(context.err, summary);
     if (exit_code != EXIT_COMPLETED)
         return exit_code;
-    return tally.incomplete() ? EXIT_INCOMPLETE : EXIT_COMPLETED;
+    const bool reported = finish_report(report, report_file, context);
+    return tally.incomplete() || !reported ? EXIT_INCOMPLETE : EXIT_COMPLETED;
 }
 
 } // namespace
@@ -298,6 +310,9 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
         return bad_input(*problem);
     if (const auto problem = option_problem(a))
         return bad_input(*problem);
+    // Nothing is sent: no engine, key or network is needed.
+    if (a.check_only)
+        return run_check_only(checked, a.glossary_file, a.report_file, context);
     const std::string no_translator(interface_texts::texts_for("English").err_no_translator);
     if (a.engine != EngineId::GoogleWeb && !context.client_available)
         return bad_input(no_translator);
@@ -320,7 +335,7 @@ int run_cli(const std::vector<std::string>& args, const CliContext& context)
                             a.rtt_ms, setup.without_key);
     if (!context.client_available)
         return bad_input(no_translator);
-    return translate(request, checked, setup, context);
+    return translate(request, checked, setup, context, a.report_file);
 }
 
 } // namespace cli

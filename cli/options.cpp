@@ -31,6 +31,10 @@ constexpr std::string_view USAGE_HEAD =
     "      --keep-lines      write each translation on as many lines as its source had (up to\n"
     "                        3), broken at word boundaries into lines of balanced width;\n"
     "                        default: one line per cue\n"
+    "      --report FILE     write the cues worth a look to FILE: .html (a page with a chart),\n"
+    "                        .json or .tsv; without it the last line still sums them up\n"
+    "      --check-only      translate nothing: check the outputs already beside their sources\n"
+    "                        (Movie_vi.srt or Movie.vi.srt for -t vi), whoever made them\n"
     "      --bilingual[=source-first]\n"
     "                        keep each cue's source text, as it stands, under its translation\n"
     "                        (or over it); the rules touch only the translation\n"
@@ -213,6 +217,7 @@ bool take_switch(const std::string& arg, Arguments& a)
          [](Arguments& x) { x.bilingual = batch::Bilingual::SourceFirst; }},
         {"--estimate", [](Arguments& x) { x.estimate = true; }},
         {"--keep-lines", [](Arguments& x) { x.keep_lines = true; }},
+        {"--check-only", [](Arguments& x) { x.check_only = true; }},
         {"--no-memory", [](Arguments& x) { x.no_memory = true; }},
         {"--verbose", [](Arguments& x) { x.verbose = true; }},
         {"--refresh", [](Arguments& x) { x.refresh = true; }},
@@ -271,6 +276,10 @@ Taken take_run_option(const std::vector<std::string>& args, std::size_t& i, Argu
         if (missing || value->empty())
             return arg + " needs a folder";
         a.output_dir = *value;
+    } else if ((value = option_value(args, i, "--report", missing))) {
+        if (missing || value->empty())
+            return arg + " needs a file ending in .html, .json or .tsv";
+        a.report_file = *value;
     } else if ((value = option_value(args, i, "--source", missing))) {
         if (missing || value->empty())
             return arg + " needs a language code or auto";
@@ -389,7 +398,8 @@ std::string unknown_option(const std::string& arg)
                                                  "--list-languages", "--help",
                                                  "--version",        "--name-style",
                                                  "--output-dir",     "--source",
-                                                 "--keep-lines"};
+                                                 "--keep-lines",     "--report",
+                                                 "--check-only"};
     const std::string_view typed = std::string_view(arg).substr(0, arg.find('='));
     std::string_view best;
     std::size_t best_distance = 3; // farther is another word, not a slip

@@ -46,6 +46,8 @@ struct Arguments
     std::optional<std::string> output_dir;
     std::string source = "auto";
     bool keep_lines = false;
+    std::optional<std::string> report_file; // .html, .json or .tsv
+    bool check_only = false;                // check the outputs there are; translate nothing
 };
 
 // The help: what --help prints, and what follows a usage error's line.

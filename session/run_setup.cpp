@@ -195,6 +195,8 @@ RunSetup set_up_run(const RunChoices& choices, const SetupServices& given,
             for (EngineChoice* choice : {&engine, fallback ? &*fallback : nullptr})
                 if (choice != nullptr && translation_client::is_chat_engine(choice->id))
                     choice->chat.glossary = glossary;
+            // Its terms are then looked for in every output.
+            out.services.glossary = glossary;
         }
         set_up_engine(out, engine, services, choices, checked);
         // Without a fallback, its answers would be the engine's own.

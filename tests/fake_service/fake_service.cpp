@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <httplib.h>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -131,6 +132,7 @@ struct Settings
     std::string odd_text;
     std::string odd_answer;
     int odd_times = 0;
+    std::map<std::string, std::string> fixed_answers;
     bool split_dict_slots = false;
     int block_status = 429;
     std::size_t huge_answer = 0;
@@ -285,6 +287,11 @@ void FakeService::Impl::handle(const httplib::Request& req, const std::string& r
                 break;
             }
         }
+        if (odd.first.empty() && record.texts.size() == 1) {
+            if (const auto it = settings.fixed_answers.find(record.texts.front());
+                it != settings.fixed_answers.end())
+                odd = *it;
+        }
     }
     const bool blocked = set.block_all || (set.block_gtx && record.client == "gtx") ||
                          (set.block_after >= 0 && request_number > set.block_after);
@@ -374,8 +381,11 @@ void FakeService::Impl::handle(const httplib::Request& req, const std::string& r
         if (set.multi_wrong_count || fault == Fault::WrongCount)
             --count;
         for (std::size_t i = 0; i < count; ++i) {
+            const auto fixed = set.fixed_answers.find(record.texts[i]);
             const std::string as_given = !odd.first.empty() && record.texts[i] == odd.first
                                              ? odd.second
+                                         : fixed != set.fixed_answers.end()
+                                             ? fixed->second
                                              : translate_text(record.texts[i], tl);
             const std::string translated = set.swap_case ? swapped_case(as_given) : as_given;
             const auto half = translated.size() / 2;
@@ -518,6 +528,12 @@ void FakeService::set_poison_text(std::string text, int status)
         s.poison_status = status;
     });
 }
+
+void FakeService::set_answer(std::string text, std::string answer)
+{
+    impl_->update([&](Settings& s) { s.fixed_answers[std::move(text)] = std::move(answer); });
+}
+
 void FakeService::set_odd_answer(std::string text, std::string answer, int times)
 {
     impl_->update([&](Settings& s) {

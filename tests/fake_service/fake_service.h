@@ -81,6 +81,8 @@ public:
     // The next `times` requests (every one when negative) that carry this text, as a q or a line
     // of one, answer `answer` as its translation, in every way of translating.
     void set_odd_answer(std::string text, std::string answer, int times = -1);
+    // Every text that is exactly `text` is answered `answer`, besides any other such text.
+    void set_answer(std::string text, std::string answer);
     // dict-chrome-ex answers each translation split across two string slots.
     void set_split_dict_slots(bool on);
     void set_block_status(int status);       // the status the block page comes with (429)

@@ -1,0 +1,128 @@
+#include "batch/check_outputs.h"
+
+#include "subtitles/shown_text.h"
+#include "text/unicode.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace batch {
+namespace fs = std::filesystem;
+namespace {
+
+// The output of a source for a target in either naming style, the request's own first.
+std::optional<fs::path> output_of(const CheckedRequest& request, const PlannedFolder& folder,
+                                  const PlannedFile& file, const TargetLanguage& target)
+{
+    CheckedRequest styled = request;
+    const fs::path out_folder = request.output_folder(folder.folder);
+    for (const NameStyle style : {request.name_style, NameStyle::Suffix, NameStyle::Language}) {
+        styled.name_style = style;
+        const fs::path path = out_folder / text::utf8_to_path(styled.output_name_for(file.name, target));
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec))
+            return path;
+    }
+    return std::nullopt;
+}
+
+// A file read and parsed as a run reads it; none, with `why`, when it cannot be.
+std::optional<subtitles::Document> read_document(const PlannedFile& file,
+                                                 std::string_view encoding, std::string& why)
+{
+    SeenContents alone;
+    FileVisit visit = visit_file(file, encoding, alone);
+    if (visit.decision == FileDecision::Unreadable) {
+        why = visit.reason;
+        return std::nullopt;
+    }
+    subtitles::Document document = subtitles::read(visit.format, visit.content);
+    if (!document.problem.empty()) {
+        why = document.problem;
+        return std::nullopt;
+    }
+    return document;
+}
+
+// Why the output's cues do not pair with its source's; empty when they do.
+std::string misalignment(const subtitles::Document& source, const subtitles::Document& output)
+{
+    if (source.cues.size() != output.cues.size())
+        return std::to_string(output.cues.size()) + " cues where its source has " +
+               std::to_string(source.cues.size());
+    for (std::size_t i = 0; i < source.cues.size(); ++i) {
+        const auto& a = source.cues[i];
+        const auto& b = output.cues[i];
+        if (a.start_ms != b.start_ms || a.end_ms != b.end_ms)
+            return "cue " + std::to_string(i + 1) + " shows at " +
+                   subtitles::clock_text(b.start_ms) + " where its source's shows at " +
+                   subtitles::clock_text(a.start_ms);
+    }
+    return "";
+}
+
+std::vector<quality::CueFacts> facts_of(const subtitles::Document& source,
+                                        const subtitles::Document& output)
+{
+    std::vector<quality::CueFacts> facts(source.cues.size());
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+        auto& cue = facts[i];
+        cue.index = i + 1;
+        cue.start_ms = output.cues[i].start_ms;
+        cue.end_ms = output.cues[i].end_ms;
+        for (const auto& line : subtitles::shown_lines(source.format, source.cues[i].as_is))
+            cue.source.append(cue.source.empty() ? "" : " ").append(line);
+        cue.lines = subtitles::shown_lines(output.format, output.cues[i].as_is);
+    }
+    return facts;
+}
+
+} // namespace
+
+OutputsChecked check_outputs(const RunPlan& plan,
+                             const std::vector<std::pair<std::string, std::string>>& glossary,
+                             const std::function<void(const std::string&)>& log)
+{
+    const CheckedRequest& request = plan.request;
+    OutputsChecked out;
+    for (const auto& folder : plan.folders) {
+        for (const auto& file : folder.files) {
+            std::optional<subtitles::Document> source;
+            std::string why;
+            for (const auto& target : request.targets) {
+                const auto output_path = output_of(request, folder, file, target);
+                if (!output_path) {
+                    ++out.missing;
+                    log("No " + target.code + " output for " + request.from_root(file.path));
+                    continue;
+                }
+                if (!source && !(source = read_document(file, request.source_encoding, why))) {
+                    ++out.unreadable;
+                    log("Could not read " + request.from_root(file.path) + ": " + why);
+                    break;
+                }
+                const PlannedFile output_file{text::path_to_utf8(output_path->filename()),
+                                              *output_path};
+                const auto output = read_document(output_file, "", why);
+                if (!output) {
+                    ++out.unreadable;
+                    log("Could not read " + request.from_root(*output_path) + ": " + why);
+                    continue;
+                }
+                ++out.outputs;
+                quality::FileReport checked{request.from_root(file.path),
+                                            request.from_root(*output_path),
+                                            misalignment(*source, *output)};
+                if (checked.misaligned.empty())
+                    checked = quality::check_file(
+                        std::move(checked.source), std::move(checked.output),
+                        facts_of(*source, *output),
+                        {target.code, request.source_language, request.options, glossary});
+                out.report.add(std::move(checked));
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace batch
