@@ -18,7 +18,8 @@ std::optional<fs::path> output_of(const CheckedRequest& request, const PlannedFo
     const fs::path out_folder = request.output_folder(folder.folder);
     for (const NameStyle style : {request.name_style, NameStyle::Suffix, NameStyle::Language}) {
         styled.name_style = style;
-        const fs::path path = out_folder / text::utf8_to_path(styled.output_name_for(file.name, target));
+        const fs::path path =
+            out_folder / text::utf8_to_path(styled.output_name_for(file.name, target));
         std::error_code ec;
         if (fs::is_regular_file(path, ec))
             return path;
@@ -27,8 +28,8 @@ std::optional<fs::path> output_of(const CheckedRequest& request, const PlannedFo
 }
 
 // A file read and parsed as a run reads it; none, with `why`, when it cannot be.
-std::optional<subtitles::Document> read_document(const PlannedFile& file,
-                                                 std::string_view encoding, std::string& why)
+std::optional<subtitles::Document> read_document(const PlannedFile& file, std::string_view encoding,
+                                                 std::string& why)
 {
     SeenContents alone;
     FileVisit visit = visit_file(file, encoding, alone);

@@ -198,8 +198,8 @@ TranslatedFile translate_document(const subtitles::Document& document,
             written.push_back(written_text(document, cues[first + i], translations[i], kept[i],
                                            bilingual, options, keep_lines, moved, half));
             cues_with_marks_moved += moved ? 1 : 0;
-            result.cues.push_back(facts_of(document.format, cues[first + i], first + i, half,
-                                           kept[i], moved));
+            result.cues.push_back(
+                facts_of(document.format, cues[first + i], first + i, half, kept[i], moved));
         }
     }
     if (cues_with_marks_moved > 0)

@@ -107,7 +107,7 @@ struct FileCounts
 struct TranslatedFile
 {
     std::string text;
-    FileCounts counts; // the file's cues, and those that kept their source text
+    FileCounts counts;                     // the file's cues, and those that kept their source text
     std::vector<quality::CueFacts> cues{}; // what the checks go by, a cue each
 };
 

@@ -56,13 +56,11 @@ bool either_engine(const Arguments& a, bool (*test)(EngineId))
 std::optional<std::string> option_problem(const Arguments& a)
 {
     if (a.report_file && !quality::report_form(text::utf8_to_path(*a.report_file)))
-        return "--report needs a file ending in .html, .json or .tsv, not '" + *a.report_file +
-               "'";
+        return "--report needs a file ending in .html, .json or .tsv, not '" + *a.report_file + "'";
     if (a.check_only && a.estimate)
         return "--check-only and --estimate each read the tree on their own: give one";
     // A check looks for the glossary's terms whatever engine made the outputs.
-    if (a.glossary_file && !a.check_only &&
-        !either_engine(a, translation_client::is_chat_engine))
+    if (a.glossary_file && !a.check_only && !either_engine(a, translation_client::is_chat_engine))
         return "--glossary is for the language models (--engine openai or ollama), not for " +
                std::string(translation_client::engine_label(a.engine));
     if (a.parallel != 0 && !either_engine(a, translation_client::takes_parallel))

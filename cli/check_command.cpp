@@ -49,8 +49,10 @@ int run_check_only(const batch::CheckedRequest& checked,
         print_line(context.out, "No subtitle files found in: " + text::printable(checked.root));
         return EXIT_NO_FILES;
     }
-    const batch::OutputsChecked checked_outputs = batch::check_outputs(
-        plan, glossary, [&](const std::string& line) { print_line(context.out, text::printable(line)); });
+    const batch::OutputsChecked checked_outputs =
+        batch::check_outputs(plan, glossary, [&](const std::string& line) {
+            print_line(context.out, text::printable(line));
+        });
     print_line(context.out, "Checked " + std::to_string(checked_outputs.outputs) + " output" +
                                 (checked_outputs.outputs == 1 ? "" : "s") + " of " +
                                 std::to_string(plan.total_files) + " source file" +

@@ -37,6 +37,7 @@ struct UiTexts
     // What a run would send: its button, its dialog's title, the table's headings ("|" between
     // them), its total line's name and the time's line ({n} and {m}: milliseconds).
     std::string_view btn_estimate;
+    std::string_view btn_open_report; // the last run's report of cues worth a look
     std::string_view est_title;
     std::string_view est_columns;
     std::string_view est_total;

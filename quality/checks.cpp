@@ -14,7 +14,10 @@ std::string_view language_of(std::string_view code)
     return code.substr(0, code.find_first_of("-_"));
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 std::vector<std::string_view> digit_runs(std::string_view s)
 {

@@ -10,9 +10,13 @@ namespace quality {
 namespace {
 
 // How the summary names the cues of each flag: "5 too long".
-constexpr std::array<std::string_view, FLAG_COUNT> SUMMARY_WORDS{
-    "kept", "untranslated", "too long", "fast", "with numbers lost", "with markup moved",
-    "missing a glossary term"};
+constexpr std::array<std::string_view, FLAG_COUNT> SUMMARY_WORDS{"kept",
+                                                                 "untranslated",
+                                                                 "too long",
+                                                                 "fast",
+                                                                 "with numbers lost",
+                                                                 "with markup moved",
+                                                                 "missing a glossary term"};
 
 std::string counted(long long n, std::string_view one, std::string_view many)
 {
@@ -171,8 +175,8 @@ std::string to_tsv(const Report& report)
                    std::to_string(cue.facts.index) + "\t" +
                    subtitles::clock_text(cue.facts.start_ms) + "\t" +
                    subtitles::clock_text(cue.facts.end_ms) + "\t" + flags + "\t" +
-                   tsv_field(cue.facts.source) + "\t" +
-                   tsv_field(joined_lines(cue.facts.lines)) + "\n";
+                   tsv_field(cue.facts.source) + "\t" + tsv_field(joined_lines(cue.facts.lines)) +
+                   "\n";
         }
     }
     return out;
@@ -199,6 +203,47 @@ void write_report(const std::filesystem::path& path, const Report& report)
                              : form == ReportForm::Tsv ? to_tsv(report)
                                                        : to_html(report);
     files::write_text_file(path, text, "\n");
+}
+
+namespace {
+
+// A page this program kept: "2026-12-18_120000.html" or "2026-12-18_120000-2.html".
+bool is_kept_page(const std::filesystem::path& path)
+{
+    const std::string name = path.filename().string();
+    constexpr std::string_view SHAPE = "dddd-dd-dd_dddddd";
+    if (!name.ends_with(".html") || name.size() < SHAPE.size() + 5)
+        return false;
+    for (std::size_t i = 0; i < SHAPE.size(); ++i)
+        if ((SHAPE[i] == 'd') != (name[i] >= '0' && name[i] <= '9') ||
+            (SHAPE[i] != 'd' && name[i] != SHAPE[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::filesystem::path keep_report_page(const std::filesystem::path& folder, std::string_view stamp,
+                                       const Report& report, std::size_t keep)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fs::path page = folder / (std::string(stamp) + ".html");
+    for (int n = 2; fs::exists(page, ec); ++n)
+        page = folder / (std::string(stamp) + "-" + std::to_string(n) + ".html");
+    files::write_text_file(page, to_html(report), "\n");
+    std::vector<fs::path> pages;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec) && is_kept_page(entry.path()))
+            pages.push_back(entry.path());
+    // Oldest first: by the stamp, then the number after it.
+    std::sort(pages.begin(), pages.end(), [](const fs::path& a, const fs::path& b) {
+        return a.stem().string() < b.stem().string();
+    });
+    for (std::size_t i = 0; i + keep < pages.size(); ++i)
+        fs::remove(pages[i], ec);
+    return page;
 }
 
 } // namespace quality

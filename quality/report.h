@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quality {
@@ -30,8 +31,7 @@ struct FileReport
 
 // Checks a written file's cues; the report holds only those that raised a flag.
 [[nodiscard]] FileReport check_file(std::string source, std::string output,
-                                    const std::vector<CueFacts>& cues,
-                                    const CheckContext& context);
+                                    const std::vector<CueFacts>& cues, const CheckContext& context);
 
 // A run's report: only files with a flagged cue, or cues that do not line up.
 struct Report
@@ -68,5 +68,11 @@ enum class ReportForm
 // Writes the report whole or not at all, in the form its extension names; throws
 // files::FileError.
 void write_report(const std::filesystem::path& path, const Report& report);
+
+// Keeps a run's report as a page in `folder`: "<stamp>.html" ("<stamp>-2.html" when that is
+// taken), then removes all but the newest `keep` such pages. Its path; throws files::FileError.
+[[nodiscard]] std::filesystem::path keep_report_page(const std::filesystem::path& folder,
+                                                     std::string_view stamp, const Report& report,
+                                                     std::size_t keep = 20);
 
 } // namespace quality

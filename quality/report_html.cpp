@@ -1,5 +1,4 @@
 #include "quality/report.h"
-
 #include "subtitles/shown_text.h"
 #include "text/line_layout.h"
 
@@ -93,9 +92,9 @@ std::string label(std::size_t k)
 
 std::size_t flagged(const FileReport& file, std::size_t k)
 {
-    return static_cast<std::size_t>(std::count_if(file.cues.begin(), file.cues.end(), [&](const auto& c) {
-        return (c.flags & (1U << k)) != 0;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(file.cues.begin(), file.cues.end(),
+                      [&](const auto& c) { return (c.flags & (1U << k)) != 0; }));
 }
 
 // A bar per file, a segment per flag, as long as the file's count of that flag.
@@ -137,8 +136,8 @@ std::string chart(const Report& report)
             const std::size_t n = flagged(*file, k);
             if (n == 0)
                 continue;
-            const double w = static_cast<double>(BARS) * static_cast<double>(n) /
-                             static_cast<double>(most);
+            const double w =
+                static_cast<double>(BARS) * static_cast<double>(n) / static_cast<double>(most);
             out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y + 3) +
                    "\" width=\"" + std::to_string(w) + "\" height=\"16\" fill=\"" +
                    std::string(COLOURS[k]) + "\"><title>" + std::string(FLAG_NAMES[k]) + ": " +
@@ -170,8 +169,8 @@ std::string marked_line(const std::string& line, std::size_t columns, bool too_l
 
 std::string file_table(const FileReport& file)
 {
-    std::string out = "<section>\n<h2>" + escaped(file.source) + " \u2192 " +
-                      escaped(file.output) + "</h2>\n";
+    std::string out =
+        "<section>\n<h2>" + escaped(file.source) + " \u2192 " + escaped(file.output) + "</h2>\n";
     if (!file.misaligned.empty())
         out += "<p class=\"misaligned\">Its cues do not line up with its source's: " +
                escaped(file.misaligned) + ".</p>\n";
@@ -184,8 +183,8 @@ std::string file_table(const FileReport& file)
         const bool too_long = (cue.flags & bit(Flag::TooLong)) != 0;
         std::string translation;
         for (const auto& line : cue.facts.lines)
-            translation += (translation.empty() ? "" : "<br>") +
-                           marked_line(line, cue.line_columns, too_long);
+            translation +=
+                (translation.empty() ? "" : "<br>") + marked_line(line, cue.line_columns, too_long);
         std::string labels;
         for (std::size_t k = 0; k < FLAG_COUNT; ++k)
             if ((cue.flags & (1U << k)) != 0)

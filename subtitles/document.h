@@ -36,8 +36,8 @@ struct Cue
     // The cue's text is written as it stands (`as_is`) when the answer is what was sent, so a
     // text the service left alone keeps its own line breaks and escapes.
     bool keep_unchanged = false;
-    bool bilingual = true; // may carry its source beside its translation
-    std::size_t lines = 1; // the text's lines as it stands
+    bool bilingual = true;   // may carry its source beside its translation
+    std::size_t lines = 1;   // the text's lines as it stands
     long long start_ms = -1; // when the cue shows; -1 when its time line could not be read
     long long end_ms = -1;
 };

@@ -6,8 +6,14 @@
 namespace subtitles {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool is_letter(char c)
+{
+    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+}
 
 // Digits at `s[i]`, at most `max`; their value, or none when fewer than `min` stood there.
 std::optional<long long> digits(std::string_view s, std::size_t& i, std::size_t min,

@@ -19,8 +19,8 @@ struct ClusterMeasure
     std::size_t fitting_bytes = 0; // of the longest front that takes no more than the limit
 };
 
-[[nodiscard]] ClusterMeasure measure_clusters(std::string_view utf8,
-                                              std::size_t width_limit = static_cast<std::size_t>(-1));
+[[nodiscard]] ClusterMeasure
+measure_clusters(std::string_view utf8, std::size_t width_limit = static_cast<std::size_t>(-1));
 
 // `utf8` (one line) broken into at most `lines` lines of balanced display width, at the places
 // ICU's line breaker allows (between words, and between the characters of Chinese and Japanese),

@@ -117,6 +117,7 @@ void SRTTranslatorApp::start_processing()
     for (const auto& line : checked.header_lines)
         log(qs(line));
     last_tally_ = {};
+    last_report_ = {};
 
     // The tree is walked, the memory opened and the files read on the worker: a large tree or
     // memory must not hold up the window.
@@ -184,6 +185,7 @@ void SRTTranslatorApp::update_progress(long long current, long long total)
 
 void SRTTranslatorApp::show_success()
 {
+    finish_report();
     const auto& t = interface_texts::texts_for(utf8(current_lang));
     const std::string summary = batch::tally_summary(last_tally_, utf8(current_lang));
     if (last_tally_.incomplete()) {
@@ -266,6 +268,9 @@ batch::RunObserver SRTTranslatorApp::make_observer()
                     app.update_progress(app.last_progress_.first, app.last_progress_.second);
                 }
             });
+        },
+        [post](const quality::FileReport& checked) {
+            post([checked](SRTTranslatorApp& app) { app.last_report_.add(checked); });
         },
     };
 }

@@ -188,6 +188,7 @@ void SRTTranslatorApp::apply_language()
     cb6->setText(button_text(t.opt_guess_encoding));
     apply_file_choice_texts(t);
     btn_estimate->setText(button_text(t.btn_estimate));
+    btn_open_report->setText(button_text(t.btn_open_report));
     apply_engine_texts();
     lbl_log->setText(qs(t.lbl_log));
     apply_on_block_texts();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "interface_texts/texts.h"
+#include "quality/report.h"
 #include "session/run_setup.h"
 #include "settings/settings.h"
 #include "ui/window_hooks.h"
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -129,6 +131,10 @@ private:
     [[nodiscard]] batch::RunObserver make_observer();
     // The end of a run that completed: the success box, or a warning with what was left undone.
     void show_success();
+    // After a run that completed: the summary of its cues worth a look as the log's last line,
+    // and the report kept in the data folder for Open report.
+    void finish_report();
+    void open_report();
 
     AppContext context_;
     settings::Settings saved_cfg;
@@ -156,9 +162,11 @@ private:
     std::size_t parallel_ = 0; // config.json's "parallel", kept as it was read
     // The keyed engines a key was found for, as the last look in the background saw them.
     std::vector<translation_client::EngineId> keys_found_;
-    int engine_generation_ = 0;  // which engine change a language list answers
-    batch::RunTally last_tally_; // of the run under way, as its worker last reported it
-    bool running_ = false;       // from Start until the run has ended
+    int engine_generation_ = 0;         // which engine change a language list answers
+    batch::RunTally last_tally_;        // of the run under way, as its worker last reported it
+    quality::Report last_report_;       // its cues worth a look, as the files were written
+    std::filesystem::path report_page_; // the last run's report; empty: none
+    bool running_ = false;              // from Start until the run has ended
     std::pair<long long, long long> last_progress_{0, 0}; // shown again after a wait
     QThread* worker_ = nullptr;                           // the run's thread, owned
     std::vector<QPointer<QThread>> helpers_;              // background jobs, deleted when done
@@ -208,6 +216,7 @@ private:
     QCheckBox* cb8 = nullptr; // name outputs as players match them
     QPushButton* btn_start = nullptr;
     QPushButton* btn_estimate = nullptr;
+    QPushButton* btn_open_report = nullptr;
     QProgressBar* progress_bar = nullptr;
     QLabel* lbl_progress = nullptr;
     QLabel* lbl_log = nullptr;

@@ -3,6 +3,7 @@
 #include "ui/fonts.h"
 #include "ui/platform_look.h"
 
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -73,6 +75,10 @@ WindowHooks default_hooks()
             return QDir::toNativeSeparators(QFileDialog::getOpenFileName(parent, title));
         },
         show_table_dialog,
+        [](const std::filesystem::path& page) {
+            QDesktopServices::openUrl(
+                QUrl::fromLocalFile(QString::fromStdU16String(page.generic_u16string())));
+        },
     };
 }
 

@@ -31,6 +31,8 @@ struct WindowHooks
     std::function<QString(QWidget* parent, const QString& title)> choose_file{};
     // A table of text (the estimate), in a fixed-width face; none: show_info.
     std::function<void(QWidget* parent, const QString& title, const QString& text)> show_table{};
+    // Opens a page (the run's report) in the system's browser.
+    std::function<void(const std::filesystem::path& page)> open_page{};
 };
 
 // Modal message boxes and the platform's folder chooser.

@@ -277,7 +277,16 @@ void SRTTranslatorApp::build_run_area(QWidget* main_area, QVBoxLayout* column)
     column->addSpacing(10);
 
     lbl_log = make_label(main_area, "lbl_log", interface_font(9, true), P::FG_TEXT);
-    column->addWidget(lbl_log);
+    // The last run's report opens from beside the log that sums it up.
+    btn_open_report = card_button(main_area, "btn_open_report", 10);
+    add_hover_effect(btn_open_report, c(P::BTN_BG), c(P::BTN_HOVER));
+    btn_open_report->setEnabled(false);
+    connect(btn_open_report, &QPushButton::clicked, this, [this] { open_report(); });
+    auto* log_row = new QHBoxLayout;
+    log_row->addWidget(lbl_log);
+    log_row->addStretch(1);
+    log_row->addWidget(btn_open_report);
+    column->addLayout(log_row);
     column->addSpacing(5);
     log_box = new QPlainTextEdit(main_area);
     log_box->setObjectName(QStringLiteral("log_box"));

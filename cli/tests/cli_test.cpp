@@ -62,7 +62,9 @@ TEST_F(Cli, CompletedRunPrintsTheWindowsLogLinesAndWritesOutputs)
                   equals +
                   "\n"
                   "\U0001F389 BATCH TRANSLATION COMPLETED! Processed 2/2 files across 1 "
-                  "subfolder(s).\n");
+                  "subfolder(s).\n"
+                  // 43 characters in a second's cue.
+                  "Check: 1 cue to look at in 1 file (1 fast)\n");
     EXPECT_EQ(
         output("in/a_zhcn.srt"),
         "1\n00:00:01,000 --> 00:00:02,000\n[zh-CN] Hello hai nghìn không trăm hai mươi bốn\n");

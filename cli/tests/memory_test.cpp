@@ -76,8 +76,9 @@ TEST_F(Memory, ASecondRunSendsNothingAndWritesTheSameFiles)
     ASSERT_EQ(first.code, 0) << first.out << first.err;
     // The line every film opens with goes once.
     EXPECT_EQ(texts_sent(), 30U + 39U + 24U);
-    EXPECT_TRUE(first.out.ends_with("Translation memory: 2 of 95 distinct texts came from "
-                                    "memory; 93 new translations kept.\n"))
+    EXPECT_NE(first.out.find("Translation memory: 2 of 95 distinct texts came from "
+                             "memory; 93 new translations kept.\n"),
+              std::string::npos)
         << first.out;
     const std::string written = outputs();
     EXPECT_EQ(written, film("Alpha", 30, true) + "|" + film("Beta", 40, true) + "|" +
@@ -88,8 +89,9 @@ TEST_F(Memory, ASecondRunSendsNothingAndWritesTheSameFiles)
     ASSERT_EQ(second.code, 0) << second.out;
     EXPECT_EQ(service.request_count(), 0U);
     EXPECT_EQ(outputs(), written);
-    EXPECT_TRUE(second.out.ends_with("Translation memory: 95 of 95 distinct texts came from "
-                                     "memory; 0 new translations kept.\n"))
+    EXPECT_NE(second.out.find("Translation memory: 95 of 95 distinct texts came from "
+                              "memory; 0 new translations kept.\n"),
+              std::string::npos)
         << second.out;
 
     // The estimate counts only what the memory cannot answer.

@@ -38,9 +38,8 @@ nlohmann::json flagged(int index, int ms, const std::vector<std::string>& flags,
         std::snprintf(out, sizeof out, "00:00:%02d,%03d", total_ms / 1000, total_ms % 1000);
         return std::string(out);
     };
-    return {{"index", index},          {"start", at(5000 * index)},
-            {"end", at(5000 * index + ms)}, {"flags", flags},
-            {"source", source},        {"translation", translation}};
+    return {{"index", index}, {"start", at(5000 * index)}, {"end", at(5000 * index + ms)},
+            {"flags", flags}, {"source", source},          {"translation", translation}};
 }
 
 std::vector<std::string> lines_of(const std::string& text)
@@ -55,8 +54,9 @@ std::vector<std::string> lines_of(const std::string& text)
 TEST_F(Report, ARunReportsACueForEachFlagAndNothingOfACleanFile)
 {
     tree.write("flags/Movie.srt", cue(1, "Refuse this now") + cue(2, "Leave me alone") +
-                                      cue(3, "Say it briefly", 6000) + cue(4, "Run away now!!", 400) +
-                                      cue(5, "Room 101") + cue(6, "Hello <b>world</b> again"));
+                                      cue(3, "Say it briefly", 6000) +
+                                      cue(4, "Run away now!!", 400) + cue(5, "Room 101") +
+                                      cue(6, "Hello <b>world</b> again"));
     tree.write("clean/Clean.srt", cue(1, "Good morning"));
     service.set_poison_text("Refuse this now", 400);
     service.set_answer("Leave me alone", "Leave me alone");

@@ -1,5 +1,8 @@
 #include "quality/report.h"
+#include "tests/support/temp_tree.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -22,15 +25,15 @@ quality::Report sample()
     quality::CheckContext context;
     context.target = "vi";
     quality::Report report;
-    report.add(quality::check_file(
-        "a/One.srt", "a/One_vi.srt",
-        {facts(1, "Fine words", {"Lời hay"}), facts(2, "Go home now", {"Go home now"}),
-         facts(3, "Tab\there", {std::string(90, 'x')}, 400)},
-        context));
-    report.add(quality::check_file("Clean.srt", "Clean_vi.srt", {facts(1, "Hi", {"Chào"})},
+    report.add(quality::check_file("a/One.srt", "a/One_vi.srt",
+                                   {facts(1, "Fine words", {"Lời hay"}),
+                                    facts(2, "Go home now", {"Go home now"}),
+                                    facts(3, "Tab\there", {std::string(90, 'x')}, 400)},
                                    context));
-    report.add(quality::check_file("Two.srt", "Two_vi.srt",
-                                   {facts(4, "At 7", {"Lúc bảy"})}, context));
+    report.add(
+        quality::check_file("Clean.srt", "Clean_vi.srt", {facts(1, "Hi", {"Chào"})}, context));
+    report.add(
+        quality::check_file("Two.srt", "Two_vi.srt", {facts(4, "At 7", {"Lúc bảy"})}, context));
     return report;
 }
 
@@ -40,7 +43,8 @@ TEST(Report, TheSummaryCountsCuesAndFilesMostFrequentFirst)
               "Check: 3 cues to look at in 2 files (1 untranslated, 1 too long, 1 fast, "
               "1 with numbers lost)");
     quality::Report one;
-    one.add({"A.srt", "A_vi.srt", "", {{facts(1, "a", {"b"}), quality::bit(quality::Flag::Fast), 84}}});
+    one.add(
+        {"A.srt", "A_vi.srt", "", {{facts(1, "a", {"b"}), quality::bit(quality::Flag::Fast), 84}}});
     EXPECT_EQ(quality::summary_line(one), "Check: 1 cue to look at in 1 file (1 fast)");
     EXPECT_EQ(quality::summary_line(quality::Report{}), "Check: nothing to look at.");
     quality::Report misaligned;
@@ -58,7 +62,8 @@ TEST(Report, JsonAndTsvListOnlyFlaggedCues)
     EXPECT_EQ(json["files"][0]["cues"][1],
               nlohmann::json::parse(R"({"index": 3, "start": "00:01:02,000",
                   "end": "00:01:02,400", "flags": ["too-long", "fast"], "source": "Tab\there",
-                  "translation": ")" + std::string(90, 'x') + R"("})"));
+                  "translation": ")" +
+                                    std::string(90, 'x') + R"("})"));
     EXPECT_EQ(json["totals"], nlohmann::json::parse(R"({"kept": 0, "untranslated": 1,
         "too-long": 1, "fast": 1, "numbers": 1, "markup-moved": 0, "glossary": 0, "cues": 3,
         "files": 2})"));
@@ -91,6 +96,33 @@ TEST(Report, TheHtmlPageNeedsNothingFromElsewhereAndMarksWhatIsTooLong)
     }());
     EXPECT_EQ(hostile.find("<script>"), std::string::npos);
     EXPECT_NE(hostile.find("&lt;script&gt;"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Report, ThePagesKeptAreTheNewestTwenty)
+{
+    const test_support::TempTree tree;
+    const auto folder = tree.root() / "reports";
+    tree.write("reports/notes.html", "mine");
+    for (int day = 1; day <= 21; ++day) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "2026-11-%02d_120000", day);
+        (void)quality::keep_report_page(folder, stamp, sample());
+    }
+    const auto again = quality::keep_report_page(folder, "2026-11-21_120000", sample());
+    EXPECT_EQ(again.filename(), "2026-11-21_120000-2.html");
+    EXPECT_NE(quality::to_html(sample()).find("<svg"), std::string::npos);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 21U); // twenty pages, and the user's own file
+    EXPECT_EQ(names.front(), "2026-11-03_120000.html");
+    EXPECT_EQ(names[19], "2026-11-21_120000.html");
+    EXPECT_EQ(names.back(), "notes.html");
 }
 
 } // namespace

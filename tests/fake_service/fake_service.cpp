@@ -382,11 +382,10 @@ void FakeService::Impl::handle(const httplib::Request& req, const std::string& r
             --count;
         for (std::size_t i = 0; i < count; ++i) {
             const auto fixed = set.fixed_answers.find(record.texts[i]);
-            const std::string as_given = !odd.first.empty() && record.texts[i] == odd.first
-                                             ? odd.second
-                                         : fixed != set.fixed_answers.end()
-                                             ? fixed->second
-                                             : translate_text(record.texts[i], tl);
+            const std::string as_given =
+                !odd.first.empty() && record.texts[i] == odd.first ? odd.second
+                : fixed != set.fixed_answers.end()                 ? fixed->second
+                                                   : translate_text(record.texts[i], tl);
             const std::string translated = set.swap_case ? swapped_case(as_given) : as_given;
             const auto half = translated.size() / 2;
             if (set.split_dict_slots && record.client == "dict-chrome-ex")

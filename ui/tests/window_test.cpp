@@ -290,8 +290,10 @@ private slots:
                               QStringLiteral("  Target Language  : Vietnamese (vi) (code: 'vi', "
                                              "suffix: 'vi')"),
                               QString(60, QLatin1Char('-'))}));
-        QCOMPARE(lines.back(), QStringLiteral("\U0001F389 BATCH TRANSLATION COMPLETED! Processed "
-                                              "3/3 files across 1 subfolder(s)."));
+        QCOMPARE(lines.mid(lines.size() - 2),
+                 (QStringList{QStringLiteral("\U0001F389 BATCH TRANSLATION COMPLETED! Processed "
+                                             "3/3 files across 1 subfolder(s)."),
+                              QStringLiteral("Check: nothing to look at.")}));
         QCOMPARE(progress_seen,
                  (QStringList{QStringLiteral("0%"), QStringLiteral("33% (1/3)"),
                               QStringLiteral("66% (2/3)"), QStringLiteral("100% (3/3)")}));
@@ -634,6 +636,38 @@ private slots:
         for (const char* member :
              {"output_dir", "source_language", "name_style", "keep_lines", "extra_targets"})
             QVERIFY2(cleared.find(member) == std::string::npos, cleared.c_str());
+    }
+
+    // After a run the log's last line sums up the cues worth a look, and Open report opens the
+    // page kept in the data folder.
+    void theRunsReportIsSummedUpInTheLogAndOpensFromItsButton()
+    {
+        write_config(R"json({"language": "English", "target_lang": "Vietnamese (vi)"})json");
+        tree->write("in/a.srt", "1\n00:00:01,000 --> 00:00:04,000\nLeave me alone\n\n"
+                                "2\n00:00:05,000 --> 00:00:08,000\nGood night\n");
+        fake->answers["Leave me alone"] = "Leave me alone";
+        std::vector<std::filesystem::path> opened;
+        ui::AppContext c = context();
+        c.hooks.open_page = [&](const std::filesystem::path& page) { opened.push_back(page); };
+        ui::SRTTranslatorApp w(std::move(c));
+        auto* open = child<QPushButton>(w, "btn_open_report");
+        QVERIFY(!open->isEnabled());
+        QCOMPARE(shown(open), QStringLiteral("Open report"));
+        child<QLineEdit>(w, "entry_input")->setText(qs(text::path_to_utf8(tree->root() / "in")));
+        w.start_processing();
+        wait_ready(w);
+        QVERIFY2(log_lines(w).contains(
+                     QStringLiteral("Check: 1 cue to look at in 1 file (1 untranslated)")),
+                 qPrintable(log_lines(w).join(QLatin1Char('\n'))));
+        QVERIFY(open->isEnabled());
+        QTest::mouseClick(open, Qt::LeftButton);
+        QCOMPARE(opened.size(), std::size_t{1});
+        QCOMPARE(opened.front().parent_path().filename().string(), std::string("reports"));
+        const std::string page =
+            tree->read(opened.front().lexically_relative(tree->root()).generic_string());
+        QVERIFY(page.find("Leave me alone") != std::string::npos);
+        QVERIFY(page.find("<svg") != std::string::npos);
+        w.close();
     }
 
     // At the window's first size, in every interface language and for every engine: each shown
