@@ -49,7 +49,9 @@ std::optional<subtitles::Document> read_document(const PlannedFile& file, std::s
 std::string misalignment(const subtitles::Document& source, const subtitles::Document& output)
 {
     if (source.cues.size() != output.cues.size())
-        return std::to_string(output.cues.size()) + " cues where its source has " +
+        return std::to_string(output.cues.size()) +
+               (output.cues.size() == 1 ? " cue where its source has "
+                                        : " cues where its source has ") +
                std::to_string(source.cues.size());
     for (std::size_t i = 0; i < source.cues.size(); ++i) {
         const auto& a = source.cues[i];

@@ -1,7 +1,8 @@
-// A library of 1,000 films of 1,500 English cues each (1.5 M cues, about 100 MB) under the
-// command-line program, as a user starts it: how long until the first request reaches the
-// loopback fake, how long --estimate takes (with no memory yet, and with one of 10,000 entries),
-// and the peak resident memory of each. The run is
+// A library of 1,000 films of 1,500 English cues each (1.5 M cues, about 100 MB), each with its
+// Vietnamese output, under the command-line program, as a user starts it: how long until the
+// first request reaches the loopback fake, how long --estimate takes (with no memory yet, and
+// with one of 10,000 entries), how long --check-only takes, and the peak resident memory of
+// each. The run is
 // stopped a few seconds after its first request: its peak is that of any later film's.
 // Usage: bench_library [PROGRAM] (default: the velmoro-srt-batch built beside this benchmark).
 #include "memory/translation_memory.h"
@@ -31,15 +32,37 @@ using Clock = std::chrono::steady_clock;
 
 std::string program_path = VELMORO_CLI_PATH;
 
+// A film with a cue every 4 seconds, each shown for 3.5, as films are timed.
+std::string timed(std::string film)
+{
+    const std::string_view placeholder = "00:00:01,000 --> 00:00:02,000";
+    long long start_ms = 1000;
+    for (auto at = film.find(placeholder); at != std::string::npos;
+         at = film.find(placeholder, at + placeholder.size())) {
+        const auto clock = [](long long ms) {
+            char out[16];
+            std::snprintf(out, sizeof out, "%02lld:%02lld:%02lld,%03lld", ms / 3'600'000,
+                          ms / 60'000 % 60, ms / 1000 % 60, ms % 1000);
+            return std::string(out);
+        };
+        film.replace(at, placeholder.size(), clock(start_ms) + " --> " + clock(start_ms + 3500));
+        start_ms += 4000;
+    }
+    return film;
+}
+
+// Each film with its Vietnamese output beside it, as a run leaves them.
 const test_support::TempTree& library()
 {
     static const test_support::TempTree tree;
     static const bool written = [] {
         for (int i = 0; i < 1000; ++i) {
             const std::string name = "Film " + std::to_string(1000 + i);
-            tree.write(
-                "library/" + name + "/" + name + ".srt",
-                test_support::film(test_support::Script::English, 1500, static_cast<unsigned>(i)));
+            const auto seed = static_cast<unsigned>(i);
+            tree.write("library/" + name + "/" + name + ".srt",
+                       timed(test_support::film(test_support::Script::English, 1500, seed)));
+            tree.write("library/" + name + "/" + name + "_vi.srt",
+                       timed(test_support::film(test_support::Script::Vietnamese, 1500, seed)));
         }
         return true;
     }();
@@ -148,6 +171,25 @@ BENCHMARK(BM_LibraryEstimate)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseManualTime();
+
+// --check-only over the whole library: every output read beside its source and checked,
+// nothing sent.
+void BM_LibraryCheckOnly(benchmark::State& state)
+{
+    const std::string root = text::path_to_utf8(library().root() / "library");
+    double peak_mb = 0;
+    for (auto _ : state) {
+        test_support::FakeService service;
+        const Environment environment(service);
+        const auto t0 = Clock::now();
+        peak_mb = wait_peak_mb(start({"--check-only", root}));
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+        if (service.request_count() != 0)
+            state.SkipWithError("a check sent a request");
+    }
+    state.counters["peak_rss_MB"] = peak_mb;
+}
+BENCHMARK(BM_LibraryCheckOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 } // namespace
 

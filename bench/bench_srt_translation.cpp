@@ -1,6 +1,9 @@
 // translate_srt_content on a 5,000-cue file with an instant in-process client and no pause:
-// the local cost per cue, to set against a network round trip.
+// the local cost per cue, to set against a network round trip; and the checks of the same
+// file's written cues, to set against that local cost.
 #include "batch/file_translation.h"
+#include "quality/report.h"
+#include "subtitles/shown_text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,5 +46,32 @@ void BM_TranslateSrtContent(benchmark::State& state)
                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TranslateSrtContent)->Unit(benchmark::kMillisecond);
+
+// What a run adds per file for its report: each cue's source and translation as shown, and the
+// checks of every cue.
+void BM_CheckWrittenCues(benchmark::State& state)
+{
+    const subtitles::Document source =
+        subtitles::read(subtitles::Format::SubRip, subtitle_file(5000));
+    std::vector<std::string> written;
+    for (const auto& cue : source.cues)
+        written.push_back("[vi] " + cue.as_is);
+    const quality::CheckContext context{"vi", "auto", {}, {{"miles", "dặm"}}};
+    for (auto _ : state) {
+        std::vector<quality::CueFacts> facts(source.cues.size());
+        for (std::size_t i = 0; i < facts.size(); ++i) {
+            facts[i].index = i + 1;
+            facts[i].start_ms = source.cues[i].start_ms;
+            facts[i].end_ms = source.cues[i].end_ms;
+            for (const auto& line : subtitles::shown_lines(source.format, source.cues[i].as_is))
+                facts[i].source.append(facts[i].source.empty() ? "" : " ").append(line);
+            facts[i].lines = subtitles::shown_lines(source.format, written[i]);
+        }
+        benchmark::DoNotOptimize(quality::check_file("a.srt", "a_vi.srt", facts, context));
+    }
+    state.counters["cues/s"] = benchmark::Counter(5000.0 * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CheckWrittenCues)->Unit(benchmark::kMillisecond);
 
 } // namespace

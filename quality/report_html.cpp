@@ -36,18 +36,29 @@ h2 { font-size: 1.1rem; margin: 2rem 0 .5rem; overflow-wrap: anywhere; }
 .flag { display: inline-block; color: #fff; border-radius: .3rem; padding: 0 .4rem;
         font-size: .85rem; white-space: nowrap; margin: 0 .2rem .2rem 0;
         -webkit-print-color-adjust: exact; print-color-adjust: exact; }
-figure { margin: 0 0 1rem; }
+figure { margin: 0 0 1rem; overflow-x: auto; }
 figcaption { font-size: .9rem; color: #475467; }
-svg { width: 100%; height: auto; max-width: 60rem; }
+svg { width: 100%; height: auto; max-width: 60rem; min-width: 36rem; }
 svg text { font: 12px system-ui, sans-serif; fill: #1d2939; }
 table { border-collapse: collapse; width: 100%; table-layout: fixed; }
 th, td { border-bottom: 1px solid #d0d5dd; padding: .35rem .5rem; text-align: left;
          vertical-align: top; overflow-wrap: anywhere; }
-th { background: #f2f4f7; font-weight: 600; }
+th { background: #f2f4f7; font-weight: 600; overflow-wrap: normal; }
 col.at { width: 3.5em; } col.time { width: 7.5em; } col.flags { width: 9.5em; }
 .time { font-variant-numeric: tabular-nums; white-space: nowrap; font-size: .9rem; }
 mark.over { background: #fde68a; color: inherit; text-decoration: underline wavy #b42318; }
 .misaligned { color: #b42318; font-weight: 600; }
+/* Narrow windows and large zoom: each cue a block of its own, its time and flags on top. */
+@media (max-width: 44rem) {
+  table, tbody, tr, td { display: block; width: auto; }
+  colgroup, thead { display: none; }
+  tr { border-bottom: 1px solid #d0d5dd; padding: .4rem 0; }
+  td { border: none; padding: .1rem 0; }
+  td.at { display: none; }
+  td.time { display: inline-block; margin-right: .6rem; }
+  td.labels { display: inline-block; }
+  td.text::before { content: attr(data-label) ": "; font-weight: 600; color: #475467; }
+}
 @media print {
   body { max-width: none; padding: 0; font-size: 10pt; }
   h2 { break-after: avoid; }
@@ -189,10 +200,12 @@ std::string file_table(const FileReport& file)
         for (std::size_t k = 0; k < FLAG_COUNT; ++k)
             if ((cue.flags & (1U << k)) != 0)
                 labels += label(k);
-        out += "<tr><td>" + std::to_string(cue.facts.index) + "</td><td class=\"time\">" +
-               subtitles::clock_text(cue.facts.start_ms) + "<br>" +
-               subtitles::clock_text(cue.facts.end_ms) + "</td><td>" + escaped(cue.facts.source) +
-               "</td><td>" + translation + "</td><td>" + labels + "</td></tr>\n";
+        out += "<tr><td class=\"at\">" + std::to_string(cue.facts.index) +
+               "</td><td class=\"time\">" + subtitles::clock_text(cue.facts.start_ms) + "<br>" +
+               subtitles::clock_text(cue.facts.end_ms) +
+               "</td><td class=\"text\" data-label=\"Source\">" + escaped(cue.facts.source) +
+               "</td><td class=\"text\" data-label=\"Translation\">" + translation +
+               "</td><td class=\"labels\">" + labels + "</td></tr>\n";
     }
     return out + "</tbody>\n</table>\n</section>\n";
 }

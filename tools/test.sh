@@ -32,6 +32,9 @@ ctest --preset asan
 stage "the window's fonts with and without fonts-noto-mono"
 tools/check-fonts.sh build/asan/ui/tests/window_tests
 
+stage "a report page in headless Chromium, offline"
+tools/check-report.sh build/asan/cli/velmoro-srt-batch
+
 stage "the batch core, the client, the session, requests in flight and the window under ThreadSanitizer"
 # Each test program runs whole, but for the command line's, of which the language models'
 # requests in flight are run; the count of tests passed is checked, so the filter cannot pick

@@ -144,7 +144,7 @@ TEST_F(Report, CheckOnlyReadsOutputsMadeElsewhereAndSendsNothing)
               nlohmann::json::array({flagged(1, 3000, {"untranslated", "glossary"},
                                              "Leave me alone", "Leave me alone")}));
     EXPECT_EQ(json["files"][1]["source"], "b/Show.srt");
-    EXPECT_EQ(json["files"][1]["misaligned"], "1 cues where its source has 2");
+    EXPECT_EQ(json["files"][1]["misaligned"], "1 cue where its source has 2");
     EXPECT_EQ(json["totals"]["misaligned"], 1);
 
     // Nothing written by a check but the report; no output, nothing to check.
