@@ -73,9 +73,9 @@ std::vector<quality::CueFacts> facts_of(const subtitles::Document& source,
         cue.index = i + 1;
         cue.start_ms = output.cues[i].start_ms;
         cue.end_ms = output.cues[i].end_ms;
-        for (const auto& line : subtitles::shown_lines(source.format, source.cues[i].as_is))
+        for (const auto& line : subtitles::shown_lines(source.format, source.cues[i]))
             cue.source.append(cue.source.empty() ? "" : " ").append(line);
-        cue.lines = subtitles::shown_lines(output.format, output.cues[i].as_is);
+        cue.lines = subtitles::shown_lines(output.format, output.cues[i]);
     }
     return facts;
 }

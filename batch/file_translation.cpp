@@ -63,7 +63,7 @@ quality::CueFacts facts_of(subtitles::Format format, const subtitles::Cue& cue, 
     facts.index = at + 1;
     facts.start_ms = cue.start_ms;
     facts.end_ms = cue.end_ms;
-    for (const auto& line : subtitles::shown_lines(format, cue.as_is))
+    for (const auto& line : subtitles::shown_lines(format, cue))
         facts.source.append(facts.source.empty() ? "" : " ").append(line);
     facts.lines = subtitles::shown_lines(format, half);
     facts.kept = kept;

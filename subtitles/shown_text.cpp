@@ -161,9 +161,7 @@ std::vector<std::string> shown_lines(Format format, std::string_view cue_text)
     std::size_t start = 0;
     for (std::size_t i = 0; i <= cue_text.size(); ++i) {
         std::size_t width = 0;
-        if (i == cue_text.size())
-            width = 1;
-        else if (cue_text[i] == '\n')
+        if (i == cue_text.size() || cue_text[i] == '\n')
             width = 1;
         else if (format == Format::Ass && cue_text[i] == '\\' && i + 1 < cue_text.size() &&
                  (cue_text[i + 1] == 'N' || cue_text[i + 1] == 'n'))
@@ -178,6 +176,14 @@ std::vector<std::string> shown_lines(Format format, std::string_view cue_text)
         i += width - 1;
     }
     return lines;
+}
+
+std::vector<std::string> shown_lines(Format format, const Cue& cue)
+{
+    // A SubRip cue's `as_is` has its lines joined; `source` keeps them, but for a leading
+    // override block, which shows nothing.
+    const bool lines_kept = format == Format::SubRip && !cue.source.empty();
+    return shown_lines(format, lines_kept ? std::string_view(cue.source) : cue.as_is);
 }
 
 } // namespace subtitles

@@ -24,4 +24,7 @@ namespace subtitles {
 // its escapes read (WebVTT's "&amp;", ASS's "\h").
 [[nodiscard]] std::vector<std::string> shown_lines(Format format, std::string_view cue_text);
 
+// A cue read from a file as a viewer sees it, a line each.
+[[nodiscard]] std::vector<std::string> shown_lines(Format format, const Cue& cue);
+
 } // namespace subtitles

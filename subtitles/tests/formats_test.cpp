@@ -1,5 +1,6 @@
 #include "subtitles/document.h"
 #include "subtitles/inline_marks.h"
+#include "subtitles/shown_text.h"
 
 #include <filesystem>
 #include <fstream>
@@ -209,6 +210,51 @@ TEST(SubtitleFormats, WebVttHeaderNotesStylesRegionsIdsAndTimingsAreNeverSent)
     EXPECT_EQ(subtitles::read(Format::WebVtt, "WEBVTT\r\n\r\n00:01.000 --> 00:02.000\r\nA\r\n")
                   .line_break,
               "\r\n");
+}
+
+TEST(SubtitleFormats, EachFormatsCuesKnowWhenTheyShowAndWhatAViewerReads)
+{
+    struct Case
+    {
+        subtitles::Format format;
+        std::string text;
+        long long start_ms;
+        long long end_ms;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases{
+        {subtitles::Format::SubRip,
+         "1\n00:01:02,5 --> 00:01:04.250 X1:40\n<i>Hi</i> {\\an8}there\nyou",
+         62'500,
+         64'250,
+         {"Hi there", "you"}},
+        {subtitles::Format::SubRip,
+         "00:00:01,000 --> 00:00:02,000\nNo number",
+         1000,
+         2000,
+         {"No number"}},
+        {subtitles::Format::Ass,
+         "[Events]\nFormat: Layer, End, Start, Style, Text\n"
+         "Dialogue: 0,0:00:03.50,0:00:01.25,Default,{\\i1}Hi\\Nthere\\hyou\n",
+         1250,
+         3500,
+         {"Hi", "there you"}},
+        {subtitles::Format::WebVtt,
+         "WEBVTT\n\n01:02.000 --> 1:01:03.000\n<v Ann>Tom &amp; <00:01:02.500>Jerry\n",
+         62'000,
+         3'663'000,
+         {"Tom & Jerry"}},
+        {subtitles::Format::SubRip, "1\nnot a time\nText", -1, -1, {"Text"}},
+    };
+    for (const auto& c : cases) {
+        const subtitles::Document document = subtitles::read(c.format, c.text);
+        ASSERT_EQ(document.cues.size(), 1U) << c.text;
+        const auto& cue = document.cues.front();
+        EXPECT_EQ(cue.start_ms, c.start_ms) << c.text;
+        EXPECT_EQ(cue.end_ms, c.end_ms) << c.text;
+        EXPECT_EQ(subtitles::shown_lines(c.format, cue), c.shown) << c.text;
+    }
+    EXPECT_EQ(subtitles::clock_text(3'723'004), "01:02:03,004");
 }
 
 TEST(InlineMarks, MarkersInOrderComeBackInPlaceAnythingElseAtTheStart)
