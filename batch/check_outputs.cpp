@@ -106,7 +106,7 @@ OutputsChecked check_outputs(const RunPlan& plan,
                 }
                 const PlannedFile output_file{text::path_to_utf8(output_path->filename()),
                                               *output_path};
-                const auto output = read_document(output_file, "", why);
+                const auto output = read_document(output_file, request.source_encoding, why);
                 if (!output) {
                     ++out.unreadable;
                     log("Could not read " + request.from_root(*output_path) + ": " + why);

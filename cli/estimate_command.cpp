@@ -202,15 +202,12 @@ counting_factory(const batch::RunServices& services,
                  const std::optional<std::filesystem::path>& memory_file, std::FILE* err,
                  translation_client::EngineId engine_id, const std::string& model)
 {
-    translation_client::ClientFactory factory = services.translation.make_client;
-    if (!memory_file)
-        return factory;
     std::string warning;
-    auto remembered = memory::TranslationMemory::open_read_only(*memory_file, &warning);
+    translation_client::ClientFactory factory = memory::counting_with_memory(
+        services.translation.make_client, memory_file, engine_id, model, &warning);
     if (!warning.empty())
         print_line(err, warning);
-    return memory::with_memory(factory, remembered, memory::MemoryMode::ReadWrite, engine_id,
-                               model);
+    return factory;
 }
 
 } // namespace

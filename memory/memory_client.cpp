@@ -160,4 +160,17 @@ translation_client::ClientFactory with_memory(translation_client::ClientFactory 
     };
 }
 
+translation_client::ClientFactory
+counting_with_memory(translation_client::ClientFactory inner,
+                     const std::optional<std::filesystem::path>& memory_file,
+                     translation_client::EngineId engine, const std::string& model,
+                     std::string* warning)
+{
+    if (!memory_file)
+        return inner;
+    auto remembered = TranslationMemory::open_read_only(*memory_file, warning);
+    return with_memory(std::move(inner), std::move(remembered), MemoryMode::ReadWrite, engine,
+                       model);
+}
+
 } // namespace memory

@@ -4,7 +4,10 @@
 #include "translation_client/client.h"
 #include "translation_client/engines.h"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -68,5 +71,14 @@ with_memory(translation_client::ClientFactory inner, std::shared_ptr<Translation
             MemoryMode mode,
             translation_client::EngineId engine = translation_client::EngineId::GoogleWeb,
             std::string model = {});
+
+// Clients of `inner` that answer from the memory file when there is one, opened read-only:
+// counting what a run would send must not change the memory. `warning` gets why the file could
+// not be read (then the clients are `inner`'s own); may be null.
+[[nodiscard]] translation_client::ClientFactory
+counting_with_memory(translation_client::ClientFactory inner,
+                     const std::optional<std::filesystem::path>& memory_file,
+                     translation_client::EngineId engine, const std::string& model,
+                     std::string* warning);
 
 } // namespace memory

@@ -23,13 +23,8 @@ std::string estimate_text(const batch::CheckedRequest& checked, const session::R
                           const std::optional<std::filesystem::path>& memory_file,
                           translation_client::EngineId engine, const std::string& language)
 {
-    translation_client::ClientFactory factory = run.services.translation.make_client;
-    if (memory_file) {
-        // Read only: counting what the memory knows must not change it.
-        auto remembered = memory::TranslationMemory::open_read_only(*memory_file, nullptr);
-        factory = memory::with_memory(factory, remembered, memory::MemoryMode::ReadWrite, engine,
-                                      run.model);
-    }
+    const translation_client::ClientFactory factory = memory::counting_with_memory(
+        run.services.translation.make_client, memory_file, engine, run.model, nullptr);
     std::vector<std::unique_ptr<translation_client::Client>> clients;
     for (const auto& target : checked.targets)
         clients.push_back(factory(checked.source_language, target.code));
