@@ -35,14 +35,53 @@ std::vector<std::string_view> digit_runs(std::string_view s)
     return runs;
 }
 
-std::string without_whitespace(std::string_view s)
+bool is_blank_byte(char c)
 {
-    std::string out;
-    out.reserve(s.size());
-    for (const char c : s)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
-            out += c;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether the two texts are the same but for where blanks stand, without copying either.
+bool same_but_blanks(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0;
+    std::size_t j = 0;
+    for (;;) {
+        while (i < a.size() && is_blank_byte(a[i]))
+            ++i;
+        while (j < b.size() && is_blank_byte(b[j]))
+            ++j;
+        if (i == a.size() || j == b.size())
+            return i == a.size() && j == b.size();
+        if (a[i++] != b[j++])
+            return false;
+    }
+}
+
+// Bounds that answer most lines without ICU: a line has no more characters than code points,
+// and takes no more columns than its code points do with those of three bytes or more (where
+// every wide character lies) taken as two.
+struct Bounds
+{
+    std::size_t chars = 0;
+    std::size_t columns = 0;
+};
+
+Bounds bounds_of(std::string_view line)
+{
+    Bounds out;
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        ++out.chars;
+        out.columns += byte >= 0xE0 ? 2 : 1;
+    }
     return out;
+}
+
+bool wider_than(const std::string& line, std::size_t columns)
+{
+    return bounds_of(line).columns > columns && text::measure_clusters(line).width > columns;
 }
 
 // A number the rules write as words is not expected back as digits.
@@ -78,10 +117,18 @@ bool too_fast(const CueFacts& cue, const ReadingLimits& limits)
 {
     if (cue.start_ms < 0 || cue.end_ms < 0)
         return false;
+    const long long duration = cue.end_ms - cue.start_ms;
+    // A cue within the speed by its code points is within it by its characters.
+    std::size_t most = 0;
+    for (const auto& line : cue.lines)
+        most += bounds_of(line).chars;
+    if ((duration < 500 && most <= 10) ||
+        (duration > 0 && static_cast<double>(most) * 1000.0 <=
+                             limits.chars_per_second * static_cast<double>(duration)))
+        return false;
     std::size_t chars = 0;
     for (const auto& line : cue.lines)
         chars += text::measure_clusters(line).clusters;
-    const long long duration = cue.end_ms - cue.start_ms;
     // A flash of a few characters is read as a whole.
     if (duration < 500 && chars <= 10)
         return false;
@@ -121,13 +168,12 @@ Flags check_cue(const CueFacts& cue, const CheckContext& context)
     const bool source_is_target =
         context.source_language != "auto" &&
         language_of(context.source_language) == language_of(context.target);
-    if (!source_is_target && text::count_words_with_letters(cue.source) >= 2 &&
-        without_whitespace(cue.source) == without_whitespace(translation))
+    if (!source_is_target && same_but_blanks(cue.source, translation) &&
+        text::count_words_with_letters(cue.source) >= 2)
         flags |= bit(Flag::Untranslated);
     const std::size_t limit = line_limit(context.target, cue.lines.size());
-    if (std::any_of(cue.lines.begin(), cue.lines.end(), [&](const std::string& line) {
-            return text::measure_clusters(line).width > limit;
-        }))
+    if (std::any_of(cue.lines.begin(), cue.lines.end(),
+                    [&](const std::string& line) { return wider_than(line, limit); }))
         flags |= bit(Flag::TooLong);
     if (too_fast(cue, limits_for(context.target)))
         flags |= bit(Flag::Fast);

@@ -1,5 +1,6 @@
 #include "subtitles/shown_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -57,11 +58,24 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> ESCAPES{{
     {"&rlm;", "\u200F"},
 }};
 
+bool starts_markup(char c)
+{
+    return c == '<' || c == '{' || c == '&' || c == '\\';
+}
+
 std::string shown_line(Format format, std::string_view line)
 {
     std::string out;
     out.reserve(line.size());
+    // Text between the characters that may start markup or an escape is taken whole.
     for (std::size_t i = 0; i < line.size();) {
+        std::size_t special = i;
+        while (special < line.size() && !starts_markup(line[special]))
+            ++special;
+        out.append(line.substr(i, special - i));
+        i = special;
+        if (i == line.size())
+            break;
         const std::string_view rest = line.substr(i);
         if (const std::size_t tag = tag_length(format, rest); tag > 0) {
             i += tag;
@@ -159,23 +173,29 @@ std::vector<std::string> shown_lines(Format format, std::string_view cue_text)
 {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::size_t i = 0; i <= cue_text.size(); ++i) {
-        std::size_t width = 0;
-        if (i == cue_text.size() || cue_text[i] == '\n')
-            width = 1;
-        else if (format == Format::Ass && cue_text[i] == '\\' && i + 1 < cue_text.size() &&
-                 (cue_text[i + 1] == 'N' || cue_text[i + 1] == 'n'))
-            width = 2;
-        if (width == 0)
-            continue;
-        std::string_view line = cue_text.substr(start, i - start);
+    for (;;) {
+        // The next line break: a line feed, or ASS's "\N" and "\n".
+        std::size_t end = cue_text.find('\n', start);
+        std::size_t width = 1;
+        if (format == Format::Ass) {
+            for (std::size_t at = cue_text.find('\\', start); at < std::min(end, cue_text.size());
+                 at = cue_text.find('\\', at + 1)) {
+                if (at + 1 < cue_text.size() &&
+                    (cue_text[at + 1] == 'N' || cue_text[at + 1] == 'n')) {
+                    end = at;
+                    width = 2;
+                    break;
+                }
+            }
+        }
+        std::string_view line = cue_text.substr(start, std::min(end, cue_text.size()) - start);
         if (line.ends_with('\r'))
             line.remove_suffix(1);
         lines.push_back(shown_line(format, line));
-        start = i + width;
-        i += width - 1;
+        if (end >= cue_text.size())
+            return lines;
+        start = end + width;
     }
-    return lines;
 }
 
 std::vector<std::string> shown_lines(Format format, const Cue& cue)
