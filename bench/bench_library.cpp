@@ -40,7 +40,7 @@ std::string timed(std::string film)
     for (auto at = film.find(placeholder); at != std::string::npos;
          at = film.find(placeholder, at + placeholder.size())) {
         const auto clock = [](long long ms) {
-            char out[16];
+            char out[32];
             std::snprintf(out, sizeof out, "%02lld:%02lld:%02lld,%03lld", ms / 3'600'000,
                           ms / 60'000 % 60, ms / 1000 % 60, ms % 1000);
             return std::string(out);
