@@ -14,12 +14,10 @@ namespace {
 std::optional<fs::path> output_of(const CheckedRequest& request, const PlannedFolder& folder,
                                   const PlannedFile& file, const TargetLanguage& target)
 {
-    CheckedRequest styled = request;
     const fs::path out_folder = request.output_folder(folder.folder);
     for (const NameStyle style : {request.name_style, NameStyle::Suffix, NameStyle::Language}) {
-        styled.name_style = style;
         const fs::path path =
-            out_folder / text::utf8_to_path(styled.output_name_for(file.name, target));
+            out_folder / text::utf8_to_path(styled_output_name(file.name, target, style));
         std::error_code ec;
         if (fs::is_regular_file(path, ec))
             return path;
@@ -67,16 +65,12 @@ std::string misalignment(const subtitles::Document& source, const subtitles::Doc
 std::vector<quality::CueFacts> facts_of(const subtitles::Document& source,
                                         const subtitles::Document& output)
 {
-    std::vector<quality::CueFacts> facts(source.cues.size());
-    for (std::size_t i = 0; i < facts.size(); ++i) {
-        auto& cue = facts[i];
-        cue.index = i + 1;
-        cue.start_ms = output.cues[i].start_ms;
-        cue.end_ms = output.cues[i].end_ms;
-        for (const auto& line : subtitles::shown_lines(source.format, source.cues[i]))
-            cue.source.append(cue.source.empty() ? "" : " ").append(line);
-        cue.lines = subtitles::shown_lines(output.format, output.cues[i]);
-    }
+    // The cues line up: the source's times are the output's.
+    std::vector<quality::CueFacts> facts;
+    facts.reserve(source.cues.size());
+    for (std::size_t i = 0; i < source.cues.size(); ++i)
+        facts.push_back(quality::facts_of(source.format, source.cues[i], i,
+                                          subtitles::shown_lines(output.format, output.cues[i])));
     return facts;
 }
 

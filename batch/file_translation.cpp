@@ -55,22 +55,6 @@ std::string written_text(const subtitles::Document& document, const subtitles::C
     return cue.head + half;
 }
 
-// What the checks of a written cue go by: its source and its translation as a viewer sees them.
-quality::CueFacts facts_of(subtitles::Format format, const subtitles::Cue& cue, std::size_t at,
-                           const std::string& half, bool kept, bool moved)
-{
-    quality::CueFacts facts;
-    facts.index = at + 1;
-    facts.start_ms = cue.start_ms;
-    facts.end_ms = cue.end_ms;
-    for (const auto& line : subtitles::shown_lines(format, cue))
-        facts.source.append(facts.source.empty() ? "" : " ").append(line);
-    facts.lines = subtitles::shown_lines(format, half);
-    facts.kept = kept;
-    facts.marks_moved = moved;
-    return facts;
-}
-
 } // namespace
 
 std::string wait_text(const WaitState& state, std::string_view language)
@@ -198,8 +182,12 @@ TranslatedFile translate_document(const subtitles::Document& document,
             written.push_back(written_text(document, cues[first + i], translations[i], kept[i],
                                            bilingual, options, keep_lines, moved, half));
             cues_with_marks_moved += moved ? 1 : 0;
-            result.cues.push_back(
-                facts_of(document.format, cues[first + i], first + i, half, kept[i], moved));
+            quality::CueFacts facts =
+                quality::facts_of(document.format, cues[first + i], first + i,
+                                  subtitles::shown_lines(document.format, half));
+            facts.kept = kept[i];
+            facts.marks_moved = moved;
+            result.cues.push_back(std::move(facts));
         }
     }
     if (cues_with_marks_moved > 0)

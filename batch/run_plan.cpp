@@ -87,10 +87,10 @@ CheckedRequest check_request(const RunRequest& request, const Catalogue& catalog
     return out;
 }
 
-std::string CheckedRequest::output_name_for(std::string_view source_name,
-                                            const TargetLanguage& language) const
+std::string styled_output_name(std::string_view source_name, const TargetLanguage& language,
+                               NameStyle style)
 {
-    if (name_style == NameStyle::Suffix)
+    if (style == NameStyle::Suffix)
         return output_name(source_name, language.suffix);
     const auto dot = source_name.rfind('.');
     if (dot == std::string_view::npos || dot == 0)

@@ -26,6 +26,10 @@ enum class NameStyle
     Language,
 };
 
+// The name of a source's output for a target in a style: "Movie_vi.srt" or "Movie.vi.srt".
+[[nodiscard]] std::string styled_output_name(std::string_view source_name,
+                                             const TargetLanguage& language, NameStyle style);
+
 // What a user asks for, as typed in either program.
 struct RunRequest
 {
@@ -75,7 +79,10 @@ struct CheckedRequest
 
     // The name of a source's output for a target, in the request's style.
     [[nodiscard]] std::string output_name_for(std::string_view source_name,
-                                              const TargetLanguage& language) const;
+                                              const TargetLanguage& language) const
+    {
+        return styled_output_name(source_name, language, name_style);
+    }
     // The folder a source folder's outputs go to.
     [[nodiscard]] std::filesystem::path output_folder(const std::filesystem::path& folder) const;
     // A path as a report names it: from the root, '/' between folders.

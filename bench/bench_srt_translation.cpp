@@ -58,15 +58,11 @@ void BM_CheckWrittenCues(benchmark::State& state)
         written.push_back("[vi] " + cue.as_is);
     const quality::CheckContext context{"vi", "auto", {}, {{"miles", "dặm"}}};
     for (auto _ : state) {
-        std::vector<quality::CueFacts> facts(source.cues.size());
-        for (std::size_t i = 0; i < facts.size(); ++i) {
-            facts[i].index = i + 1;
-            facts[i].start_ms = source.cues[i].start_ms;
-            facts[i].end_ms = source.cues[i].end_ms;
-            for (const auto& line : subtitles::shown_lines(source.format, source.cues[i].as_is))
-                facts[i].source.append(facts[i].source.empty() ? "" : " ").append(line);
-            facts[i].lines = subtitles::shown_lines(source.format, written[i]);
-        }
+        std::vector<quality::CueFacts> facts;
+        facts.reserve(source.cues.size());
+        for (std::size_t i = 0; i < source.cues.size(); ++i)
+            facts.push_back(quality::facts_of(source.format, source.cues[i], i,
+                                              subtitles::shown_lines(source.format, written[i])));
         benchmark::DoNotOptimize(quality::check_file("a.srt", "a_vi.srt", facts, context));
     }
     state.counters["cues/s"] = benchmark::Counter(5000.0 * static_cast<double>(state.iterations()),

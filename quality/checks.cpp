@@ -1,5 +1,6 @@
 #include "quality/checks.h"
 
+#include "subtitles/shown_text.h"
 #include "text/line_layout.h"
 #include "text/unicode.h"
 #include "translation_client/glossary.h"
@@ -139,6 +140,19 @@ bool too_fast(const CueFacts& cue, const ReadingLimits& limits)
 }
 
 } // namespace
+
+CueFacts facts_of(subtitles::Format format, const subtitles::Cue& source, std::size_t at,
+                  std::vector<std::string> lines)
+{
+    CueFacts facts;
+    facts.index = at + 1;
+    facts.start_ms = source.start_ms;
+    facts.end_ms = source.end_ms;
+    for (const auto& line : subtitles::shown_lines(format, source))
+        facts.source.append(facts.source.empty() ? "" : " ").append(line);
+    facts.lines = std::move(lines);
+    return facts;
+}
 
 const ReadingLimits& limits_for(std::string_view target_code)
 {

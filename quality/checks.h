@@ -1,6 +1,7 @@
 #pragma once
 
 #include "normalize/run_options.h"
+#include "subtitles/document.h"
 
 #include <array>
 #include <cstddef>
@@ -74,6 +75,11 @@ struct CueFacts
     bool kept = false;
     bool marks_moved = false;
 };
+
+// The facts of the source's cue at `at` (from 0), its translation shown as `lines`: its time and
+// its text as a viewer reads them.
+[[nodiscard]] CueFacts facts_of(subtitles::Format format, const subtitles::Cue& source,
+                                std::size_t at, std::vector<std::string> lines);
 
 // What the checks of a run go by.
 struct CheckContext
